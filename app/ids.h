@@ -1,0 +1,45 @@
+// Command, control and string identifiers shared by every part of the
+// program and its resources.
+#pragma once
+
+// Commands (wParam of WM_COMMAND). IDOK and IDCANCEL come from the platform.
+#define IDC_DIRLIST 11
+#define IDC_FONTLIST 12
+#define IDM_PSHEADER 32
+#define IDM_INITPRINTER 33
+#define IDM_FONTLIST 34
+#define IDM_TYPE1 35
+#define IDM_MACRO 36
+#define IDM_RUNMODE 37
+#define IDM_ABOUT 38
+#define IDM_PRINTER_FIRST 39
+
+// Controls of the main window and the two boxes.
+#define IDC_CANCELTEXT 10
+#define IDC_COUNT 13
+#define IDC_PATH 14
+#define IDC_PRINTER 15
+#define IDC_STATUS 17
+#define IDC_ABOUTTEXT 18
+
+// String table. Strings 32 to 36 share their numbers with the commands
+// that load them (job captions, file patterns).
+#define IDS_CANCELNOTE 0
+#define IDS_CANCELTITLE 1
+#define IDS_APPNAME 2
+#define IDS_NOTRECEIVING 3
+#define IDS_DEVICES 4
+#define IDS_DOWNLOADING 5
+#define IDS_EXITSERVER 7
+#define IDS_NOFONTS 8
+#define IDS_NOACCESS 11
+#define IDS_PRINTERS 12
+#define IDS_ABOUTTITLE 16
+#define IDS_ABOUTTEXT 18
+
+// Menu bar positions once "&Printers" has been inserted, and the Close
+// item of the system menu.
+#define MENUPOS_PRINTERS 0
+#define MENUPOS_SPECIAL 1
+#define MENUPOS_ABOUT 2
+#define SYSMENUPOS_CLOSE 6

@@ -1,0 +1,154 @@
+// The window manager as a front end sees it: a read-only view of the
+// desktop to draw, the input it takes (already hit-tested by the front end's
+// layout), and the front-end interface the message loop calls when it has
+// nothing to do. Nothing here is part of the SDK-style API the program uses.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/wintypes.h"
+
+namespace platform {
+
+// ---- View ------------------------------------------------------------------
+enum class ControlKind { PushButton, DefPushButton, GroupBox, Text, CenteredText, ListBox };
+
+struct ListItemView {
+  std::string text;  // 8-bit Windows ANSI, as the program gave it
+  bool selected;
+};
+
+struct ControlView {
+  HWND hwnd;
+  int id;
+  ControlKind kind;
+  std::string text;    // Windows ANSI; '&' marks a mnemonic, "&&" a literal '&'
+  int x, y, cx, cy;    // dialog units in the parent's client area
+  bool visible;
+  bool enabled;
+  bool focused;
+  bool isDefault;      // the button Enter presses now
+  bool border;
+  bool vscroll;
+  // List boxes:
+  std::vector<ListItemView> items;
+  int topIndex;
+  int caretIndex;      // -1 when the list is empty
+  bool multiSelect;
+  bool redraw;         // WM_SETREDRAW state; a front end keeps the old picture while off
+};
+
+struct MenuItemView {
+  std::string text;    // '&' marks the mnemonic; a leading 0x08 is stripped into rightJustified
+  UINT id;
+  bool separator;
+  bool popup;
+  bool checked;
+  bool grayed;         // refuses the choice and looks gray
+  bool disabled;       // refuses the choice, looks normal (unless grayed too)
+  bool rightJustified;
+};
+
+struct WindowView {
+  HWND hwnd;
+  HWND owner;
+  std::string caption;
+  int x, y, cx, cy;    // dialog units; top-level windows: desktop position as created
+  bool absolute;       // position is absolute on the desktop (else relative to owner)
+  bool hasCaption;
+  bool hasSysMenu;
+  bool hasMinimizeBox;
+  bool iconic;
+  bool enabled;
+  bool active;         // has the input (the top enabled window)
+  bool messageBox;     // a MessageBox: text and icon are in controls
+  std::vector<ControlView> controls;  // template order
+  std::vector<MenuItemView> menuBar;  // empty when the window has no menu
+};
+
+// An open menu: the bar item (or the system menu) and the highlighted entry.
+struct MenuTrackView {
+  bool active = false;
+  HWND window = 0;
+  bool systemMenu = false;
+  int barIndex = -1;         // highlighted bar item (-1: none)
+  bool popupOpen = false;    // the popup of barIndex (or the system menu) is shown
+  std::vector<MenuItemView> items;  // the open popup's items
+  int highlighted = -1;
+};
+
+struct DesktopView {
+  std::vector<WindowView> windows;  // bottom to top
+  MenuTrackView menu;
+  bool waitCursor = false;
+};
+
+DesktopView SnapshotDesktop();
+// Increases whenever anything a front end draws may have changed.
+unsigned long DesktopGeneration();
+
+// ---- Input ------------------------------------------------------------------
+// A key as the user pressed it. ch is the character it types (Windows ANSI),
+// 0 for keys that type none.
+struct KeyInput {
+  UINT vk;
+  char ch;
+  bool shift;
+  bool ctrl;
+  bool alt;
+};
+void InjectKey(const KeyInput &key);
+
+enum class MouseAction { Down, DoubleClick, WheelUp, WheelDown };
+enum class HitArea {
+  None,          // the desktop
+  Control,       // control of window; row/col relative to the control's cell box
+  Client,        // window's client area outside controls
+  Caption,
+  SystemMenuBox,
+  MinimizeBox,
+  MenuBarItem,   // index: bar item of window
+  PopupItem,     // index: entry of the open popup (MenuTrackView.items)
+  Icon,          // the icon of a minimised window
+};
+struct MouseInput {
+  MouseAction action;
+  HitArea area;
+  HWND window;   // top-level window hit
+  HWND control;  // for HitArea::Control
+  int index;
+  int row;
+  int col;
+  bool shift;
+  bool ctrl;
+};
+void InjectMouse(const MouseInput &mouse);
+
+// The layout tells a list box how many rows it shows (page size, scrolling).
+void SetListVisibleRows(HWND listBox, int rows);
+
+// ---- Front ends ------------------------------------------------------------
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+  // Called when the message queue is empty. With mayBlock (GetMessage) it
+  // may sleep until input or any wait source arrives; without it
+  // (PeekMessage, driver waits) it repaints if needed, collects pending input
+  // and sleeps at most a few milliseconds, returning early when woken.
+  virtual void Idle(bool mayBlock) = 0;
+  // Repaint now if the desktop changed (UpdateWindow).
+  virtual void Refresh() = 0;
+  virtual void Beep() = 0;
+};
+
+// The front end the message loop serves; null restores the built-in one,
+// which draws nothing and only waits on the wait sources.
+void SetFrontEnd(FrontEnd *frontEnd);
+FrontEnd *CurrentFrontEnd();
+// Lets the front end repaint and collect input for at most timeoutMs, for
+// waits inside the platform (the comm driver's test write).
+void ServiceFrontEnd(int timeoutMs);
+
+}  // namespace platform

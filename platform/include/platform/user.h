@@ -1,0 +1,290 @@
+// USER-style services: window classes and windows, the message queue,
+// dialogs and controls, menus, cursors and message boxes.
+#pragma once
+
+#include "platform/wintypes.h"
+
+// ---- Messages --------------------------------------------------------------
+#define WM_NULL 0x0000
+#define WM_CREATE 0x0001
+#define WM_DESTROY 0x0002
+#define WM_MOVE 0x0003
+#define WM_SIZE 0x0005
+#define WM_ACTIVATE 0x0006
+#define WM_SETFOCUS 0x0007
+#define WM_KILLFOCUS 0x0008
+#define WM_ENABLE 0x000A
+#define WM_SETREDRAW 0x000B
+#define WM_SETTEXT 0x000C
+#define WM_GETTEXT 0x000D
+#define WM_GETTEXTLENGTH 0x000E
+#define WM_PAINT 0x000F
+#define WM_CLOSE 0x0010
+#define WM_QUIT 0x0012
+#define WM_ERASEBKGND 0x0014
+#define WM_SHOWWINDOW 0x0018
+#define WM_WININICHANGE 0x001A
+#define WM_SETCURSOR 0x0020
+#define WM_NCDESTROY 0x0082
+#define WM_KEYDOWN 0x0100
+#define WM_KEYUP 0x0101
+#define WM_CHAR 0x0102
+#define WM_SYSKEYDOWN 0x0104
+#define WM_SYSKEYUP 0x0105
+#define WM_SYSCHAR 0x0106
+#define WM_INITDIALOG 0x0110
+#define WM_COMMAND 0x0111
+#define WM_SYSCOMMAND 0x0112
+#define WM_INITMENU 0x0116
+#define WM_INITMENUPOPUP 0x0117
+#define WM_MOUSEMOVE 0x0200
+#define WM_LBUTTONDOWN 0x0201
+#define WM_LBUTTONUP 0x0202
+#define WM_LBUTTONDBLCLK 0x0203
+#define WM_MOUSEWHEEL 0x020A
+#define WM_USER 0x0400
+
+// System commands (wParam of WM_SYSCOMMAND).
+#define SC_SIZE 0xF000
+#define SC_MOVE 0xF010
+#define SC_MINIMIZE 0xF020
+#define SC_MAXIMIZE 0xF030
+#define SC_CLOSE 0xF060
+#define SC_RESTORE 0xF120
+#define SC_TASKLIST 0xF130
+
+// Key state flags carried in the lParam of key messages and in mouse wParam.
+#define MK_SHIFT 0x0004
+#define MK_CONTROL 0x0008
+
+// Virtual keys.
+#define VK_BACK 0x08
+#define VK_TAB 0x09
+#define VK_RETURN 0x0D
+#define VK_SHIFT 0x10
+#define VK_CONTROL 0x11
+#define VK_MENU 0x12
+#define VK_ESCAPE 0x1B
+#define VK_SPACE 0x20
+#define VK_PRIOR 0x21
+#define VK_NEXT 0x22
+#define VK_END 0x23
+#define VK_HOME 0x24
+#define VK_LEFT 0x25
+#define VK_UP 0x26
+#define VK_RIGHT 0x27
+#define VK_DOWN 0x28
+#define VK_DELETE 0x2E
+#define VK_F1 0x70
+#define VK_F4 0x73
+#define VK_F10 0x79
+
+struct MSG {
+  HWND hwnd;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  DWORD time;
+  POINT pt;
+};
+typedef MSG *LPMSG;
+
+#define PM_NOREMOVE 0x0000
+#define PM_REMOVE 0x0001
+
+BOOL GetMessage(LPMSG msg, HWND hwnd, UINT first, UINT last);
+BOOL PeekMessage(LPMSG msg, HWND hwnd, UINT first, UINT last, UINT remove);
+BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+void PostQuitMessage(int exitCode);
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL TranslateMessage(const MSG *msg);
+LRESULT DispatchMessage(const MSG *msg);
+
+// ---- Classes and windows -----------------------------------------------------
+#define CS_VREDRAW 0x0001
+#define CS_HREDRAW 0x0002
+#define CS_DBLCLKS 0x0008
+
+#define COLOR_WINDOW 5
+#define IDC_ARROW MAKEINTRESOURCE(32512)
+#define IDC_WAIT MAKEINTRESOURCE(32514)
+#define IDI_APPLICATION MAKEINTRESOURCE(32512)
+
+#define DLGWINDOWEXTRA 30
+
+struct WNDCLASS {
+  UINT style;
+  WINDOWPROC lpfnWndProc;
+  int cbClsExtra;
+  int cbWndExtra;
+  HINSTANCE hInstance;
+  HICON hIcon;
+  HCURSOR hCursor;
+  HBRUSH hbrBackground;
+  LPCSTR lpszMenuName;
+  LPCSTR lpszClassName;
+};
+
+// Window styles.
+#define WS_OVERLAPPED 0x00000000L
+#define WS_POPUP 0x80000000L
+#define WS_CHILD 0x40000000L
+#define WS_MINIMIZE 0x20000000L
+#define WS_VISIBLE 0x10000000L
+#define WS_DISABLED 0x08000000L
+#define WS_BORDER 0x00800000L
+#define WS_DLGFRAME 0x00400000L
+#define WS_CAPTION 0x00C00000L
+#define WS_VSCROLL 0x00200000L
+#define WS_SYSMENU 0x00080000L
+#define WS_GROUP 0x00020000L
+#define WS_TABSTOP 0x00010000L
+#define WS_MINIMIZEBOX 0x00020000L
+#define DS_MODALFRAME 0x0080L
+#define DS_ABSALIGN 0x0001L
+
+// Button styles.
+#define BS_PUSHBUTTON 0x00000000L
+#define BS_DEFPUSHBUTTON 0x00000001L
+#define BS_GROUPBOX 0x00000007L
+
+// Static styles.
+#define SS_LEFT 0x00000000L
+#define SS_CENTER 0x00000001L
+
+// List box styles, messages and notifications.
+#define LBS_NOTIFY 0x0001L
+#define LBS_SORT 0x0002L
+#define LBS_MULTIPLESEL 0x0008L
+#define LBS_EXTENDEDSEL 0x0800L
+#define LBS_STANDARD 0x00A00003L
+
+#define LB_ADDSTRING 0x0401
+#define LB_INSERTSTRING 0x0402
+#define LB_DELETESTRING 0x0403
+#define LB_RESETCONTENT 0x0405
+#define LB_SETSEL 0x0406
+#define LB_SETCURSEL 0x0407
+#define LB_GETSEL 0x0408
+#define LB_GETCURSEL 0x0409
+#define LB_GETTEXT 0x040A
+#define LB_GETTEXTLEN 0x040B
+#define LB_GETCOUNT 0x040C
+#define LB_GETTOPINDEX 0x040F
+#define LB_GETSELCOUNT 0x0411
+#define LB_GETSELITEMS 0x0412
+#define LB_SETTOPINDEX 0x0418
+#define LB_GETITEMDATA 0x041A
+#define LB_SETITEMDATA 0x041B
+#define LB_SETCARETINDEX 0x041F
+#define LB_GETCARETINDEX 0x0420
+#define LB_ERR (-1)
+
+#define LBN_SELCHANGE 1
+#define LBN_DBLCLK 2
+#define BN_CLICKED 0
+
+// Dialog command identifiers.
+#define IDOK 1
+#define IDCANCEL 2
+
+// Show commands.
+#define SW_HIDE 0
+#define SW_SHOWNORMAL 1
+#define SW_SHOWMINIMIZED 2
+#define SW_SHOW 5
+#define SW_MINIMIZE 6
+#define SW_RESTORE 9
+
+BOOL RegisterClass(const WNDCLASS *wc);
+LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Finds a top-level window of the class, in this process or, for a window
+// of a copy of the program that this user already runs, a proxy handle
+// through which IsIconic, OpenIcon, BringWindowToTop and PostMessage
+// reach that copy.
+HWND FindWindow(LPCSTR className, LPCSTR windowName);
+BOOL DestroyWindow(HWND hwnd);
+BOOL IsWindow(HWND hwnd);
+BOOL ShowWindow(HWND hwnd, int command);
+BOOL CloseWindow(HWND hwnd);  // minimises
+BOOL IsIconic(HWND hwnd);
+BOOL OpenIcon(HWND hwnd);
+BOOL BringWindowToTop(HWND hwnd);
+void SetWindowText(HWND hwnd, LPCSTR text);
+int GetWindowText(HWND hwnd, LPSTR buffer, int size);
+BOOL EnableWindow(HWND hwnd, BOOL enable);  // previous state was disabled
+BOOL IsWindowEnabled(HWND hwnd);
+HWND SetFocus(HWND hwnd);
+HWND GetFocus(void);
+HWND GetParent(HWND hwnd);
+void InvalidateRect(HWND hwnd, LPCRECT rect, BOOL erase);
+void UpdateWindow(HWND hwnd);
+WORD GetWindowWord(HWND hwnd, int offset);
+WORD SetWindowWord(HWND hwnd, int offset, WORD value);
+HICON LoadIcon(HINSTANCE instance, LPCSTR name);
+HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name);
+HCURSOR SetCursor(HCURSOR cursor);
+void MessageBeep(UINT type);
+
+// ---- Dialogs -------------------------------------------------------------------
+HWND CreateDialog(HINSTANCE instance, LPCSTR templateName, HWND owner,
+                  DIALOGPROC proc);
+int DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner,
+              DIALOGPROC proc);
+BOOL EndDialog(HWND dialog, int result);
+DIALOGPROC MakeProcInstance(DIALOGPROC proc, HINSTANCE instance);
+void FreeProcInstance(DIALOGPROC proc);
+BOOL IsDialogMessage(HWND dialog, LPMSG msg);
+HWND GetDlgItem(HWND dialog, int id);
+int GetDlgCtrlID(HWND control);
+void SetDlgItemText(HWND dialog, int id, LPCSTR text);
+int GetDlgItemText(HWND dialog, int id, LPSTR buffer, int size);
+LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam,
+                           LPARAM lParam);
+
+#define MB_OK 0x0000
+#define MB_ICONEXCLAMATION 0x0030
+int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style);
+
+// Directory lists over the DOS directory search (attributes: 0x0010
+// subdirectories, 0x4000 drives, 0x8000 exclusive).
+#define DDL_READWRITE 0x0000
+#define DDL_DIRECTORY 0x0010
+#define DDL_DRIVES 0x4000
+#define DDL_EXCLUSIVE 0x8000
+int DlgDirList(HWND dialog, LPSTR spec, int listId, int pathTextId,
+               UINT attributes);
+BOOL DlgDirSelect(HWND dialog, LPSTR out, int listId);
+
+// ---- Menus -----------------------------------------------------------------------
+#define MF_INSERT 0x0000
+#define MF_ENABLED 0x0000
+#define MF_GRAYED 0x0001
+#define MF_DISABLED 0x0002
+#define MF_UNCHECKED 0x0000
+#define MF_CHECKED 0x0008
+#define MF_STRING 0x0000
+#define MF_BYCOMMAND 0x0000
+#define MF_BYPOSITION 0x0400
+#define MF_SEPARATOR 0x0800
+#define MF_POPUP 0x0010
+#define MF_END 0x0080
+#define MF_HELP 0x4000
+
+HMENU GetMenu(HWND hwnd);
+HMENU GetSubMenu(HMENU menu, int position);
+HMENU GetSystemMenu(HWND hwnd, BOOL revert);
+HMENU CreatePopupMenu(void);
+BOOL DestroyMenu(HMENU menu);
+// For MF_POPUP, id is the popup's handle.
+BOOL InsertMenu(HMENU menu, UINT position, UINT flags, UINT id, LPCSTR text);
+BOOL AppendMenu(HMENU menu, UINT flags, UINT id, LPCSTR text);
+BOOL DeleteMenu(HMENU menu, UINT position, UINT flags);
+BOOL ModifyMenu(HMENU menu, UINT position, UINT flags, UINT id, LPCSTR text);
+int GetMenuItemCount(HMENU menu);
+UINT GetMenuItemID(HMENU menu, int position);
+BOOL CheckMenuItem(HMENU menu, UINT item, UINT flags);  // previous state, -1
+BOOL EnableMenuItem(HMENU menu, UINT item, UINT flags); // previous state, -1
+UINT GetMenuState(HMENU menu, UINT item, UINT flags);   // 0xFFFF if none
+int GetMenuString(HMENU menu, UINT item, LPSTR buffer, int size, UINT flags);
+void DrawMenuBar(HWND hwnd);
