@@ -2,6 +2,8 @@
 // the DOS directory search.
 #pragma once
 
+#include <cstdarg>
+
 #include "platform/wintypes.h"
 
 // ---- Memory -------------------------------------------------------------
@@ -21,8 +23,8 @@ HLOCAL LocalFree(HLOCAL block);  // NULL on success
 // Movable global blocks, zero-filled. Sizes are 32-bit.
 HGLOBAL GlobalAlloc(UINT flags, DWORD bytes);
 LPVOID GlobalLock(HGLOBAL block);
-BOOL GlobalUnlock(HGLOBAL block);  // TRUE while still locked
-HGLOBAL GlobalFree(HGLOBAL block); // 0 on success
+BOOL GlobalUnlock(HGLOBAL block);   // TRUE while still locked
+HGLOBAL GlobalFree(HGLOBAL block);  // 0 on success
 DWORD GlobalSize(HGLOBAL block);
 
 // ---- Strings (8-bit Windows ANSI, NUL-terminated) -----------------------
@@ -39,6 +41,7 @@ LPSTR AnsiUpper(LPSTR s);
 // width and precision; the 'l' size prefix takes a 32-bit LONG/DWORD
 // argument. Writes at most 1024 bytes including the NUL; returns the length.
 int wsprintf(LPSTR out, LPCSTR format, ...);
+int wvsprintf(LPSTR out, LPCSTR format, va_list args);
 
 // ---- Files (DOS semantics over the current directory) -------------------
 #define OF_READ 0x0000
@@ -55,10 +58,18 @@ struct OFSTRUCT {
   char szPathName[OFS_MAXPATHNAME];
 };
 
-// Names are resolved without regard to case, 8.3 aliases included; only
-// ordinary files open, read-only.
+// A name is looked up in the current directory, or in the directory written
+// before its last component: as it stands when such an entry exists, else
+// without regard to case, real names first, then the 8.3 names that the
+// directory search hands out. Only ordinary files (or links to them) open,
+// read-only; a FIFO, a device, a socket or a directory is refused without
+// being opened. Styles other than OF_READ, OF_EXIST and the sharing modes
+// fail. OF_EXIST opens and closes the file and returns the handle it had.
+// Failures return HFILE_ERROR, with a DOS error code in info->nErrCode.
 HFILE OpenFile(LPCSTR name, OFSTRUCT *info, UINT style);
 HFILE _lopen(LPCSTR name, int mode);
+// Reads until count bytes are in or the file ends; returns the bytes read,
+// or HFILE_ERROR (as UINT) when nothing could be read.
 UINT _lread(HFILE file, LPVOID buffer, UINT count);
 // Reads up to count bytes (32-bit); the platform's own large-file read.
 DWORD _hread(HFILE file, LPVOID buffer, DWORD count);
@@ -66,8 +77,17 @@ LONG _llseek(HFILE file, LONG offset, int origin);
 HFILE _lclose(HFILE file);
 
 // ---- DOS directory search -----------------------------------------------
-// One search over the current directory for ordinary files (attribute 0)
-// whose 8.3 name matches the pattern, without regard to case.
+// One search over the current directory, or over the directory written
+// before the pattern, for the ordinary files whose 8.3 name matches the
+// pattern ('*' and '?', without regard to case; "*.*" matches every name).
+// Only ordinary files and links to them are found, whatever the attribute:
+// no directories, hidden files (names starting with '.'), FIFOs, devices or
+// sockets. A file whose name is a valid 8.3 name is found under it in
+// capitals; a longer name, one with characters DOS names do not hold, or
+// one that shares its capitals with another entry, under an alias such as
+// NIMBUS~1.PFB. Aliases follow from the sorted directory contents, so they
+// stay the same while the directory does not change, and they open their
+// file with the functions above. Matches come in the order of the real names.
 #define _A_NORMAL 0x00
 #define _A_SUBDIR 0x10
 
@@ -80,17 +100,25 @@ struct find_t {
   char name[13];  // 8.3 name in capitals, or the DOS alias of a longer name
 };
 
-// 0 on success, non-zero when nothing (more) matches.
+// 0 on success; otherwise the DOS error: 2 nothing matches, 3 no such
+// directory, 18 no more matches.
 unsigned _dos_findfirst(const char *pattern, unsigned attrib, find_t *found);
 unsigned _dos_findnext(find_t *found);
 
 // ---- Profile (WIN.INI) ---------------------------------------------------
+// Sections and keys are found without regard to case; blanks around keys
+// and values are dropped, and so are quotes that enclose a whole value.
+// Lines starting with ';' and blank lines are ignored; a section named twice
+// continues the first, and of a key given twice the first counts.
 // Copies the value of key in section into out (cut to size - 1), or the
-// default when it is missing. A null key lists all key names of the
-// section, each ended by a NUL, an empty name after the last. Returns the
-// number of bytes copied, not counting the final NUL.
-int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue,
-                     LPSTR out, int size);
+// default (cut the same way) when it is missing. A null key lists all key
+// names of the section, a null section all section names: each name ended by
+// a NUL, an empty name after the last; a list that does not fit keeps only
+// the names that fit whole, so it still ends in a double NUL within size.
+// Returns the number of bytes copied, not counting the final NUL.
+int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR out, int size);
+// The value's leading decimal number; 0 when it has none, the default when
+// the key is missing.
 UINT GetProfileInt(LPCSTR section, LPCSTR key, int defaultValue);
 
 // ---- Resources -----------------------------------------------------------
@@ -98,9 +126,16 @@ UINT GetProfileInt(LPCSTR section, LPCSTR key, int defaultValue);
 #define RT_DIALOG MAKEINTRESOURCE(5)
 #define RT_STRING MAKEINTRESOURCE(6)
 
+// Copies the string, cut to size - 1, and returns its length; a missing
+// string gives an empty text and 0.
 int LoadString(HINSTANCE instance, UINT id, LPSTR buffer, int size);
+// Finds a resource of a named type ("TEXT"); names and types are compared
+// without regard to case. 0 when there is none.
 HRSRC FindResource(HINSTANCE instance, LPCSTR name, LPCSTR type);
 HGLOBAL LoadResource(HINSTANCE instance, HRSRC resource);
+// The loaded copy is a movable global block: lock it with LockResource (or
+// GlobalLock), unlock it with GlobalUnlock. FreeResource returns FALSE when
+// it freed the block.
 LPSTR LockResource(HGLOBAL loaded);
 BOOL FreeResource(HGLOBAL loaded);
 DWORD SizeofResource(HINSTANCE instance, HRSRC resource);

@@ -38,14 +38,17 @@ void UseProfileText(const std::string &text);
 // unlock, and its old address is poisoned and released.
 void SetMemoryChecking(bool on);
 struct MemoryCounters {
-  long localBlocks;     // live LocalAlloc blocks
-  long globalBlocks;    // live GlobalAlloc blocks (loaded resources included)
-  long lockedGlobal;    // global blocks with a lock count above 0
-  long procInstances;   // live MakeProcInstance instances
+  long localBlocks;    // live LocalAlloc blocks
+  long globalBlocks;   // live GlobalAlloc blocks (loaded resources included)
+  long lockedGlobal;   // global blocks with a lock count above 0
+  long procInstances;  // live MakeProcInstance instances
 };
 MemoryCounters GetMemoryCounters();
-// Makes the next n allocations (local and global) fail; 0 turns it off.
+// Makes the next n allocations (local and global, loaded resources included)
+// fail; 0 turns it off.
 void FailNextAllocations(int n);
+// Counts a MakeProcInstance instance made (+1) or freed (-1).
+void CountProcInstance(int delta);
 
 // ---- The wait --------------------------------------------------------------
 // Every blocking wait of the platform sleeps in WaitForEvents, on poll(),

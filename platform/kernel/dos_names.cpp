@@ -1,0 +1,274 @@
+// 8.3 names and aliases of the files of a directory, cached per directory
+// while it stays unchanged.
+#include "dos_names.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <set>
+#include <unordered_map>
+#include <utility>
+
+namespace platform::dos {
+namespace {
+
+char UpperAscii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
+
+std::string UpperAscii(const std::string &text) {
+  std::string upper = text;
+  for (char &c : upper) c = UpperAscii(c);
+  return upper;
+}
+
+// Characters a DOS name may hold besides letters and digits. Control
+// characters, bytes above 0x7F, blanks and + , ; = [ ] and the wildcard and
+// path characters are not among them.
+bool IsShortNameChar(char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  for (const char *p = "!#$%&'()-@^_`{}~"; *p; ++p) {
+    if (c == *p) return true;
+  }
+  return false;
+}
+
+bool IsShortNamePart(const std::string &part, size_t maxLength) {
+  if (part.empty() || part.size() > maxLength) return false;
+  return std::all_of(part.begin(), part.end(), IsShortNameChar);
+}
+
+// A name that DOS could hold as it stands (letters of either case).
+bool IsValidShortName(const std::string &name) {
+  size_t dot = name.find('.');
+  if (dot == std::string::npos) return IsShortNamePart(name, 8);
+  return IsShortNamePart(name.substr(0, dot), 8) && IsShortNamePart(name.substr(dot + 1), 3);
+}
+
+// The characters of a name part as an alias may hold them: capitals, blanks
+// and dots dropped, every other character DOS does not allow made '_'.
+std::string AliasPart(const std::string &part, size_t maxLength) {
+  std::string result;
+  for (char c : part) {
+    if (result.size() == maxLength) break;
+    if (c == ' ' || c == '.') continue;
+    result += IsShortNameChar(c) ? UpperAscii(c) : '_';
+  }
+  return result;
+}
+
+// The first alias "BASIS~N.EXT" not yet taken, the basis cut so that the
+// name part keeps to eight characters. nextNumber remembers, for each basis
+// and extension, the number to try first, so that a directory of many
+// similar names is named in linear time.
+std::string MakeAlias(const std::string &name, const std::set<std::string> &taken,
+                      std::unordered_map<std::string, unsigned> *nextNumber) {
+  size_t dot = name.rfind('.');
+  bool hasExtension = dot != std::string::npos && dot > 0;
+  std::string basis = AliasPart(hasExtension ? name.substr(0, dot) : name, 6);
+  std::string extension = hasExtension ? AliasPart(name.substr(dot + 1), 3) : "";
+  if (basis.empty()) basis = "_";
+  unsigned &n = (*nextNumber)[basis + "." + extension];
+  for (n = n ? n : 1;; ++n) {
+    std::string suffix = "~" + std::to_string(n);
+    size_t keep = suffix.size() < 8 ? 8 - suffix.size() : 1;
+    std::string candidate = basis.substr(0, std::min(basis.size(), keep)) + suffix;
+    if (!extension.empty()) candidate += "." + extension;
+    if (!taken.count(candidate)) return candidate;
+  }
+}
+
+struct ScannedEntry {
+  std::string name;
+  bool ordinary;
+};
+
+bool IsOrdinary(int directoryFd, const dirent *entry) {
+  if (entry->d_type == DT_REG) return true;
+  if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) return false;
+  struct stat info {};
+  return fstatat(directoryFd, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
+}
+
+bool ScanDirectory(const std::string &directory, std::vector<ScannedEntry> *entries) {
+  DIR *stream = opendir(directory.empty() ? "." : directory.c_str());
+  if (!stream) return false;
+  while (const dirent *entry = readdir(stream)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    entries->push_back({name, name[0] != '.' && IsOrdinary(dirfd(stream), entry)});
+  }
+  closedir(stream);
+  std::sort(entries->begin(), entries->end(),
+            [](const ScannedEntry &a, const ScannedEntry &b) { return a.name < b.name; });
+  return true;
+}
+
+// Gives each ordinary file its 8.3 name. A valid 8.3 name keeps its
+// capitals unless another entry has the same capitals (then only the one
+// already written in capitals keeps it); every other file gets the first
+// free alias, in the order of the sorted names.
+Listing AssignShortNames(const std::vector<ScannedEntry> &scanned) {
+  std::map<std::string, int> capitals;
+  std::set<std::string> taken;
+  for (const ScannedEntry &entry : scanned) {
+    std::string upper = UpperAscii(entry.name);
+    ++capitals[upper];
+    taken.insert(upper);
+  }
+  Listing listing;
+  for (const ScannedEntry &entry : scanned) {
+    if (!entry.ordinary) continue;
+    std::string upper = UpperAscii(entry.name);
+    bool keeps = IsValidShortName(entry.name) && (capitals[upper] == 1 || upper == entry.name);
+    listing.entries.push_back({entry.name, keeps ? upper : ""});
+  }
+  std::unordered_map<std::string, unsigned> nextNumber;
+  for (size_t i = 0; i < listing.entries.size(); ++i) {
+    Entry &entry = listing.entries[i];
+    if (entry.shortName.empty()) {
+      entry.shortName = MakeAlias(entry.realName, taken, &nextNumber);
+      taken.insert(entry.shortName);
+    }
+    listing.byRealName.emplace(UpperAscii(entry.realName), i);
+    listing.byShortName.emplace(entry.shortName, i);
+  }
+  return listing;
+}
+
+// A listing is reused while the directory's times stay the same. Times have
+// a coarse grain, so a listing made within that grain of the directory's
+// last change could miss a change in the same tick and is not reused.
+// (Tests wait out this grain to see the reuse.)
+constexpr long long kTimeGrainNs = 100'000'000;
+
+struct CachedListing {
+  timespec modified;
+  timespec changed;
+  std::shared_ptr<const Listing> listing;
+};
+
+struct ListingCache {
+  std::mutex mutex;
+  std::map<std::pair<dev_t, ino_t>, CachedListing> listings;
+};
+
+ListingCache &TheCache() {
+  static ListingCache cache;
+  return cache;
+}
+
+constexpr size_t kCachedDirectories = 16;
+
+long long Nanoseconds(const timespec &time) {
+  return static_cast<long long>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+bool SameTime(const timespec &a, const timespec &b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+}  // namespace
+
+void SplitPath(const std::string &path, std::string *directory, std::string *name) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    directory->clear();
+    *name = path;
+    return;
+  }
+  *directory = slash == 0 ? "/" : path.substr(0, slash);
+  *name = path.substr(slash + 1);
+}
+
+std::string JoinPath(const std::string &directory, const std::string &name) {
+  if (directory.empty()) return name;
+  if (directory.back() == '/') return directory + name;
+  return directory + "/" + name;
+}
+
+std::shared_ptr<const Listing> ListDirectory(const std::string &directory) {
+  const std::string where = directory.empty() ? "." : directory;
+  struct stat before {};
+  if (stat(where.c_str(), &before) != 0 || !S_ISDIR(before.st_mode)) return nullptr;
+  const auto key = std::make_pair(before.st_dev, before.st_ino);
+  ListingCache &cache = TheCache();
+  {
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    auto found = cache.listings.find(key);
+    if (found != cache.listings.end() && SameTime(found->second.modified, before.st_mtim) &&
+        SameTime(found->second.changed, before.st_ctim)) {
+      return found->second.listing;
+    }
+  }
+  timespec scanStart{};
+  clock_gettime(CLOCK_REALTIME, &scanStart);
+  std::vector<ScannedEntry> scanned;
+  if (!ScanDirectory(directory, &scanned)) return nullptr;
+  auto listing = std::make_shared<const Listing>(AssignShortNames(scanned));
+
+  // Every change of the directory, a change of its times included, sets its
+  // status time to the present.
+  if (Nanoseconds(scanStart) - Nanoseconds(before.st_ctim) > kTimeGrainNs) {
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    if (cache.listings.size() >= kCachedDirectories) cache.listings.clear();
+    cache.listings[key] = CachedListing{before.st_mtim, before.st_ctim, listing};
+  }
+  return listing;
+}
+
+bool ResolveName(const std::string &name, std::string *path) {
+  std::string directory;
+  std::string last;
+  SplitPath(name, &directory, &last);
+  if (last.empty() || last == "." || last == "..") return false;
+  struct stat info {};
+  if (lstat(JoinPath(directory, last).c_str(), &info) == 0) {
+    *path = JoinPath(directory, last);
+    return true;
+  }
+  auto listing = ListDirectory(directory);
+  if (!listing) return false;
+  std::string upper = UpperAscii(last);
+  for (const auto *index : {&listing->byRealName, &listing->byShortName}) {
+    auto found = index->find(upper);
+    if (found != index->end()) {
+      *path = JoinPath(directory, listing->entries[found->second].realName);
+      return true;
+    }
+  }
+  return false;
+}
+
+namespace {
+
+bool Glob(const char *pattern, const char *name) {
+  for (; *pattern; ++pattern, ++name) {
+    if (*pattern == '*') {
+      while (pattern[1] == '*') ++pattern;
+      for (const char *rest = name;; ++rest) {
+        if (Glob(pattern + 1, rest)) return true;
+        if (!*rest) return false;
+      }
+    }
+    if (!*name || (*pattern != '?' && UpperAscii(*pattern) != UpperAscii(*name))) return false;
+  }
+  return !*name;
+}
+
+}  // namespace
+
+bool MatchesPattern(const std::string &pattern, const std::string &shortName) {
+  if (Glob(pattern.c_str(), shortName.c_str())) return true;
+  bool anyExtension = pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0;
+  return anyExtension && shortName.find('.') == std::string::npos &&
+         Glob(pattern.substr(0, pattern.size() - 2).c_str(), shortName.c_str());
+}
+
+}  // namespace platform::dos

@@ -1,0 +1,291 @@
+// The Windows profile (WIN.INI format), read only: where it comes from, its
+// parse and the GetProfileString family over it.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/kernel.h"
+#include "platform/platform.h"
+
+namespace {
+
+struct ProfileEntry {
+  std::string key;
+  std::string value;
+  bool operator==(const ProfileEntry &) const = default;
+};
+
+struct ProfileSection {
+  std::string name;
+  std::vector<ProfileEntry> entries;
+};
+
+using Profile = std::vector<ProfileSection>;
+
+struct ProfileState {
+  std::mutex mutex;
+  Profile profile;
+  std::string path;
+};
+
+ProfileState &TheState() {
+  static ProfileState state;
+  return state;
+}
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string Trim(const std::string &text) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && IsBlank(text[begin])) ++begin;
+  while (end > begin && IsBlank(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+// A value wholly enclosed in matching quotes loses them.
+std::string Unquote(const std::string &value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front()) {
+    return value.substr(1, value.size() - 2);
+  }
+  return value;
+}
+
+ProfileSection *FindSection(Profile &profile, const std::string &name) {
+  for (ProfileSection &section : profile) {
+    if (lstrcmpi(section.name.c_str(), name.c_str()) == 0) return &section;
+  }
+  return nullptr;
+}
+
+const ProfileEntry *FindEntry(const ProfileSection &section, const char *key) {
+  for (const ProfileEntry &entry : section.entries) {
+    if (lstrcmpi(entry.key.c_str(), key) == 0) return &entry;
+  }
+  return nullptr;
+}
+
+// Lines are "[section]", "key=value", comments starting with ';' and blank
+// lines. A section named twice continues the first; of a key given twice in
+// a section the first counts. Lines outside a section, and lines without
+// '=', carry nothing.
+Profile ParseProfile(const std::string &text) {
+  Profile profile;
+  ProfileSection *current = nullptr;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = Trim(text.substr(start, end - start));
+    start = end + 1;
+    if (line.empty() || line[0] == ';') continue;
+    if (line[0] == '[') {
+      size_t close = line.find(']');
+      std::string name = Trim(line.substr(1, close == std::string::npos ? close : close - 1));
+      current = FindSection(profile, name);
+      if (!current) {
+        profile.push_back(ProfileSection{name, {}});
+        current = &profile.back();
+      }
+      continue;
+    }
+    size_t equals = line.find('=');
+    if (!current || equals == std::string::npos) continue;
+    std::string key = Trim(line.substr(0, equals));
+    if (key.empty() || FindEntry(*current, key.c_str())) continue;
+    current->entries.push_back(ProfileEntry{key, Unquote(Trim(line.substr(equals + 1)))});
+  }
+  return profile;
+}
+
+// Reads an ordinary file whole; anything else (a FIFO, a device, a
+// directory) is refused without blocking on it.
+bool ReadProfileFile(const std::string &path, std::string *text, std::string *error) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    *error = "cannot read the profile " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    *error = "cannot read the profile " + path + ": not an ordinary file";
+    return false;
+  }
+  text->clear();
+  char chunk[8192];
+  for (;;) {
+    ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      *error = "cannot read the profile " + path + ": " + std::strerror(errno);
+      close(fd);
+      return false;
+    }
+    if (got == 0) break;
+    text->append(chunk, static_cast<size_t>(got));
+  }
+  close(fd);
+  return true;
+}
+
+std::string Environment(const std::string &name) {
+  const char *value = name.empty() ? nullptr : std::getenv(name.c_str());
+  return value ? value : "";
+}
+
+// $XDG_CONFIG_HOME/<dir>/win.ini, or ~/.config/<dir>/win.ini; a relative
+// $XDG_CONFIG_HOME is ignored, as the base directory rules say.
+std::string ConfigFilePath(const std::string &appDirName) {
+  std::string base = Environment("XDG_CONFIG_HOME");
+  if (base.empty() || base[0] != '/') {
+    std::string home = Environment("HOME");
+    if (home.empty()) return "";
+    base = home + "/.config";
+  }
+  return base + "/" + appDirName + "/win.ini";
+}
+
+bool SectionsEqual(const ProfileSection *a, const ProfileSection *b) {
+  if (!a || !b) return a == b;
+  return a->entries == b->entries;
+}
+
+// Copies the names, each ended by a NUL, and one more NUL after the last;
+// names that do not fit are left out whole, so the list always ends so.
+int CopyNameList(const std::vector<std::string> &names, LPSTR out, int size) {
+  if (size < 2) {
+    out[0] = '\0';
+    return 0;
+  }
+  int used = 0;
+  for (const std::string &name : names) {
+    int length = static_cast<int>(name.size());
+    if (length == 0) continue;  // "[]" names nothing a list could hold
+    if (used + length + 2 > size) break;
+    std::memcpy(out + used, name.data(), name.size());
+    used += length;
+    out[used++] = '\0';
+  }
+  out[used] = '\0';
+  if (used == 0) out[1] = '\0';
+  return used;
+}
+
+int CopyCut(const std::string &text, LPSTR out, int size) {
+  int length = static_cast<int>(text.size()) < size - 1 ? static_cast<int>(text.size()) : size - 1;
+  std::memcpy(out, text.data(), static_cast<size_t>(length));
+  out[length] = '\0';
+  return length;
+}
+
+}  // namespace
+
+int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR out, int size) {
+  if (!out || size <= 0) return 0;
+  ProfileState &state = TheState();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  std::vector<std::string> names;
+  if (!section) {
+    for (const ProfileSection &each : state.profile) names.push_back(each.name);
+    return CopyNameList(names, out, size);
+  }
+  const ProfileSection *found = FindSection(state.profile, section);
+  if (!key) {
+    if (found) {
+      for (const ProfileEntry &entry : found->entries) names.push_back(entry.key);
+    }
+    return CopyNameList(names, out, size);
+  }
+  const ProfileEntry *entry = found ? FindEntry(*found, key) : nullptr;
+  return CopyCut(entry ? entry->value : (defaultValue ? defaultValue : ""), out, size);
+}
+
+UINT GetProfileInt(LPCSTR section, LPCSTR key, int defaultValue) {
+  if (!section || !key) return static_cast<UINT>(defaultValue);
+  ProfileState &state = TheState();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  const ProfileSection *found = FindSection(state.profile, section);
+  const ProfileEntry *entry = found ? FindEntry(*found, key) : nullptr;
+  if (!entry) return static_cast<UINT>(defaultValue);
+  // The leading decimal digits count; a value without any gives 0.
+  const char *p = entry->value.c_str();
+  bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  long number = 0;
+  for (; *p >= '0' && *p <= '9' && number <= 0xFFFF; ++p) number = number * 10 + (*p - '0');
+  return static_cast<UINT>(negative ? -number : number);
+}
+
+namespace platform {
+
+bool UseProfile(const ProfileSource &source, std::string *error) {
+  std::string path = source.explicitPath;
+  if (path.empty()) path = Environment(source.envVariable);
+  if (path.empty() && !source.appDirName.empty()) {
+    std::string candidate = ConfigFilePath(source.appDirName);
+    struct stat info {};
+    if (!candidate.empty() && stat(candidate.c_str(), &info) == 0) path = candidate;
+  }
+  std::string text = source.builtinText;
+  std::string message;
+  if (!path.empty() && !ReadProfileFile(path, &text, &message)) {
+    if (error) *error = message;
+    return false;
+  }
+  Profile profile = ParseProfile(text);
+  ProfileState &state = TheState();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.profile = std::move(profile);
+  state.path = path;
+  return true;
+}
+
+std::string ProfilePath() {
+  ProfileState &state = TheState();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  return state.path;
+}
+
+std::vector<std::string> ReloadProfile() {
+  std::string path = ProfilePath();
+  std::string text;
+  std::string message;
+  // A file that cannot be read just now (an editor between writing and
+  // renaming) leaves the profile as it was.
+  if (path.empty() || !ReadProfileFile(path, &text, &message)) return {};
+  Profile fresh = ParseProfile(text);
+  ProfileState &state = TheState();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  std::vector<std::string> changed;
+  for (const ProfileSection &section : fresh) {
+    if (!SectionsEqual(&section, FindSection(state.profile, section.name))) {
+      changed.push_back(section.name);
+    }
+  }
+  for (const ProfileSection &section : state.profile) {
+    if (!FindSection(fresh, section.name)) changed.push_back(section.name);
+  }
+  state.profile = std::move(fresh);
+  return changed;
+}
+
+void UseProfileText(const std::string &text) {
+  Profile profile = ParseProfile(text);
+  ProfileState &state = TheState();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.profile = std::move(profile);
+  state.path.clear();
+}
+
+}  // namespace platform

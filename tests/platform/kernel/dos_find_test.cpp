@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dos_fixture.h"
+#include "platform/kernel.h"
+#include "temp_dir.h"
+
+namespace {
+
+std::vector<std::string> FindAll(const std::string &pattern) {
+  std::vector<std::string> names;
+  find_t found{};
+  for (unsigned result = _dos_findfirst(pattern.c_str(), _A_NORMAL, &found); result == 0;
+       result = _dos_findnext(&found)) {
+    names.push_back(found.name);
+  }
+  return names;
+}
+
+std::string ReadWhole(const std::string &name) {
+  HFILE file = _lopen(name.c_str(), READ);
+  if (file == HFILE_ERROR) return "(cannot open)";
+  std::string content(static_cast<size_t>(_llseek(file, 0, 2)), '\0');
+  _llseek(file, 0, 0);
+  content.resize(_hread(file, content.data(), static_cast<DWORD>(content.size())));
+  _lclose(file);
+  return content;
+}
+
+std::string ReadFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+class DosFindTest : public ::testing::Test {
+ protected:
+  void SetUp() override { MakeDosFixture(dir_); }
+  TempDir dir_;
+};
+
+TEST_F(DosFindTest, OrdinaryFilesAreFoundUnder8Dot3NamesThatOpenThem) {
+  CurrentDir here(dir_.path());
+  std::vector<std::string> expected;
+  for (const OrdinaryFile &file : kOrdinaryFiles) expected.push_back(file.shortName);
+  EXPECT_EQ(FindAll("*.*"), expected);
+  for (const OrdinaryFile &file : kOrdinaryFiles) {
+    EXPECT_EQ(ReadWhole(file.shortName), ContentOf(file.realName)) << file.shortName;
+    // In small letters too, unless that is another file's real name.
+    std::string lower = file.shortName;
+    for (char &c : lower) c = static_cast<char>(std::tolower(c));
+    if (lower != "col.pfb") {
+      EXPECT_EQ(ReadWhole(lower), ContentOf(file.realName)) << lower;
+    }
+  }
+}
+
+TEST_F(DosFindTest, PatternsMatchThe8Dot3NameWithoutRegardToCase) {
+  struct Case {
+    const char *pattern;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"*.PS", {}},
+      {"n*.pfb", {"NIMBUS~1.PFB", "NIMBUS~2.PFB"}},
+      {"?ONT.PFB", {"FONT.PFB"}},
+      {"README.*", {"README"}},
+      {"*.GZ", {"MANYDO~1.GZ"}},
+      {"DUP*", {"DUP~1.PFB", "DUP~2.PFB"}},
+      {"NimbusSans-Bold.pfb", {}},  // the long name is not the DOS name
+  };
+  CurrentDir here(dir_.path());
+  for (const Case &c : cases) EXPECT_EQ(FindAll(c.pattern), c.expected) << c.pattern;
+  EXPECT_EQ(FindAll("*.pfb").size(), 12u);
+}
+
+TEST_F(DosFindTest, ADirectoryBeforeThePatternIsSearchedWithTheSameNames) {
+  CurrentDir here(dir_.path());
+  std::vector<std::string> inPlace = FindAll("*.PFB");
+  EXPECT_EQ(FindAll("*.PFB"), inPlace) << "names stay while the directory does not change";
+  CurrentDir elsewhere("/");
+  EXPECT_EQ(FindAll(dir_.path() + "/*.PFB"), inPlace);
+  EXPECT_EQ(ReadWhole(dir_.path() + "/nimbus~2.pfb"), "NimbusSans-Italic.pfb");
+}
+
+TEST_F(DosFindTest, NothingFoundAndMissingDirectoriesAreReported) {
+  find_t found{};
+  EXPECT_NE(_dos_findfirst((dir_.path() + "/*.PS").c_str(), _A_NORMAL, &found), 0u);
+  EXPECT_NE(_dos_findfirst((dir_.path() + "/missing/*.*").c_str(), _A_NORMAL, &found), 0u);
+  ASSERT_EQ(_dos_findfirst((dir_.path() + "/FONT.PFB").c_str(), _A_NORMAL, &found), 0u);
+  EXPECT_EQ(found.size, 8u);
+  EXPECT_EQ(found.attrib, _A_NORMAL);
+  EXPECT_GE(found.wr_date >> 9, 40) << "modified after 2020";
+  EXPECT_NE(_dos_findnext(&found), 0u);
+  EXPECT_NE(_dos_findnext(&found), 0u) << "an ended search stays ended";
+}
+
+// Waits until the directory's last change lies further back than the grain
+// of file times, so that its listing is kept and reused.
+bool WaitUntilSettled(const std::string &directory) {
+  for (int tries = 0; tries < 500; ++tries) {
+    struct stat info {};
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    if (stat(directory.c_str(), &info) != 0) return false;
+    long long age =
+        (now.tv_sec - info.st_ctim.tv_sec) * 1'000'000'000LL + (now.tv_nsec - info.st_ctim.tv_nsec);
+    if (age > 300'000'000LL) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// A file added right after a listing, or after a listing that is kept for
+// reuse, shows at once, and the aliases follow.
+TEST_F(DosFindTest, AddingAFileKeepsNoStaleName) {
+  CurrentDir here(dir_.path());
+  for (bool settled : {false, true}) {
+    std::filesystem::remove("NimbusMono-Regular.pfb");
+    if (settled) {
+      ASSERT_TRUE(WaitUntilSettled("."));
+    }
+    EXPECT_EQ(FindAll("NIMBUS*"), (std::vector<std::string>{"NIMBUS~1.PFB", "NIMBUS~2.PFB"}));
+    EXPECT_EQ(ReadWhole("NIMBUS~1.PFB"), "NimbusSans-Bold.pfb");
+    dir_.Write("NimbusMono-Regular.pfb", "mono");
+    EXPECT_EQ(FindAll("NIMBUS*"),
+              (std::vector<std::string>{"NIMBUS~1.PFB", "NIMBUS~2.PFB", "NIMBUS~3.PFB"}));
+    EXPECT_EQ(ReadWhole("NIMBUS~1.PFB"), "mono");
+  }
+}
+
+// Real Type 1 fonts with long names: every name found opens its own file.
+TEST(DosFindFontsTest, LongFontNamesRoundTripThroughTheirAliases) {
+  const std::filesystem::path fonts = "/usr/share/fonts/X11/Type1";
+  if (!std::filesystem::is_directory(fonts)) GTEST_SKIP() << "gsfonts is not installed";
+  TempDir dir;
+  std::map<std::string, std::string> contentByRealName;
+  for (const auto &entry : std::filesystem::directory_iterator(fonts)) {
+    if (entry.path().extension() != ".pfb" || contentByRealName.size() == 12) continue;
+    std::filesystem::copy_file(entry.path(), dir.Join(entry.path().filename()));
+    contentByRealName[entry.path().filename()] = ReadFile(entry.path());
+  }
+  ASSERT_FALSE(contentByRealName.empty());
+  CurrentDir here(dir.path());
+  std::vector<std::string> names = FindAll("*.PFB");
+  ASSERT_EQ(names.size(), contentByRealName.size());
+  std::set<std::string> opened;
+  auto real = contentByRealName.begin();
+  for (const std::string &name : names) {
+    EXPECT_LE(name.size(), 12u);
+    EXPECT_EQ(name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789~._-"), std::string::npos)
+        << name;
+    // Names are handed out in the order of the real names.
+    EXPECT_TRUE(ReadWhole(name) == real->second) << name << " is not " << real->first;
+    opened.insert(real->first);
+    ++real;
+  }
+  EXPECT_EQ(opened.size(), contentByRealName.size());
+}
+
+}  // namespace
