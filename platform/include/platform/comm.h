@@ -1,6 +1,16 @@
 // The communications driver: ports LPTn: and COMn: over Linux devices,
 // ptys, sockets and files, each with a user-space output queue drained
 // without blocking the program's thread.
+//
+// A port's target comes from the profile's [targets] section (key: the port
+// name with its colon), written as a device URI: a device path (/dev/usb/lp0,
+// /dev/ttyUSB0, a pty), socket://host[:port] (raw TCP, port 9100 by default)
+// or file:/path (each job writes the file anew). Unmapped, LPTn: is
+// /dev/usb/lp(n-1) where that exists, else /dev/lp(n-1), and COMn: is
+// /dev/ttyS(n-1). The [windows] section gives the time-outs in seconds:
+// DeviceNotSelectedTimeout (15) bounds the first write after an open, and
+// TransmissionRetryTimeout (45) is how long queued bytes may stand still
+// before the printer counts as stalled.
 #pragma once
 
 #include "platform/wintypes.h"
@@ -75,14 +85,29 @@ struct DCB {
   UINT TxDelay;
 };
 
-// A handle of 0 or more, or a negative IE_ value.
+// A handle of 0 or more, or a negative IE_ value: IE_BADID for a name that
+// is no port, IE_OPEN when the port or its device is in use (the device is
+// locked while open), IE_HARDWARE when the target cannot be opened or
+// connected, IE_DEFAULT for a target that names nothing.
 int16_t OpenComm(LPCSTR port, UINT inQueue, UINT outQueue);
-// Queues up to count bytes; returns the number taken. A write into a full
-// queue takes nothing and sets CE_TXFULL.
+// Queues up to count bytes; returns the number taken. What does not fit is
+// not taken and sets CE_TXFULL. The first write after the open returns only
+// once the device has taken its bytes, or returns 0 (nothing queued) when it
+// has not within DeviceNotSelectedTimeout; the front end is served meanwhile.
 int WriteComm(int16_t port, const void *data, int count);
+// Returns the error bits gathered since the last call and clears them; adds
+// CE_PTO while queued bytes have not moved for TransmissionRetryTimeout (or
+// the device is gone). cbOutQue counts bytes queued and not yet taken by the
+// device, cbInQue what the device sent back.
 int GetCommError(int16_t port, COMSTAT *status);
 int FlushComm(int16_t port, int queue);  // 0 output, 1 input
+// The queued bytes still go to the device, within TransmissionRetryTimeout
+// of its last progress; then the device is closed and its lock released.
 int CloseComm(int16_t port);
-int BuildCommDCB(LPCSTR definition, DCB *dcb);  // 0, or a negative IE_ value
+// Fills the whole block from "COMn:baud,parity,bits,stop[,x|p]"; fields left
+// out or unreadable keep the port's present settings (defaults when it is
+// not open). 0, or a negative IE_ value when something could not be read.
+int BuildCommDCB(LPCSTR definition, DCB *dcb);
+// Applies the block to the open port it names; a tty becomes a raw line.
 int SetCommState(const DCB *dcb);
 int GetCommState(int16_t port, DCB *dcb);

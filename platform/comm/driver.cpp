@@ -1,0 +1,214 @@
+// The driver's SDK functions: the table of open ports, port names, and the
+// dispatch of each call to the port's backend.
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "platform/kernel.h"
+#include "port.h"
+
+namespace platform::comm {
+namespace {
+
+struct OpenPort {
+  std::unique_ptr<Port> port;
+  std::string key;
+  BYTE id = 0;
+};
+
+struct Driver {
+  std::mutex mutex;
+  std::vector<OpenPort> ports;  // index = handle
+};
+
+Driver &TheDriver() {
+  static Driver *driver = new Driver;
+  return *driver;
+}
+
+// The port behind a handle, or null. The program calls the driver from one
+// thread, so a port found here stays valid until that thread closes it.
+Port *Find(int16_t handle) {
+  Driver &driver = TheDriver();
+  std::lock_guard<std::mutex> lock(driver.mutex);
+  if (handle < 0 || static_cast<size_t>(handle) >= driver.ports.size()) return nullptr;
+  return driver.ports[handle].port.get();
+}
+
+int16_t FreeHandle(Driver &driver) {
+  for (size_t i = 0; i < driver.ports.size(); ++i) {
+    if (!driver.ports[i].port) return static_cast<int16_t>(i);
+  }
+  driver.ports.emplace_back();
+  return static_cast<int16_t>(driver.ports.size() - 1);
+}
+
+bool IsOpen(Driver &driver, const std::string &key) {
+  for (const OpenPort &each : driver.ports) {
+    if (each.port && each.key == key) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ParsePortName(const char *text, size_t length, PortName *name) {
+  if (length > 0 && text[length - 1] == ':') --length;
+  if (length != 4 || !std::isdigit(static_cast<unsigned char>(text[3])) || text[3] == '0') {
+    return false;
+  }
+  char prefix[4] = {};
+  for (int i = 0; i < 3; ++i)
+    prefix[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
+  if (std::strcmp(prefix, "LPT") != 0 && std::strcmp(prefix, "COM") != 0) return false;
+  name->lpt = prefix[0] == 'L';
+  name->number = text[3] - '0';
+  name->key = std::string(prefix) + text[3] + ":";
+  return true;
+}
+
+BYTE PortId(const PortName &name) {
+  return static_cast<BYTE>((name.lpt ? 0x80 : 0) | (name.number - 1));
+}
+
+Timeouts ReadTimeouts() {
+  Timeouts timeouts;
+  timeouts.deviceNotSelectedMs = 1000 * GetProfileInt("windows", "DeviceNotSelectedTimeout", 15);
+  timeouts.transmissionRetryMs = 1000 * GetProfileInt("windows", "TransmissionRetryTimeout", 45);
+  return timeouts;
+}
+
+// Fills dcb with what the port named by id has now: the open port's
+// settings, else the defaults.
+void PresentState(BYTE id, DCB *dcb) {
+  Driver &driver = TheDriver();
+  std::lock_guard<std::mutex> lock(driver.mutex);
+  for (OpenPort &each : driver.ports) {
+    if (each.port && each.id == id) {
+      each.port->GetState(dcb);
+      return;
+    }
+  }
+  DefaultState(id, dcb);
+}
+
+}  // namespace platform::comm
+
+using namespace platform;
+using namespace platform::comm;
+
+int16_t OpenComm(LPCSTR port, UINT inQueue, UINT outQueue) {
+  PortName name;
+  if (!port || !ParsePortName(port, std::strlen(port), &name)) return IE_BADID;
+  if (outQueue == 0) return IE_MEMORY;
+  Driver &driver = TheDriver();
+  std::unique_lock<std::mutex> lock(driver.mutex);
+  if (IsOpen(driver, name.key)) return IE_OPEN;
+  int16_t handle = FreeHandle(driver);
+  std::unique_ptr<Port> opened;
+  if (std::shared_ptr<CommScript> script = FindScript(name.key)) {
+    CommCall call{CommCallKind::Open, handle};
+    call.bytes = name.key;
+    call.arg = outQueue;
+    call.result = script->openError < 0 ? script->openError : handle;
+    Record(*script, call);
+    if (script->openError < 0) return script->openError;
+    opened = MakeScriptedPort(script, handle, PortId(name));
+  } else {
+    // Opening may take a while (a connect); other calls need not wait.
+    lock.unlock();
+    Timeouts timeouts = ReadTimeouts();
+    Channel channel;
+    int error = OpenTarget(TargetOf(name), timeouts, &channel);
+    if (error < 0) return static_cast<int16_t>(error);
+    opened = MakeQueuedPort(channel, inQueue, outQueue, timeouts, PortId(name));
+    lock.lock();
+    if (IsOpen(driver, name.key)) {
+      opened->Close();
+      return IE_OPEN;
+    }
+    handle = FreeHandle(driver);
+  }
+  driver.ports[handle] = OpenPort{std::move(opened), name.key, PortId(name)};
+  return handle;
+}
+
+int WriteComm(int16_t port, const void *data, int count) {
+  Port *open = Find(port);
+  if (!open || !data || count <= 0) return 0;
+  return open->Write(static_cast<const BYTE *>(data), count);
+}
+
+int GetCommError(int16_t port, COMSTAT *status) {
+  Port *open = Find(port);
+  if (!open) {
+    if (status) *status = COMSTAT{};
+    return CE_MODE;
+  }
+  COMSTAT ignored{};
+  return open->GetError(status ? status : &ignored);
+}
+
+int FlushComm(int16_t port, int queue) {
+  Port *open = Find(port);
+  if (!open) return IE_NOPEN;
+  return open->Flush(queue);
+}
+
+int CloseComm(int16_t port) {
+  std::unique_ptr<Port> closing;
+  {
+    Driver &driver = TheDriver();
+    std::lock_guard<std::mutex> lock(driver.mutex);
+    if (port < 0 || static_cast<size_t>(port) >= driver.ports.size() || !driver.ports[port].port) {
+      return IE_NOPEN;
+    }
+    closing = std::move(driver.ports[port].port);
+    driver.ports[port] = OpenPort{};
+  }
+  return closing->Close();
+}
+
+int BuildCommDCB(LPCSTR definition, DCB *dcb) {
+  if (!dcb) return IE_DEFAULT;
+  *dcb = DCB{};
+  const char *colon = definition ? std::strchr(definition, ':') : nullptr;
+  PortName name;
+  if (!colon || !ParsePortName(definition, colon - definition + 1, &name)) {
+    DefaultState(0, dcb);
+    return IE_BADID;
+  }
+  PresentState(PortId(name), dcb);
+  int result = ParseSettings(colon + 1, dcb);
+  if (std::shared_ptr<CommScript> script = FindScript(name.key)) {
+    CommCall call{CommCallKind::BuildDCB, -1};
+    call.bytes = definition;
+    call.result = result;
+    call.dcb = *dcb;
+    Record(*script, call);
+  }
+  return result;
+}
+
+int SetCommState(const DCB *dcb) {
+  if (!dcb) return IE_DEFAULT;
+  Port *open = nullptr;
+  {
+    Driver &driver = TheDriver();
+    std::lock_guard<std::mutex> lock(driver.mutex);
+    for (OpenPort &each : driver.ports) {
+      if (each.port && each.id == dcb->Id) open = each.port.get();
+    }
+  }
+  if (!open) return IE_NOPEN;
+  return open->SetState(*dcb);
+}
+
+int GetCommState(int16_t port, DCB *dcb) {
+  Port *open = Find(port);
+  if (!open || !dcb) return IE_NOPEN;
+  open->GetState(dcb);
+  return 0;
+}

@@ -1,0 +1,86 @@
+// Inside the comm driver: the interface every port backend offers, the port
+// names it accepts, the targets ports are mapped to, and the helpers shared by
+// the real and the scripted ports.
+#pragma once
+
+#include <termios.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/comm.h"
+#include "platform/comm_testing.h"
+
+namespace platform::comm {
+
+// An open port as the driver's functions see it.
+class Port {
+ public:
+  virtual ~Port() = default;
+  virtual int Write(const BYTE *data, int count) = 0;
+  virtual int GetError(COMSTAT *status) = 0;
+  virtual int Flush(int queue) = 0;
+  // Lets the queued bytes reach the device within the port's time-out, then
+  // releases the device.
+  virtual int Close() = 0;
+  virtual int SetState(const DCB &dcb) = 0;
+  virtual void GetState(DCB *dcb) = 0;
+};
+
+// "LPTn:" or "COMn:" (any case, the colon optional), n from 1 to 9.
+struct PortName {
+  bool lpt = false;
+  int number = 0;
+  std::string key;  // upper case with the colon: the profile's key
+};
+bool ParsePortName(const char *text, size_t length, PortName *name);
+BYTE PortId(const PortName &name);
+
+// The time-outs of the [windows] section, in milliseconds.
+struct Timeouts {
+  int deviceNotSelectedMs = 15000;
+  int transmissionRetryMs = 45000;
+};
+Timeouts ReadTimeouts();
+
+// An opened target: a descriptor in non-blocking mode, locked for this port.
+enum class TargetKind { Device, Socket, File };
+struct Channel {
+  int fd = -1;
+  TargetKind kind = TargetKind::Device;
+  bool tty = false;
+  bool backChannel = false;  // the device can send bytes back
+  bool haveSaved = false;
+  termios saved{};  // a tty's settings before the open
+};
+
+// The target of a port: the [targets] entry, else the default device.
+std::string TargetOf(const PortName &name);
+// Opens and locks a target; 0, or IE_OPEN when another user holds it,
+// IE_HARDWARE when it cannot be opened or connected, IE_DEFAULT for a
+// target text that names nothing.
+int OpenTarget(const std::string &target, const Timeouts &timeouts, Channel *channel);
+
+std::unique_ptr<Port> MakeQueuedPort(const Channel &channel, UINT inQueue, UINT outQueue,
+                                     const Timeouts &timeouts, BYTE id);
+std::unique_ptr<Port> MakeScriptedPort(std::shared_ptr<CommScript> script, int16_t handle, BYTE id);
+// The script installed for a port key, or null.
+std::shared_ptr<CommScript> FindScript(const std::string &key);
+void Record(CommScript &script, const CommCall &call);
+
+// Device control blocks and termios.
+void DefaultState(BYTE id, DCB *dcb);
+// Reads the settings after the port name; fields it cannot read keep what dcb
+// holds. Returns 0, or IE_DEFAULT when a field could not be read.
+int ParseSettings(const char *settings, DCB *dcb);
+void StateFromTermios(const termios &tio, BYTE id, DCB *dcb);
+// A raw line (no input or output processing) with the block's settings.
+void TermiosFromState(const DCB &dcb, termios *tio);
+// Raw mode over the present line settings.
+void MakeRaw(termios *tio);
+
+// The one place where a failed write becomes a printer state: the CE_ bit to
+// report, or 0 when the write is simply tried again.
+int PrinterStateOfErrno(int error);
+
+}  // namespace platform::comm

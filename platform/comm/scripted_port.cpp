@@ -1,0 +1,144 @@
+// The scripted port: answers from a test's script and records every call.
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "port.h"
+
+namespace platform {
+
+std::string CommScript::Written() const {
+  std::string bytes;
+  for (const CommCall &call : calls) {
+    if (call.kind == CommCallKind::Write) bytes += call.bytes;
+  }
+  return bytes;
+}
+
+int CommScript::Count(CommCallKind kind) const {
+  int count = 0;
+  for (const CommCall &call : calls) count += call.kind == kind;
+  return count;
+}
+
+}  // namespace platform
+
+namespace platform::comm {
+namespace {
+
+struct Scripts {
+  std::mutex mutex;
+  std::map<std::string, std::shared_ptr<CommScript>> byKey;
+};
+
+Scripts &TheScripts() {
+  static Scripts *scripts = new Scripts;
+  return *scripts;
+}
+
+class ScriptedPort final : public Port {
+ public:
+  ScriptedPort(std::shared_ptr<CommScript> script, int16_t handle, BYTE id)
+      : script_(std::move(script)), handle_(handle) {
+    DefaultState(id, &state_);
+  }
+
+  int Write(const BYTE *data, int count) override {
+    CommScript &script = *script_;
+    int taken = count;
+    if (!script.writeResults.empty()) {
+      taken = script.writeResults.front();
+      script.writeResults.pop_front();
+    }
+    CommCall call{CommCallKind::Write, handle_};
+    call.bytes.assign(reinterpret_cast<const char *>(data), count);
+    call.arg = count;
+    call.result = taken;
+    Record(script, call);
+    return taken;
+  }
+
+  int GetError(COMSTAT *status) override {
+    CommScript &script = *script_;
+    CommStatus answer;
+    if (script.status) {
+      answer = script.status(script);
+    } else if (!script.statuses.empty()) {
+      answer = script.statuses.front();
+      script.statuses.pop_front();
+    }
+    *status = COMSTAT{};
+    status->cbOutQue = answer.outQueue;
+    CommCall call{CommCallKind::GetError, handle_};
+    call.arg = answer.outQueue;
+    call.result = answer.error;
+    Record(script, call);
+    return answer.error;
+  }
+
+  int Flush(int queue) override { return Simple(CommCallKind::Flush, queue); }
+  int Close() override { return Simple(CommCallKind::Close, 0); }
+
+  int SetState(const DCB &dcb) override {
+    state_ = dcb;
+    CommCall call{CommCallKind::SetState, handle_};
+    call.dcb = dcb;
+    Record(*script_, call);
+    return 0;
+  }
+
+  void GetState(DCB *dcb) override { *dcb = state_; }
+
+ private:
+  int Simple(CommCallKind kind, int arg) {
+    CommCall call{kind, handle_};
+    call.arg = arg;
+    Record(*script_, call);
+    return 0;
+  }
+
+  std::shared_ptr<CommScript> script_;
+  int16_t handle_;
+  DCB state_{};
+};
+
+}  // namespace
+
+std::unique_ptr<Port> MakeScriptedPort(std::shared_ptr<CommScript> script, int16_t handle,
+                                       BYTE id) {
+  return std::make_unique<ScriptedPort>(std::move(script), handle, id);
+}
+
+std::shared_ptr<CommScript> FindScript(const std::string &key) {
+  Scripts &scripts = TheScripts();
+  std::lock_guard<std::mutex> lock(scripts.mutex);
+  auto found = scripts.byKey.find(key);
+  return found == scripts.byKey.end() ? nullptr : found->second;
+}
+
+void Record(CommScript &script, const CommCall &call) {
+  script.calls.push_back(call);
+  if (script.onCall) script.onCall(script.calls.back());
+}
+
+}  // namespace platform::comm
+
+namespace platform {
+
+void InstallScriptedPort(const char *portName, std::shared_ptr<CommScript> script) {
+  comm::PortName name;
+  if (!portName || !comm::ParsePortName(portName, std::strlen(portName), &name)) return;
+  comm::Scripts &scripts = comm::TheScripts();
+  std::lock_guard<std::mutex> lock(scripts.mutex);
+  scripts.byKey[name.key] = std::move(script);
+}
+
+void RemoveScriptedPort(const char *portName) {
+  comm::PortName name;
+  if (!portName || !comm::ParsePortName(portName, std::strlen(portName), &name)) return;
+  comm::Scripts &scripts = comm::TheScripts();
+  std::lock_guard<std::mutex> lock(scripts.mutex);
+  scripts.byKey.erase(name.key);
+}
+
+}  // namespace platform

@@ -1,0 +1,168 @@
+// Targets of ports, written as device URIs: a device path, socket://host:port
+// or file:/path; and opening each of them, locked for this port.
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "platform/desktop.h"
+#include "platform/kernel.h"
+#include "port.h"
+
+namespace platform::comm {
+namespace {
+
+constexpr int kDefaultSocketPort = 9100;
+constexpr int kConnectSliceMs = 50;
+
+bool Exists(const std::string &path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
+}
+
+// Takes the exclusive lock that keeps two users off one printer.
+int LockChannel(int fd) {
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+  return errno == EWOULDBLOCK ? IE_OPEN : IE_HARDWARE;
+}
+
+int OpenDevice(const std::string &path, Channel *channel) {
+  int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  bool backChannel = fd >= 0;
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EINVAL)) {
+    fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  }
+  if (fd < 0) return errno == EBUSY ? IE_OPEN : IE_HARDWARE;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    close(fd);
+    return IE_HARDWARE;
+  }
+  int locked = LockChannel(fd);
+  if (locked < 0) {
+    close(fd);
+    return locked;
+  }
+  channel->fd = fd;
+  channel->kind = TargetKind::Device;
+  // A file or a pipe sends nothing back: reading it would take the job's own
+  // bytes.
+  channel->backChannel = backChannel && !S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode);
+  channel->tty = isatty(fd) != 0;
+  if (channel->tty) {
+    if (ioctl(fd, TIOCEXCL) != 0 || tcgetattr(fd, &channel->saved) != 0) {
+      close(fd);
+      return IE_HARDWARE;
+    }
+    channel->haveSaved = true;
+    termios raw = channel->saved;
+    MakeRaw(&raw);
+    tcsetattr(fd, TCSANOW, &raw);
+  }
+  return 0;
+}
+
+int OpenFileTarget(const std::string &path, Channel *channel) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return IE_HARDWARE;
+  int locked = LockChannel(fd);
+  // Each job writes the file anew, once it holds the lock.
+  if (locked == 0 && ftruncate(fd, 0) != 0) locked = IE_HARDWARE;
+  if (locked < 0) {
+    close(fd);
+    return locked;
+  }
+  channel->fd = fd;
+  channel->kind = TargetKind::File;
+  return 0;
+}
+
+// Waits for a non-blocking connect, keeping the window painted.
+bool AwaitConnect(int fd, int timeoutMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    pollfd entry{fd, POLLOUT, 0};
+    int ready = poll(&entry, 1, kConnectSliceMs);
+    if (ready > 0) {
+      int error = 0;
+      socklen_t size = sizeof error;
+      return getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+    }
+    if (ready < 0 && errno != EINTR) return false;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    platform::ServiceFrontEnd(0);
+  }
+}
+
+int OpenSocket(const std::string &address, const Timeouts &timeouts, Channel *channel) {
+  std::string host = address;
+  std::string service = std::to_string(kDefaultSocketPort);
+  size_t slash = host.find('/');
+  if (slash != std::string::npos) host.resize(slash);
+  if (!host.empty() && host[0] == '[') {
+    size_t close = host.find(']');
+    if (close == std::string::npos) return IE_DEFAULT;
+    if (close + 1 < host.size() && host[close + 1] == ':') service = host.substr(close + 2);
+    host = host.substr(1, close - 1);
+  } else if (size_t colon = host.rfind(':'); colon != std::string::npos) {
+    service = host.substr(colon + 1);
+    host.resize(colon);
+  }
+  if (host.empty() || service.empty()) return IE_DEFAULT;
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo *found = nullptr;
+  if (getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0) return IE_HARDWARE;
+  int fd = -1;
+  for (addrinfo *each = found; each && fd < 0; each = each->ai_next) {
+    fd = socket(each->ai_family, each->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                each->ai_protocol);
+    if (fd < 0) continue;
+    bool connected = connect(fd, each->ai_addr, each->ai_addrlen) == 0 ||
+                     (errno == EINPROGRESS && AwaitConnect(fd, timeouts.deviceNotSelectedMs));
+    if (!connected) {
+      close(fd);
+      fd = -1;
+    }
+  }
+  freeaddrinfo(found);
+  if (fd < 0) return IE_HARDWARE;
+  channel->fd = fd;
+  channel->kind = TargetKind::Socket;
+  channel->backChannel = true;
+  return 0;
+}
+
+}  // namespace
+
+std::string TargetOf(const PortName &name) {
+  char value[256];
+  GetProfileString("targets", name.key.c_str(), "", value, sizeof value);
+  if (value[0]) return value;
+  std::string number = std::to_string(name.number - 1);
+  if (!name.lpt) return "/dev/ttyS" + number;
+  std::string usb = "/dev/usb/lp" + number;
+  return Exists(usb) ? usb : "/dev/lp" + number;
+}
+
+int OpenTarget(const std::string &target, const Timeouts &timeouts, Channel *channel) {
+  if (target.rfind("socket://", 0) == 0) return OpenSocket(target.substr(9), timeouts, channel);
+  if (target.rfind("file:", 0) == 0) {
+    std::string path = target.substr(5);
+    if (path.rfind("//", 0) == 0) path.erase(0, 2);
+    return path.empty() ? IE_DEFAULT : OpenFileTarget(path, channel);
+  }
+  if (target.empty() || target[0] != '/') return IE_DEFAULT;
+  return OpenDevice(target, channel);
+}
+
+}  // namespace platform::comm

@@ -1,0 +1,176 @@
+// The driver over a pty, the serial printer of the tests: raw bytes, XON/XOFF
+// output flow control, the test write's time-out, the stall report, the back
+// channel, the exclusive lock and the settings put back at close.
+#include <gtest/gtest.h>
+#include <sys/file.h>
+
+#include <chrono>
+
+#include "comm_fixture.h"
+
+namespace {
+
+const char kXon[] = "\x11";
+const char kXoff[] = "\x13";
+
+class PtyPortTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(pty.path().empty());
+    UseTargets("COM1:=" + pty.path() + "\nCOM2:=" + pty.path() + "\n");
+  }
+
+  // Opens COM1: with XON/XOFF output flow control, as a job does.
+  int16_t OpenSerial(const char *settings = "COM1:9600,n,8,1") {
+    int16_t port = OpenComm("COM1:", 2, 512);
+    EXPECT_GE(port, 0);
+    DCB dcb;
+    BuildCommDCB(settings, &dcb);
+    dcb.fOutX = 1;
+    dcb.XonChar = 0x11;
+    dcb.XoffChar = 0x13;
+    EXPECT_EQ(SetCommState(&dcb), 0);
+    return port;
+  }
+
+  PrinterPty pty;
+};
+
+TEST_F(PtyPortTest, EveryByteReachesThePrinterUnchanged) {
+  int16_t port = OpenSerial();
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) {
+    if (i != 0x11 && i != 0x13) bytes += static_cast<char>(i);
+  }
+  bytes += "line\nend\r\n";
+  ASSERT_TRUE(WriteAll(port, bytes));
+  EXPECT_EQ(pty.Receive(bytes.size()), bytes);
+  termios tio;
+  ASSERT_EQ(tcgetattr(pty.probe(), &tio), 0);
+  EXPECT_EQ(tio.c_oflag & OPOST, 0u);
+  EXPECT_EQ(tio.c_lflag & (ICANON | ECHO), 0u);
+  EXPECT_NE(tio.c_iflag & IXON, 0u);
+  EXPECT_EQ(cfgetospeed(&tio), B9600);
+  CloseComm(port);
+}
+
+TEST_F(PtyPortTest, XoffHoldsTheQueueUntilXonAndTheStallIsReported) {
+  int16_t port = OpenSerial();
+  ASSERT_EQ(WriteComm(port, "\x04", 1), 1);
+  ASSERT_EQ(pty.Receive(1), "\x04");
+  pty.SendFlowControl(kXoff);
+  std::string bytes(500, 'a');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 26);
+  ASSERT_EQ(WriteComm(port, bytes.data(), static_cast<int>(bytes.size())), 500);
+  COMSTAT status;
+  EXPECT_EQ(GetCommError(port, &status), 0);
+  EXPECT_EQ(status.cbOutQue, 500);
+  // Nothing moves for the retry time-out (1 s): the printer is stalled.
+  EXPECT_NE(AwaitCommError(port, CE_PTO, &status) & CE_PTO, 0);
+  EXPECT_EQ(status.cbOutQue, 500);
+  EXPECT_EQ(pty.Receive(1, 0), "");
+  pty.SendFlowControl(kXon);
+  EXPECT_EQ(pty.Receive(bytes.size()), bytes);
+  EXPECT_TRUE(AwaitDrained(port));
+  EXPECT_EQ(GetCommError(port, &status) & CE_PTO, 0);
+  CloseComm(port);
+}
+
+TEST_F(PtyPortTest, TestWriteThatThePrinterDoesNotTakeReturnsZeroAndIsTakenBack) {
+  pty.SendFlowControl(kXoff);
+  int16_t port = OpenSerial();
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(WriteComm(port, "\x04", 1), 0);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+  COMSTAT status;
+  GetCommError(port, &status);
+  EXPECT_EQ(status.cbOutQue, 0);
+  pty.SendFlowControl(kXon);
+  ASSERT_EQ(WriteComm(port, "Z", 1), 1);
+  EXPECT_EQ(pty.Receive(1), "Z");
+  CloseComm(port);
+}
+
+TEST_F(PtyPortTest, BackChannelOverflowsTheInputQueueWithoutStoppingOutput) {
+  int16_t port = OpenSerial();
+  const std::string message = "%%[ Error: undefined; OffendingCommand: foo ]%%\n";
+  ASSERT_EQ(write(pty.master(), message.data(), message.size()),
+            static_cast<ssize_t>(message.size()));
+  COMSTAT status;
+  EXPECT_NE(AwaitCommError(port, CE_RXOVER, &status) & CE_RXOVER, 0);
+  EXPECT_EQ(status.cbInQue, 2);
+  EXPECT_EQ(FlushComm(port, 1), 0);
+  GetCommError(port, &status);
+  EXPECT_EQ(status.cbInQue, 0);
+  const std::string bytes(2000, 'q');
+  ASSERT_TRUE(WriteAll(port, bytes));
+  EXPECT_EQ(pty.Receive(bytes.size()), bytes);
+  CloseComm(port);
+}
+
+TEST_F(PtyPortTest, PortInUseDoesNotOpenAgain) {
+  int16_t port = OpenComm("COM1:", 2, 512);
+  ASSERT_GE(port, 0);
+  EXPECT_EQ(OpenComm("com1", 2, 512), IE_OPEN);
+  EXPECT_EQ(OpenComm("COM2:", 2, 512), IE_OPEN);  // the same line under another name
+  EXPECT_NE(flock(pty.probe(), LOCK_EX | LOCK_NB), 0);
+  CloseComm(port);
+  EXPECT_EQ(flock(pty.probe(), LOCK_EX | LOCK_NB), 0);
+  flock(pty.probe(), LOCK_UN);
+  port = OpenComm("COM2:", 2, 512);
+  EXPECT_GE(port, 0);
+  CloseComm(port);
+}
+
+TEST_F(PtyPortTest, CloseSendsWhatIsQueuedAndPutsTheSettingsBack) {
+  termios before;
+  ASSERT_EQ(tcgetattr(pty.probe(), &before), 0);
+  int16_t port = OpenSerial("COM1:1200,e,7,2");
+  termios during;
+  ASSERT_EQ(tcgetattr(pty.probe(), &during), 0);
+  EXPECT_EQ(cfgetospeed(&during), B1200);
+  EXPECT_NE(during.c_cflag & CSTOPB, 0u);  // a pty keeps 8 bits and no parity whatever is set
+  std::string bytes(512, 'x');
+  ASSERT_EQ(WriteComm(port, bytes.data(), 512), 512);
+  EXPECT_EQ(CloseComm(port), 0);
+  EXPECT_EQ(pty.Receive(bytes.size()), bytes);
+  termios after;
+  ASSERT_EQ(tcgetattr(pty.probe(), &after), 0);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+}
+
+TEST_F(PtyPortTest, CloseOfAStalledPortEndsWithinItsTimeOut) {
+  int16_t port = OpenSerial();
+  ASSERT_EQ(WriteComm(port, "\x04", 1), 1);
+  pty.SendFlowControl(kXoff);
+  std::string bytes(512, 'y');
+  ASSERT_EQ(WriteComm(port, bytes.data(), 512), 512);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(CloseComm(port), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(flock(pty.probe(), LOCK_EX | LOCK_NB), 0);
+}
+
+TEST_F(PtyPortTest, BuildCommDcbKeepsThePresentSettingsOfFieldsItCannotRead) {
+  termios tio;
+  ASSERT_EQ(tcgetattr(pty.probe(), &tio), 0);
+  cfsetospeed(&tio, B2400);
+  cfsetispeed(&tio, B2400);
+  tio.c_cflag |= CSTOPB;
+  ASSERT_EQ(tcsetattr(pty.probe(), TCSANOW, &tio), 0);
+  int16_t port = OpenComm("COM1:", 2, 512);
+  ASSERT_GE(port, 0);
+  DCB dcb;
+  EXPECT_EQ(BuildCommDCB("COM1:,,,,", &dcb), 0);
+  EXPECT_EQ(dcb.BaudRate, 2400);
+  EXPECT_EQ(dcb.StopBits, TWOSTOPBITS);
+  EXPECT_EQ(dcb.Id, 0);
+  EXPECT_EQ(BuildCommDCB("COM1:96,N,8", &dcb), 0);
+  EXPECT_EQ(dcb.BaudRate, 9600);
+  EXPECT_EQ(dcb.StopBits, TWOSTOPBITS);
+  CloseComm(port);
+}
+
+}  // namespace
