@@ -14,9 +14,16 @@
 #define PW_CHECKAFTER 0
 #define PW_CHECKBEFORE 1
 
+// The output queue level at or below which a burst may start, and the
+// length of a burst of the check-after form.
+#define PW_THRESHOLD 256
+#define PW_BURST 256
+
 // A run of bytes for PacedWrite. Check-after: the run lies at offset in the
-// block that lock returns; unlock is called before each wait and lock after
-// it. Check-before: data points to a fixed buffer.
+// block that lock returns; the block is locked on entry, unlock is called
+// before each wait and lock after it, and on return data holds the address
+// that the last lock returned (the block may have moved). Check-before: data
+// points to a fixed buffer of count bytes, count at most 256.
 struct PACEDRUN {
   const BYTE *data;
   DWORD count;
@@ -30,6 +37,12 @@ struct PACEDRUN {
 #define SEND_OK 1
 #define SEND_NOTSENT (-1)  // the file could not be opened or is no font
 #define SEND_STALLED (-2)  // the printer stopped taking data
+
+// Files above this size are treated as files that cannot be opened.
+#define SEND_MAXFILE (16UL * 1024 * 1024)
+// The hexadecimal text of a binary segment goes out in chunks of this many
+// characters, made from half as many bytes.
+#define HEXCHUNK_SIZE 256
 
 void PumpMessages(HWND hwnd);
 // Returns SEND_OK once every byte is handed to the driver, SEND_STALLED

@@ -1,0 +1,50 @@
+#include "bench_program.h"
+
+#include <sys/resource.h>
+
+#include <chrono>
+
+#include "app/ids.h"
+#include "app/state.h"
+#include "platform/platform.h"
+#include "platform/resources.h"
+
+APPSTATE AppState;
+
+namespace {
+
+const STRINGRESOURCE kStrings[] = {{IDS_EXITSERVER, "serverdict begin 0 exitserver"}};
+const RESOURCETABLE kResources = {kStrings, 1, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0};
+
+}  // namespace
+
+void SetUpProgram(const std::string &profile) {
+  SetInstanceResources(1, &kResources);
+  AppState.hInstance = 1;
+  platform::UseProfileText(profile);
+}
+
+int RunFontJob(const char *path) {
+  const BYTE eoj = EOJ_CHAR;
+  int16_t port = OpenComm("LPT1:", INQUEUE_SIZE, OUTQUEUE_SIZE);
+  if (port < 0) return 0;
+  if (WriteComm(port, &eoj, 1) == 0) {
+    CloseComm(port);
+    return 0;
+  }
+  int result = SendTypeOneFont(port, path, 0);
+  WriteComm(port, &eoj, 1);
+  CloseComm(port);
+  return result;
+}
+
+double Seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double CpuSeconds() {
+  rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}

@@ -1,0 +1,17 @@
+// What the benchmarks need of the program: its state record and string
+// table, and a job that sends one font as a download does.
+#pragma once
+
+#include <string>
+
+#include "transmit/transmit.h"
+
+// Installs the string table and the profile text (its [targets] section).
+void SetUpProgram(const std::string &profile);
+// Opens LPT1:, writes the test end-of-job character, sends the font named
+// by path (a name in the current directory), writes the closing end-of-job
+// character and closes the port. The sender's result, or 0 when the port
+// failed.
+int RunFontJob(const char *path);
+double Seconds();     // a steady clock
+double CpuSeconds();  // user and system time of the whole process

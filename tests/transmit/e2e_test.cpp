@@ -1,0 +1,177 @@
+// Real Debian fonts downloaded through the real driver to the virtual
+// printer, on a pty (XON/XOFF, a slow printer) and on a loopback socket: every
+// byte arrives once, in order, and the fonts stay resident for later jobs.
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "transmit_fixture.h"
+#include "virtual_printer.h"
+
+namespace {
+
+using pagelark::test::VirtualPrinter;
+
+// Fonts of gsfonts and texlive-fonts-recommended: one below 64 KB, two above.
+const char *const kFonts[] = {
+    "/usr/share/fonts/type1/texlive-fonts-recommended/pcrr8a.pfb",
+    "/usr/share/fonts/X11/Type1/NimbusSans-Regular.pfb",
+    "/usr/share/fonts/X11/Type1/P052-Bold.pfb",
+};
+
+std::string ReadWhole(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+// What the port must carry for a font: the preamble, then each clear-text
+// segment as it is and each binary one as upper-case hex, to the end segment.
+std::string DownloadOf(const std::string &pfb) {
+  std::string out = kPreamble;
+  size_t at = 0;
+  static const char digits[] = "0123456789ABCDEF";
+  while (at + 6 <= pfb.size() && static_cast<unsigned char>(pfb[at]) == 0x80 && pfb[at + 1] != 3) {
+    size_t length = 0;
+    for (int i = 0; i < 4; ++i)
+      length |= static_cast<size_t>(static_cast<unsigned char>(pfb[at + 2 + i])) << (8 * i);
+    std::string data = pfb.substr(at + 6, length);
+    if (pfb[at + 1] == 1) {
+      out += data;
+    } else {
+      for (unsigned char byte : data) {
+        out += digits[byte >> 4];
+        out += digits[byte & 15];
+      }
+    }
+    at += 6 + length;
+  }
+  return out;
+}
+
+std::string FontNameOf(const std::string &pfb) {
+  size_t at = pfb.find("/FontName /");
+  if (at == std::string::npos) return "";
+  at += 11;
+  return pfb.substr(at, pfb.find_first_of(" \r\n", at) - at);
+}
+
+struct Link {
+  const char *name;
+  VirtualPrinter::Link link;
+  unsigned rate;
+  const char *portName;
+};
+
+class DownloadTest : public TransmitTest, public ::testing::WithParamInterface<Link> {};
+
+TEST_P(DownloadTest, FontsArriveWholeAndStayResident) {
+  const Link &link = GetParam();
+  for (const char *font : kFonts) {
+    if (!std::filesystem::exists(font)) GTEST_SKIP() << font << " is not installed";
+  }
+  VirtualPrinter::Options options;
+  options.link = link.link;
+  options.rate = link.rate;
+  options.pages = VirtualPrinter::Pages::None;
+  VirtualPrinter printer(options);
+  platform::UseProfileText("[targets]\n" + std::string(link.portName) + "=" + printer.Address() +
+                           "\n[ports]\n" + link.portName + "=9600,n,8,1\n");
+  pagelark::test::TempDir fonts;
+  std::vector<std::string> expected;
+  std::vector<std::string> names;
+  for (size_t i = 0; i < std::size(kFonts); ++i) {
+    std::string pfb = ReadWhole(kFonts[i]);
+    fonts.Write("FONT" + std::to_string(i) + ".PFB", pfb);
+    expected.push_back(DownloadOf(pfb));
+    names.push_back(FontNameOf(pfb));
+  }
+  fonts.Write("QUERY.PS", "FontDirectory /" + names[2] + " known ==\n");
+  std::filesystem::path saved = std::filesystem::current_path();
+  std::filesystem::current_path(fonts.Path());
+
+  // One download of every font, then a later job that asks for the last.
+  const BYTE eoj = EOJ_CHAR;
+  int16_t download = OpenComm(link.portName, INQUEUE_SIZE, OUTQUEUE_SIZE);
+  ASSERT_GE(download, 0);
+  if (link.link == VirtualPrinter::Link::Pty) ConfigureSerialPort(link.portName);
+  ASSERT_EQ(WriteComm(download, &eoj, 1), 1);
+  for (size_t i = 0; i < std::size(kFonts); ++i) {
+    EXPECT_EQ(SendTypeOneFont(download, ("FONT" + std::to_string(i) + ".PFB").c_str(), hwnd),
+              SEND_OK);
+    WriteComm(download, &eoj, 1);
+  }
+  CloseComm(download);
+  int16_t query = OpenComm(link.portName, INQUEUE_SIZE, OUTQUEUE_SIZE);
+  ASSERT_GE(query, 0);
+  ASSERT_EQ(WriteComm(query, &eoj, 1), 1);
+  EXPECT_EQ(SendMacroFile(query, "QUERY.PS", hwnd), SEND_OK);
+  WriteComm(query, &eoj, 1);
+  CloseComm(query);
+  std::filesystem::current_path(saved);
+
+  ASSERT_TRUE(printer.WaitForJobs(std::size(kFonts) + 1, std::chrono::seconds(120)));
+  std::vector<pagelark::test::PrinterJob> jobs = printer.Jobs();
+  ASSERT_EQ(jobs.size(), std::size(kFonts) + 1);
+  std::string stream = "\x04";
+  for (size_t i = 0; i < std::size(kFonts); ++i) {
+    SCOPED_TRACE(kFonts[i]);
+    EXPECT_EQ(jobs[i].bytes.size(), expected[i].size());
+    EXPECT_TRUE(jobs[i].bytes == expected[i]);
+    EXPECT_EQ(jobs[i].end, "ok") << jobs[i].backChannel;
+    stream += expected[i] + "\x04";
+  }
+  EXPECT_TRUE(printer.Received() ==
+              stream + "\x04" + ReadWhole(fonts.Path() + "/QUERY.PS") + "\x04");
+  EXPECT_THAT(jobs.back().backChannel, ::testing::HasSubstr("true"));
+  EXPECT_THAT(printer.ResidentFonts(), ::testing::IsSupersetOf(names));
+  if (link.link == VirtualPrinter::Link::Pty) {
+    EXPECT_GT(printer.Status("xoff"), 0);  // the printer held the line at times
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, DownloadTest,
+    ::testing::Values(Link{"SerialSlow", VirtualPrinter::Link::Pty, 60000, "COM2:"},
+                      Link{"Socket", VirtualPrinter::Link::Socket, 0, "LPT2:"}),
+    [](const ::testing::TestParamInfo<Link> &each) { return std::string(each.param.name); });
+
+using OffLineTest = TransmitTest;
+
+TEST_F(OffLineTest, PrinterThatGoesOffLineStallsTheFontAndThePortStillCloses) {
+  const char *font = kFonts[2];
+  if (!std::filesystem::exists(font)) GTEST_SKIP() << font << " is not installed";
+  VirtualPrinter::Options options;
+  options.link = VirtualPrinter::Link::Pty;
+  options.pages = VirtualPrinter::Pages::None;
+  VirtualPrinter printer(options);
+  platform::UseProfileText("[targets]\nCOM2:=" + printer.Address() +
+                           "\n[windows]\nTransmissionRetryTimeout=1\n");
+  pagelark::test::TempDir fonts;
+  fonts.Write("FONT.PFB", ReadWhole(font));
+  std::filesystem::path saved = std::filesystem::current_path();
+  std::filesystem::current_path(fonts.Path());
+
+  const BYTE eoj = EOJ_CHAR;
+  int16_t download = OpenComm("COM2:", INQUEUE_SIZE, OUTQUEUE_SIZE);
+  ASSERT_GE(download, 0);
+  ConfigureSerialPort("COM2:");
+  ASSERT_EQ(WriteComm(download, &eoj, 1), 1);
+  ASSERT_TRUE(printer.SetOnline(false));
+  EXPECT_EQ(SendTypeOneFont(download, "FONT.PFB", hwnd), SEND_STALLED);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(CloseComm(download), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  std::filesystem::current_path(saved);
+  EXPECT_EQ(platform::GetMemoryCounters().globalBlocks, 0);
+  // Back on line, the port opens again at once.
+  ASSERT_TRUE(printer.SetOnline(true));
+  int16_t again = OpenComm("COM2:", INQUEUE_SIZE, OUTQUEUE_SIZE);
+  EXPECT_GE(again, 0);
+  CloseComm(again);
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+// The file senders' byte streams on the scripted port, with movable blocks
+// that really move, every block freed, and files that must send nothing.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "transmit_fixture.h"
+
+namespace {
+
+std::string Segment(int type, const std::string &data) {
+  std::string header = {'\x80', static_cast<char>(type)};
+  uint32_t length = static_cast<uint32_t>(data.size());
+  for (int i = 0; i < 4; ++i) header += static_cast<char>((length >> (8 * i)) & 0xFF);
+  return header + data;
+}
+
+const std::string kEnd = "\x80\x03";
+
+std::string Hex(const std::string &bytes) {
+  std::string text;
+  char pair[3];
+  for (unsigned char byte : bytes) {
+    std::snprintf(pair, sizeof pair, "%02X", byte);
+    text += pair;
+  }
+  return text;
+}
+
+std::string Binary(size_t n) {
+  std::string bytes = std::string("\x00\x0A\xFF", 3);
+  while (bytes.size() < n) bytes += static_cast<char>((bytes.size() * 131 + 7) & 0xFF);
+  return bytes.substr(0, n);
+}
+
+class SendersTest : public TransmitTest {
+ protected:
+  void SetUp() override {
+    TransmitTest::SetUp();
+    char pattern[] = "/tmp/transmit-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    saved = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    platform::SetMemoryChecking(true);
+    before = platform::GetMemoryCounters();
+  }
+  void TearDown() override {
+    platform::MemoryCounters after = platform::GetMemoryCounters();
+    EXPECT_EQ(after.localBlocks, before.localBlocks);
+    EXPECT_EQ(after.globalBlocks, before.globalBlocks);
+    EXPECT_EQ(after.lockedGlobal, before.lockedGlobal);
+    platform::SetMemoryChecking(false);
+    platform::FailNextAllocations(0);
+    std::filesystem::current_path(saved);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    TransmitTest::TearDown();
+  }
+  void Put(const char *name, const std::string &content) {
+    std::ofstream(dir + "/" + name, std::ios::binary) << content;
+  }
+
+  std::string dir;
+  std::filesystem::path saved;
+  platform::MemoryCounters before{};
+};
+
+struct FontCase {
+  const char *name;
+  std::string file;
+  std::string port;  // after the preamble
+  int pumps;         // passes of the writer's waits
+};
+
+std::vector<FontCase> FontCases() {
+  const std::string clear = "%!PS-AdobeFont-1.0: Test 001\n/FontName /Test def\neexec\r";
+  const std::string trailer = std::string(512, '0') + "\ncleartomark\n";
+  std::vector<FontCase> cases;
+  for (size_t l2 : {0, 1, 128, 129, 256, 70000}) {
+    const std::string binary = Binary(l2);
+    cases.push_back({"three segments",
+                     Segment(1, clear) + Segment(2, binary) + Segment(1, trailer) + kEnd,
+                     clear + Hex(binary) + trailer, static_cast<int>(1 + (l2 + 127) / 128 + 3)});
+  }
+  const std::string a = Binary(300), b = Binary(200);
+  cases.push_back({"binary split over two segments",
+                   Segment(1, clear) + Segment(2, a) + Segment(2, b) + Segment(1, trailer) + kEnd,
+                   clear + Hex(a) + Hex(b) + trailer, 1 + 3 + 2 + 3});
+  cases.push_back({"bytes after the trailer, no end segment",
+                   Segment(1, clear) + Segment(2, a) + Segment(1, trailer) + "garbage\x04",
+                   clear + Hex(a) + trailer, 1 + 3 + 3});
+  cases.push_back({"end of data after the binary part", Segment(1, clear) + Segment(2, a),
+                   clear + Hex(a), 1 + 3});
+  cases.push_back({"segments after the end segment",
+                   Segment(1, clear) + Segment(2, a) + kEnd + Segment(1, trailer), clear + Hex(a),
+                   1 + 3});
+  return cases;
+}
+
+TEST_F(SendersTest, FontGoesOutAsPreambleClearTextHexAndTrailer) {
+  for (const FontCase &c : FontCases()) {
+    SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(c.file.size()) + " bytes");
+    Put("FONT.PFB", c.file);
+    StartTrace();
+    EXPECT_EQ(SendTypeOneFont(port, "FONT.PFB", hwnd), SEND_OK);
+    ASSERT_FALSE(script->calls.empty());
+    // The preamble goes in one call, and the font's first byte follows it.
+    EXPECT_EQ(script->calls[0].bytes, kPreamble);
+    EXPECT_EQ(script->Written(), kPreamble + c.port);
+    EXPECT_EQ(static_cast<int>(std::count(trace.begin(), trace.end(), 'P')), c.pumps);
+  }
+}
+
+TEST_F(SendersTest, HexTextHasNoBlanksLineEndsOrLowerCase) {
+  std::string every;
+  for (int i = 0; i < 256; ++i) every += static_cast<char>(i);
+  Put("ALL.PFB", Segment(1, "a") + Segment(2, every) + Segment(1, "z") + kEnd);
+  EXPECT_EQ(SendTypeOneFont(port, "all.pfb", hwnd), SEND_OK);
+  std::string hex = script->Written().substr(std::strlen(kPreamble) + 1, 512);
+  EXPECT_EQ(hex.substr(0, 8), "00010203");
+  EXPECT_EQ(hex.find_first_not_of("0123456789ABCDEF"), std::string::npos);
+  EXPECT_EQ(hex.substr(0x0A * 2, 2), "0A");
+  EXPECT_EQ(hex.substr(510), "FF");
+}
+
+TEST_F(SendersTest, FilesThatAreNoFontSendNothing) {
+  const std::string clear = Segment(1, "%!PS-AdobeFont-1.0: Bad\n");
+  const std::string binary = Segment(2, Binary(100));
+  struct Bad {
+    const char *name;
+    std::string content;
+  } cases[] = {
+      {"empty file", ""},
+      {"text file", "%!PS-AdobeFont-1.0: Plain text\n/FontName /Plain def\n"},
+      {"truncated in the binary segment", (clear + binary).substr(0, clear.size() + 50)},
+      {"truncated in a header", clear + binary.substr(0, 4)},
+      {"first length past the end", Segment(1, "abc").replace(2, 4, "\xFF\xFF\x00\x00", 4)},
+      {"no binary segment", clear + Segment(1, "more") + kEnd},
+      {"unknown segment type", clear + Segment(5, "x") + binary + kEnd},
+      {"no marker where the binary segment begins", clear + "junk" + binary + kEnd},
+      {"a lone marker byte", clear + binary + "\x80"},
+  };
+  for (const Bad &c : cases) {
+    SCOPED_TRACE(c.name);
+    Put("BAD.PFB", c.content);
+    StartTrace();
+    EXPECT_EQ(SendTypeOneFont(port, "BAD.PFB", hwnd), SEND_NOTSENT);
+    EXPECT_EQ(script->calls.size(), 0u);
+  }
+}
+
+TEST_F(SendersTest, FilesThatCannotBeReadSendNothing) {
+  ASSERT_EQ(mkfifo((dir + "/PIPE.PFB").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir + "/DIR.PFB");
+  Put("LOCKED.PFB", Segment(1, "a") + Segment(2, "b") + kEnd);
+  chmod((dir + "/LOCKED.PFB").c_str(), 0);
+  // A sparse file just above the size limit.
+  int fd = open((dir + "/HUGE.PFB").c_str(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_EQ(ftruncate(fd, SEND_MAXFILE + 1), 0);
+  close(fd);
+  std::vector<const char *> names = {"PIPE.PFB", "DIR.PFB", "MISSING.PFB", "HUGE.PFB"};
+  if (geteuid() != 0) names.push_back("LOCKED.PFB");  // root reads it all the same
+  for (const char *name : names) {
+    SCOPED_TRACE(name);
+    StartTrace();
+    EXPECT_EQ(SendTypeOneFont(port, name, hwnd), SEND_NOTSENT);
+    EXPECT_EQ(SendMacroFile(port, name, hwnd), SEND_NOTSENT);
+    EXPECT_EQ(script->calls.size(), 0u);
+  }
+}
+
+TEST_F(SendersTest, FileWithoutMemoryForItsContentSendsNothing) {
+  Put("FONT.PFB", Segment(1, "a") + Segment(2, "bc") + Segment(1, "d") + kEnd);
+  Put("JOB.PS", "%!PS\n");
+  platform::FailNextAllocations(1);
+  EXPECT_EQ(SendTypeOneFont(port, "FONT.PFB", hwnd), SEND_NOTSENT);
+  platform::FailNextAllocations(1);
+  EXPECT_EQ(SendMacroFile(port, "JOB.PS", hwnd), SEND_NOTSENT);
+  EXPECT_EQ(script->calls.size(), 0u);
+}
+
+TEST_F(SendersTest, StalledPrinterEndsTheFontAndFreesEverything) {
+  Put("FONT.PFB", Segment(1, "a") + Segment(2, Binary(1000)) + Segment(1, "d") + kEnd);
+  // The printer takes nothing more once the preamble and the first segment
+  // are queued.
+  script->status = [](const platform::CommScript &s) {
+    return s.Count(platform::CommCallKind::Write) >= 2 ? platform::CommStatus{CE_PTO, 400}
+                                                       : platform::CommStatus{};
+  };
+  EXPECT_EQ(SendTypeOneFont(port, "FONT.PFB", hwnd), SEND_STALLED);
+  EXPECT_EQ(script->Written(), std::string(kPreamble) + "a");
+}
+
+TEST_F(SendersTest, MacroFileGoesOutByteForByte) {
+  std::string content = "%!PS\r\n/x 1 def\n";
+  content += std::string("\x00\x04\x1A\xFF", 4);
+  content += "\r\rshowpage\n";
+  std::string large = Binary(70000);
+  struct Macro {
+    const char *name;
+    std::string content;
+  } cases[] = {{"line ends, NUL and Ctrl-D", content}, {"empty", ""}, {"above 64 KB", large}};
+  for (const Macro &c : cases) {
+    SCOPED_TRACE(c.name);
+    Put("JOB.PS", c.content);
+    StartTrace();
+    EXPECT_EQ(SendMacroFile(port, "JOB.PS", hwnd), SEND_OK);
+    EXPECT_EQ(script->Written(), c.content);
+  }
+}
+
+TEST_F(SendersTest, MeasureFileKeepsThePosition) {
+  Put("DATA.PS", std::string(70000, 'x'));
+  OFSTRUCT info;
+  HFILE file = OpenFile("DATA.PS", &info, OF_READ);
+  ASSERT_NE(file, HFILE_ERROR);
+  ASSERT_EQ(_llseek(file, 1234, 0), 1234);
+  EXPECT_EQ(MeasureFile(file), 70000u);
+  EXPECT_EQ(_llseek(file, 0, 1), 1234);
+  _lclose(file);
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+#include "transmit_fixture.h"
+
+APPSTATE AppState;
+
+const char kPreamble[] = "serverdict begin 0 exitserver";
+
+namespace {
+
+const STRINGRESOURCE kStrings[] = {{IDS_EXITSERVER, kPreamble}};
+const DIALOGRESOURCE kDialogs[] = {{"MAIN", WS_POPUP | WS_VISIBLE, 0, 0, 100, 50, nullptr, nullptr,
+                                    "Main", nullptr, 8, nullptr, 0}};
+const RESOURCETABLE kResources = {kStrings, 1, nullptr, 0, kDialogs, 1, nullptr, 0, nullptr, 0};
+const HINSTANCE kInstance = 1;
+const UINT WM_TRACE = WM_USER + 1;
+
+// Only one fixture lives at a time; its dialog procedure reaches it here.
+std::string *currentTrace = nullptr;
+bool tracePending = false;
+
+BOOL TraceProc(HWND, UINT message, WPARAM, LPARAM) {
+  if (message != WM_TRACE) return FALSE;
+  tracePending = false;
+  if (currentTrace) *currentTrace += 'P';
+  return TRUE;
+}
+
+char LetterOf(platform::CommCallKind kind) {
+  switch (kind) {
+    case platform::CommCallKind::Open:
+      return 'O';
+    case platform::CommCallKind::Write:
+      return 'W';
+    case platform::CommCallKind::GetError:
+      return 'E';
+    case platform::CommCallKind::Flush:
+      return 'F';
+    case platform::CommCallKind::Close:
+      return 'C';
+    case platform::CommCallKind::BuildDCB:
+      return 'B';
+    case platform::CommCallKind::SetState:
+      return 'S';
+  }
+  return '?';
+}
+
+}  // namespace
+
+std::string Repeat(const std::string &text, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += text;
+  return out;
+}
+
+void TransmitTest::SetUp() {
+  SetInstanceResources(kInstance, &kResources);
+  AppState.hInstance = kInstance;
+  hwnd = CreateDialog(kInstance, "MAIN", 0, TraceProc);
+  ASSERT_NE(hwnd, 0);
+  currentTrace = &trace;
+  script = std::make_shared<platform::CommScript>();
+  // Every driver call leaves one message queued, so that each pass of the
+  // pump shows in the trace exactly once.
+  script->onCall = [this](const platform::CommCall &call) {
+    trace += LetterOf(call.kind);
+    if (!tracePending) {
+      tracePending = true;
+      PostMessage(hwnd, WM_TRACE, 0, 0);
+    }
+  };
+  platform::InstallScriptedPort("COM1:", script);
+  port = OpenComm("COM1:", INQUEUE_SIZE, OUTQUEUE_SIZE);
+  ASSERT_GE(port, 0);
+  StartTrace();
+}
+
+void TransmitTest::StartTrace() {
+  // The message already queued stands for the next pump.
+  script->calls.clear();
+  trace.clear();
+  if (!tracePending) {
+    tracePending = true;
+    PostMessage(hwnd, WM_TRACE, 0, 0);
+  }
+}
+
+void TransmitTest::TearDown() {
+  if (port >= 0) CloseComm(port);
+  platform::RemoveScriptedPort("COM1:");
+  currentTrace = nullptr;
+  if (hwnd) DestroyWindow(hwnd);
+  tracePending = false;
+}

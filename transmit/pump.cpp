@@ -1,0 +1,13 @@
+// The message pump that the paced writer runs while it waits.
+#include "transmit/transmit.h"
+
+// Dispatches every queued message, offering each to the main window's
+// dialog keyboard handling first; returns as soon as the queue is empty.
+void PumpMessages(HWND hwnd) {
+  MSG msg;
+  while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+    if (IsDialogMessage(hwnd, &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+  }
+}

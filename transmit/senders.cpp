@@ -1,0 +1,133 @@
+// The file senders: a Type 1 font as downloadable PostScript (exitserver
+// preamble, clear text as it is, binary segments as hexadecimal text) and a
+// macro file byte for byte.
+#include "app/ids.h"
+#include "app/state.h"
+#include "fontsegments.h"
+#include "transmit/transmit.h"
+
+#define PREAMBLE_SIZE 50
+
+static const char hexDigits[] = "0123456789ABCDEF";
+
+// The length of an open file, its position left where it was. A file that
+// cannot be measured gives 0xFFFFFFFF, which no sender takes.
+DWORD MeasureFile(HFILE file) {
+  LONG saved = _llseek(file, 0, 1);
+  LONG length = _llseek(file, 0, 2);
+  _llseek(file, saved, 0);
+  return (DWORD)length;
+}
+
+// Reads the whole file into a new zero-filled movable block, left locked.
+// -1 when the file cannot be opened, is above SEND_MAXFILE or no memory is
+// to be had; *length is the number of bytes read.
+static int ReadWholeFile(LPCSTR path, HGLOBAL *block, BYTE **content, DWORD *length) {
+  OFSTRUCT info;
+  HFILE file = OpenFile(path, &info, OF_READ);
+  if (file == HFILE_ERROR) return -1;
+  DWORD size = MeasureFile(file);
+  if (size > SEND_MAXFILE) {
+    _lclose(file);
+    return -1;
+  }
+  *block = GlobalAlloc(GHND, size + 1);
+  *content = *block ? (BYTE *)GlobalLock(*block) : NULL;
+  if (!*content) {
+    if (*block) GlobalFree(*block);
+    _lclose(file);
+    return -1;
+  }
+  DWORD got = _hread(file, *content, size);
+  _lclose(file);
+  *length = got <= size ? got : 0;
+  return 1;
+}
+
+static void FreeContent(HGLOBAL block) {
+  GlobalUnlock(block);
+  GlobalFree(block);
+}
+
+// Sends count bytes at offset of the locked block as one check-after run;
+// *content follows the block when it moves.
+static int SendClearRun(int16_t port, HWND hwnd, HGLOBAL block, BYTE **content, DWORD offset,
+                        DWORD count) {
+  PACEDRUN run = {*content, count, block, offset, GlobalLock, GlobalUnlock};
+  int result = PacedWrite(port, hwnd, &run, PW_CHECKAFTER);
+  *content = (BYTE *)run.data;
+  return result;
+}
+
+// Sends count bytes at offset as hexadecimal text, one chunk of at most
+// HEXCHUNK_SIZE characters at a time, with the block unlocked while a chunk
+// is written.
+static int SendHexRun(int16_t port, HWND hwnd, HGLOBAL block, BYTE **content, DWORD offset,
+                      DWORD count, LPSTR chunk) {
+  DWORD done = 0;
+  while (done < count) {
+    DWORD bytes = count - done < HEXCHUNK_SIZE / 2 ? count - done : HEXCHUNK_SIZE / 2;
+    const BYTE *source = *content + offset + done;
+    for (DWORD k = 0; k < bytes; k++) {
+      chunk[2 * k] = hexDigits[source[k] >> 4];
+      chunk[2 * k + 1] = hexDigits[source[k] & 0x0F];
+    }
+    done += bytes;
+    PACEDRUN run = {(const BYTE *)chunk, 2 * bytes, 0, 0, NULL, NULL};
+    GlobalUnlock(block);
+    int result = PacedWrite(port, hwnd, &run, PW_CHECKBEFORE);
+    *content = (BYTE *)GlobalLock(block);
+    if (result != SEND_OK) return result;
+  }
+  return SEND_OK;
+}
+
+// Sends every segment of a checked font in file order.
+static int SendFontSegments(int16_t port, HWND hwnd, HGLOBAL block, BYTE **content, DWORD length,
+                            LPSTR chunk) {
+  FONTWALK walk = {0, FALSE, FALSE};
+  FONTSEGMENT segment;
+  int result = SEND_OK;
+
+  while (result == SEND_OK && NextFontSegment(*content, length, &walk, &segment) > 0) {
+    if (segment.type == PFB_BINARY) {
+      result = SendHexRun(port, hwnd, block, content, segment.offset, segment.length, chunk);
+    } else {
+      result = SendClearRun(port, hwnd, block, content, segment.offset, segment.length);
+    }
+  }
+  return result;
+}
+
+int SendTypeOneFont(int16_t port, LPCSTR path, HWND hwnd) {
+  HGLOBAL block;
+  BYTE *content;
+  DWORD length;
+  char preamble[PREAMBLE_SIZE];
+
+  if (ReadWholeFile(path, &block, &content, &length) < 0) return SEND_NOTSENT;
+  // A file that is no font, or lacks the memory to be sent, sends nothing.
+  LPSTR chunk =
+      CheckFontSegments(content, length) > 0 ? (LPSTR)LocalAlloc(LPTR, HEXCHUNK_SIZE) : NULL;
+  if (!chunk) {
+    FreeContent(block);
+    return SEND_NOTSENT;
+  }
+  LoadString(AppState.hInstance, IDS_EXITSERVER, preamble, PREAMBLE_SIZE);
+  WriteComm(port, preamble, lstrlen(preamble));
+  int result = SendFontSegments(port, hwnd, block, &content, length, chunk);
+  LocalFree(chunk);
+  FreeContent(block);
+  return result;
+}
+
+int SendMacroFile(int16_t port, LPCSTR path, HWND hwnd) {
+  HGLOBAL block;
+  BYTE *content;
+  DWORD length;
+
+  if (ReadWholeFile(path, &block, &content, &length) < 0) return SEND_NOTSENT;
+  int result = SendClearRun(port, hwnd, block, &content, 0, length);
+  FreeContent(block);
+  return result;
+}
