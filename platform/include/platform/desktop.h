@@ -24,30 +24,30 @@ struct ControlView {
   HWND hwnd;
   int id;
   ControlKind kind;
-  std::string text;    // Windows ANSI; '&' marks a mnemonic, "&&" a literal '&'
-  int x, y, cx, cy;    // dialog units in the parent's client area
+  std::string text;  // Windows ANSI; '&' marks a mnemonic, "&&" a literal '&'
+  int x, y, cx, cy;  // dialog units in the parent's client area
   bool visible;
   bool enabled;
   bool focused;
-  bool isDefault;      // the button Enter presses now
+  bool isDefault;  // the button Enter presses now
   bool border;
   bool vscroll;
   // List boxes:
   std::vector<ListItemView> items;
   int topIndex;
-  int caretIndex;      // -1 when the list is empty
+  int caretIndex;  // -1 when the list is empty
   bool multiSelect;
-  bool redraw;         // WM_SETREDRAW state; a front end keeps the old picture while off
+  bool redraw;  // WM_SETREDRAW state; a front end keeps the old picture while off
 };
 
 struct MenuItemView {
-  std::string text;    // '&' marks the mnemonic; a leading 0x08 is stripped into rightJustified
+  std::string text;  // '&' marks the mnemonic; a leading 0x08 is stripped into rightJustified
   UINT id;
   bool separator;
   bool popup;
   bool checked;
-  bool grayed;         // refuses the choice and looks gray
-  bool disabled;       // refuses the choice, looks normal (unless grayed too)
+  bool grayed;    // refuses the choice and looks gray
+  bool disabled;  // refuses the choice, looks normal (unless grayed too)
   bool rightJustified;
 };
 
@@ -55,15 +55,16 @@ struct WindowView {
   HWND hwnd;
   HWND owner;
   std::string caption;
-  int x, y, cx, cy;    // dialog units; top-level windows: desktop position as created
-  bool absolute;       // position is absolute on the desktop (else relative to owner)
+  int x, y, cx, cy;  // dialog units; top-level windows: desktop position as created
+  bool absolute;     // position is absolute on the desktop (else relative to owner)
   bool hasCaption;
   bool hasSysMenu;
   bool hasMinimizeBox;
   bool iconic;
   bool enabled;
-  bool active;         // has the input (the top enabled window)
-  bool messageBox;     // a MessageBox: text and icon are in controls
+  bool active;                        // has the input (the top enabled window)
+  bool messageBox;                    // a MessageBox: text and icon are in controls (the
+                                      // exclamation icon is a Text control reading "!")
   std::vector<ControlView> controls;  // template order
   std::vector<MenuItemView> menuBar;  // empty when the window has no menu
 };
@@ -73,8 +74,8 @@ struct MenuTrackView {
   bool active = false;
   HWND window = 0;
   bool systemMenu = false;
-  int barIndex = -1;         // highlighted bar item (-1: none)
-  bool popupOpen = false;    // the popup of barIndex (or the system menu) is shown
+  int barIndex = -1;                // highlighted bar item (-1: none)
+  bool popupOpen = false;           // the popup of barIndex (or the system menu) is shown
   std::vector<MenuItemView> items;  // the open popup's items
   int highlighted = -1;
 };
@@ -103,15 +104,16 @@ void InjectKey(const KeyInput &key);
 
 enum class MouseAction { Down, DoubleClick, WheelUp, WheelDown };
 enum class HitArea {
-  None,          // the desktop
-  Control,       // control of window; row/col relative to the control's cell box
-  Client,        // window's client area outside controls
+  None,     // the desktop
+  Control,  // control of window; row/col relative to the control's cell box
+            // (in a list box with a border, row 1 is the first item row)
+  Client,   // window's client area outside controls
   Caption,
   SystemMenuBox,
   MinimizeBox,
-  MenuBarItem,   // index: bar item of window
-  PopupItem,     // index: entry of the open popup (MenuTrackView.items)
-  Icon,          // the icon of a minimised window
+  MenuBarItem,  // index: bar item of window
+  PopupItem,    // index: entry of the open popup (MenuTrackView.items)
+  Icon,         // the icon of a minimised window
 };
 struct MouseInput {
   MouseAction action;
@@ -145,10 +147,18 @@ class FrontEnd {
 
 // The front end the message loop serves; null restores the built-in one,
 // which draws nothing and only waits on the wait sources.
+// The window manager also catches SIGINT, SIGTERM and SIGHUP from its first
+// top-level window on: each posts WM_CLOSE to every top-level window with a
+// system menu. The first top-level window also starts the watch of the
+// profile file (WM_WININICHANGE per changed section).
 void SetFrontEnd(FrontEnd *frontEnd);
 FrontEnd *CurrentFrontEnd();
 // Lets the front end repaint and collect input for at most timeoutMs, for
 // waits inside the platform (the comm driver's test write).
 void ServiceFrontEnd(int timeoutMs);
+
+// Destroys every window, forgets every class and empties the message queue
+// (a pending WM_QUIT included), so that tests start from an empty desktop.
+void ResetDesktop();
 
 }  // namespace platform

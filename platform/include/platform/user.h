@@ -92,6 +92,15 @@ typedef MSG *LPMSG;
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
 
+// Key messages: wParam the virtual key; lParam MK_SHIFT and MK_CONTROL in
+// its low bits and the typed character in bits 16 to 23. F10 and keys with
+// Alt come as WM_SYSKEYDOWN.
+// GetMessage sleeps until a message arrives. PeekMessage never waits: with
+// an empty queue it lets the front end collect input for a few
+// milliseconds at most. WM_QUIT is delivered only by GetMessage, after
+// every queued message. Messages posted by another copy of the program
+// (through a FindWindow proxy) are delivered only by GetMessage called
+// outside every window procedure and modal box: the idle main loop.
 BOOL GetMessage(LPMSG msg, HWND hwnd, UINT first, UINT last);
 BOOL PeekMessage(LPMSG msg, HWND hwnd, UINT first, UINT last, UINT remove);
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -172,7 +181,7 @@ struct WNDCLASS {
 #define LB_GETCOUNT 0x040C
 #define LB_GETTOPINDEX 0x040F
 #define LB_GETSELCOUNT 0x0411
-#define LB_GETSELITEMS 0x0412
+#define LB_GETSELITEMS 0x0412  // lParam: an array of wParam 16-bit (WORD) entries
 #define LB_SETTOPINDEX 0x0418
 #define LB_GETITEMDATA 0x041A
 #define LB_SETITEMDATA 0x041B
@@ -227,10 +236,8 @@ HCURSOR SetCursor(HCURSOR cursor);
 void MessageBeep(UINT type);
 
 // ---- Dialogs -------------------------------------------------------------------
-HWND CreateDialog(HINSTANCE instance, LPCSTR templateName, HWND owner,
-                  DIALOGPROC proc);
-int DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner,
-              DIALOGPROC proc);
+HWND CreateDialog(HINSTANCE instance, LPCSTR templateName, HWND owner, DIALOGPROC proc);
+int DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, DIALOGPROC proc);
 BOOL EndDialog(HWND dialog, int result);
 DIALOGPROC MakeProcInstance(DIALOGPROC proc, HINSTANCE instance);
 void FreeProcInstance(DIALOGPROC proc);
@@ -239,8 +246,7 @@ HWND GetDlgItem(HWND dialog, int id);
 int GetDlgCtrlID(HWND control);
 void SetDlgItemText(HWND dialog, int id, LPCSTR text);
 int GetDlgItemText(HWND dialog, int id, LPSTR buffer, int size);
-LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam,
-                           LPARAM lParam);
+LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
 
 #define MB_OK 0x0000
 #define MB_ICONEXCLAMATION 0x0030
@@ -252,8 +258,9 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style);
 #define DDL_DIRECTORY 0x0010
 #define DDL_DRIVES 0x4000
 #define DDL_EXCLUSIVE 0x8000
-int DlgDirList(HWND dialog, LPSTR spec, int listId, int pathTextId,
-               UINT attributes);
+int DlgDirList(HWND dialog, LPSTR spec, int listId, int pathTextId, UINT attributes);
+// Writes the selection as a prefix for a pattern ("name/", "../", "/",
+// "~/") or a file's name: at most 52 bytes with the NUL.
 BOOL DlgDirSelect(HWND dialog, LPSTR out, int listId);
 
 // ---- Menus -----------------------------------------------------------------------
@@ -283,8 +290,8 @@ BOOL DeleteMenu(HMENU menu, UINT position, UINT flags);
 BOOL ModifyMenu(HMENU menu, UINT position, UINT flags, UINT id, LPCSTR text);
 int GetMenuItemCount(HMENU menu);
 UINT GetMenuItemID(HMENU menu, int position);
-BOOL CheckMenuItem(HMENU menu, UINT item, UINT flags);  // previous state, -1
-BOOL EnableMenuItem(HMENU menu, UINT item, UINT flags); // previous state, -1
-UINT GetMenuState(HMENU menu, UINT item, UINT flags);   // 0xFFFF if none
+BOOL CheckMenuItem(HMENU menu, UINT item, UINT flags);   // previous state, -1
+BOOL EnableMenuItem(HMENU menu, UINT item, UINT flags);  // previous state, -1
+UINT GetMenuState(HMENU menu, UINT item, UINT flags);    // 0xFFFF if none
 int GetMenuString(HMENU menu, UINT item, LPSTR buffer, int size, UINT flags);
 void DrawMenuBar(HWND hwnd);

@@ -1,0 +1,378 @@
+#include "screen/draw.h"
+
+#include <algorithm>
+
+#include "screen/text.h"
+
+namespace platform::screen {
+namespace {
+
+// Directions a line leaves a cell in; the set picks the box-drawing character.
+enum : uint8_t { kUp = 1, kDown = 2, kLeft = 4, kRight = 8 };
+
+char32_t LineChar(uint8_t m) {
+  static const char32_t table[16] = {
+      U' ',      U'\u2502', U'\u2502', U'\u2502',  // -, up, down, up+down
+      U'\u2500', U'\u2518', U'\u2510', U'\u2524',  // left, +up, +down, +both
+      U'\u2500', U'\u2514', U'\u250C', U'\u251C',  // right, +up, +down, +both
+      U'\u2500', U'\u2534', U'\u252C', U'\u253C'};
+  return table[m & 15];
+}
+
+// Draws onto the grid, cut at a clipping rectangle.
+class Painter {
+ public:
+  Painter(Grid *grid, Rect clip) : grid_(grid), clip_(clip) {}
+
+  void Put(int row, int col, char32_t ch, uint16_t attrs, Role role) {
+    if (clip_.Contains(row, col)) grid_->Put(row, col, ch, attrs, role);
+  }
+  void AddAttrs(int row, int col, uint16_t attrs) {
+    if (clip_.Contains(row, col)) grid_->AddAttrs(row, col, attrs);
+  }
+  void Fill(const Rect &r, Role role) {
+    for (int row = r.row; row <= r.Bottom(); ++row) {
+      for (int col = r.col; col <= r.Right(); ++col) Put(row, col, U' ', kNormal, role);
+    }
+  }
+  // Writes at most maxCols glyphs; returns the columns used.
+  int Write(int row, int col, const Line &line, int maxCols, uint16_t attrs, Role role) {
+    int n = std::min<int>(static_cast<int>(line.size()), std::max(0, maxCols));
+    for (int i = 0; i < n; ++i) {
+      const Glyph &g = line[i];
+      uint16_t a = attrs | (g.mnemonic ? kUnderline : 0) | (g.placeholder ? kPlaceholder : 0);
+      Put(row, col + i, g.ch, a, role);
+    }
+    return n;
+  }
+  void Text(int row, int col, const std::u32string &s, uint16_t attrs, Role role) {
+    for (size_t i = 0; i < s.size(); ++i) Put(row, col + static_cast<int>(i), s[i], attrs, role);
+  }
+
+ private:
+  Grid *grid_;
+  Rect clip_;
+};
+
+// Line directions of the frames inside one window's client area.
+class LineMask {
+ public:
+  explicit LineMask(const Rect &area) : area_(area), mask_(area.rows * area.cols, 0) {}
+  void Box(const Rect &r) {
+    for (int col = r.col; col < r.Right(); ++col) {
+      Add(r.row, col, kRight);
+      Add(r.row, col + 1, kLeft);
+      Add(r.Bottom(), col, kRight);
+      Add(r.Bottom(), col + 1, kLeft);
+    }
+    for (int row = r.row; row < r.Bottom(); ++row) {
+      Add(row, r.col, kDown);
+      Add(row + 1, r.col, kUp);
+      Add(row, r.Right(), kDown);
+      Add(row + 1, r.Right(), kUp);
+    }
+  }
+  void Paint(Painter *p, Role role) const {
+    for (int row = 0; row < area_.rows; ++row) {
+      for (int col = 0; col < area_.cols; ++col) {
+        uint8_t m = mask_[row * area_.cols + col];
+        if (m != 0) p->Put(area_.row + row, area_.col + col, LineChar(m), kNormal, role);
+      }
+    }
+  }
+
+ private:
+  void Add(int row, int col, uint8_t bits) {
+    row -= area_.row;
+    col -= area_.col;
+    if (row < 0 || row >= area_.rows || col < 0 || col >= area_.cols) return;
+    mask_[row * area_.cols + col] |= bits;
+  }
+  Rect area_;
+  std::vector<uint8_t> mask_;
+};
+
+Rect Offset(const Rect &r, const Rect &client) {
+  return Rect{r.row + client.row, r.col + client.col, r.rows, r.cols};
+}
+
+Line Plain(const std::u32string &s) {
+  Line line;
+  for (char32_t ch : s) line.push_back(Glyph{ch, false, false});
+  return line;
+}
+
+void DrawFrame(Painter *p, const Rect &o, bool active, int menuRow) {
+  char32_t h = active ? U'\u2550' : U'\u2500';
+  char32_t v = active ? U'\u2551' : U'\u2502';
+  p->Put(o.row, o.col, active ? U'\u2554' : U'\u250C', kNormal, Role::Frame);
+  p->Put(o.row, o.Right(), active ? U'\u2557' : U'\u2510', kNormal, Role::Frame);
+  p->Put(o.Bottom(), o.col, active ? U'\u255A' : U'\u2514', kNormal, Role::Frame);
+  p->Put(o.Bottom(), o.Right(), active ? U'\u255D' : U'\u2518', kNormal, Role::Frame);
+  for (int col = o.col + 1; col < o.Right(); ++col) {
+    p->Put(o.row, col, h, kNormal, Role::Frame);
+    p->Put(o.Bottom(), col, h, kNormal, Role::Frame);
+  }
+  for (int row = o.row + 1; row < o.Bottom(); ++row) {
+    p->Put(row, o.col, v, kNormal, Role::Frame);
+    p->Put(row, o.Right(), v, kNormal, Role::Frame);
+  }
+  (void)menuRow;
+}
+
+void DrawCaption(Painter *p, const WindowView &w, const WindowBox &box, bool wait) {
+  Role role = w.active ? Role::Caption : Role::CaptionInactive;
+  uint16_t attrs = w.active ? (kReverse | kBold) : kNormal;
+  int left = box.outer.col + 1 + (box.sysBox.cols > 0 ? 3 : 0);
+  int right = box.outer.Right() - 1 - (box.minBox.cols > 0 ? 3 : 0);
+  if (right < left) return;
+  for (int col = left; col <= right; ++col) p->Put(box.outer.row, col, U' ', attrs, role);
+  Line title = ShapeLine(w.caption, false);
+  if (wait) {
+    Line mark = Plain(U"\u29D7 ");
+    title.insert(title.begin(), mark.begin(), mark.end());
+  }
+  int width = right - left + 1 - 2;
+  int n = std::min<int>(static_cast<int>(title.size()), std::max(0, width));
+  int start = left + 1 + (width - n) / 2;
+  p->Write(box.outer.row, start, title, n, attrs, role);
+  if (box.sysBox.cols > 0) {
+    p->Text(box.sysBox.row, box.sysBox.col, U"[-]", kNormal, role);
+  }
+  if (box.minBox.cols > 0) {
+    p->Text(box.minBox.row, box.minBox.col, U"[\u25BC]", kNormal, role);
+  }
+}
+
+void DrawMenuBar(Painter *p, const WindowView &w, const WindowBox &box, const MenuTrackView &t) {
+  for (int col = box.outer.col + 1; col < box.outer.Right(); ++col) {
+    p->Put(box.menuRow, col, U' ', kNormal, Role::MenuBar);
+  }
+  for (size_t i = 0; i < w.menuBar.size() && i < box.barItems.size(); ++i) {
+    const MenuItemView &item = w.menuBar[i];
+    const MenuBarBox &b = box.barItems[i];
+    bool lit = t.active && t.window == w.hwnd && !t.systemMenu && t.barIndex == static_cast<int>(i);
+    uint16_t attrs = (item.grayed ? kGray : kNormal) | (lit ? kReverse : kNormal);
+    int limit = box.outer.Right() - b.col;  // never over the frame
+    for (int k = 0; k < std::min(b.cols, limit); ++k) {
+      p->Put(box.menuRow, b.col + k, U' ', attrs, Role::MenuBar);
+    }
+    p->Write(box.menuRow, b.col + 1, ShapeLine(item.text, true), std::min(b.cols - 2, limit - 1),
+             attrs, Role::MenuBar);
+  }
+}
+
+void DrawGroupTitle(Painter *p, const ControlView &c, const Rect &r) {
+  if (c.text.empty()) return;
+  Line title = ShapeLine(c.text, true);
+  title.insert(title.begin(), Glyph{U' ', false, false});
+  title.push_back(Glyph{U' ', false, false});
+  p->Write(r.row, r.col + 1, title, r.cols - 2, c.enabled ? kNormal : kGray, Role::Window);
+}
+
+void DrawText(Painter *p, const ControlView &c, const Rect &r) {
+  if (r.rows <= 0 || r.cols <= 0) return;
+  std::vector<Line> lines = ShapeLines(c.text, true, r.rows > 1 ? r.cols : 0);
+  uint16_t attrs = c.enabled ? kNormal : kGray;
+  for (int i = 0; i < r.rows && i < static_cast<int>(lines.size()); ++i) {
+    const Line &line = lines[i];
+    int n = std::min<int>(static_cast<int>(line.size()), r.cols);
+    int col = r.col;
+    if (c.kind == ControlKind::CenteredText) col += (r.cols - n) / 2;
+    p->Write(r.row + i, col, line, n, attrs, Role::Window);
+  }
+}
+
+void DrawButton(Painter *p, const ControlView &c, const Rect &r) {
+  bool def = c.isDefault;
+  uint16_t base = c.enabled ? kNormal : kGray;
+  for (int col = r.col; col <= r.Right(); ++col) p->Put(r.row, col, U' ', base, Role::Button);
+  p->Put(r.row, r.col, def ? U'\u00AB' : U'[', base | (def ? kDefault | kBold : 0), Role::Button);
+  p->Put(r.row, r.Right(), def ? U'\u00BB' : U']', base | (def ? kDefault | kBold : 0),
+         Role::Button);
+  Line label = ShapeLine(c.text, true);
+  int inner = r.cols - 2;
+  int n = std::min<int>(static_cast<int>(label.size()), std::max(0, inner));
+  int col = r.col + 1 + (inner - n) / 2;
+  uint16_t attrs = base | (c.focused ? (kReverse | kBold | kFocus) : kNormal);
+  // The focused button shows a bar over its whole label area, one blank either side.
+  if (c.focused) {
+    for (int k = std::max(r.col + 1, col - 1); k <= std::min(r.Right() - 1, col + n); ++k) {
+      p->Put(r.row, k, U' ', attrs, Role::Button);
+    }
+  }
+  p->Write(r.row, col, label, n, attrs, Role::Button);
+}
+
+void DrawScrollBar(Painter *p, const ControlView &c, const Rect &r, int rows) {
+  int top = r.row + 1, bottom = r.Bottom() - 1, col = r.Right();
+  if (bottom < top) return;
+  uint16_t attrs = c.enabled ? kNormal : kGray;
+  int count = static_cast<int>(c.items.size());
+  if (bottom == top) {
+    p->Put(top, col, U'\u2195', attrs, Role::ScrollBar);
+    return;
+  }
+  p->Put(top, col, U'\u25B2', attrs, Role::ScrollBar);
+  p->Put(bottom, col, U'\u25BC', attrs, Role::ScrollBar);
+  int track = bottom - top - 1;
+  for (int row = top + 1; row < bottom; ++row) p->Put(row, col, U'\u2591', attrs, Role::ScrollBar);
+  if (track > 0 && count > rows) {
+    int range = count - rows;
+    int pos = std::clamp(c.topIndex, 0, range) * (track - 1) / range;
+    p->Put(top + 1 + pos, col, U'\u2588', attrs, Role::ScrollBar);
+  }
+}
+
+void DrawListBox(Painter *p, const ControlView &c, const ControlBox &b, const Rect &r) {
+  uint16_t base = c.enabled ? kNormal : kGray;
+  int inner = r.cols - 2;
+  for (int i = 0; i < b.listRows; ++i) {
+    int row = r.row + 1 + i;
+    for (int col = r.col + 1; col < r.Right(); ++col) p->Put(row, col, U' ', base, Role::ListBox);
+    int index = c.topIndex + i;
+    if (index < 0 || index >= static_cast<int>(c.items.size())) continue;
+    const ListItemView &item = c.items[index];
+    uint16_t attrs = base | (item.selected ? kReverse : kNormal);
+    if (c.focused && index == c.caretIndex) attrs |= kUnderline | kFocus;
+    for (int col = r.col + 1; col < r.Right(); ++col) p->Put(row, col, U' ', attrs, Role::ListBox);
+    p->Write(row, r.col + 1, ShapeLine(item.text, false), inner, attrs, Role::ListBox);
+  }
+  if (c.vscroll) DrawScrollBar(p, c, r, b.listRows);
+}
+
+void KeepPicture(Painter *p, const Grid &previous, const Rect &r) {
+  for (int row = r.row; row <= r.Bottom(); ++row) {
+    for (int col = r.col; col <= r.Right(); ++col) {
+      const Cell &cell = previous.At(row, col);
+      p->Put(row, col, cell.ch, cell.attrs, cell.role);
+    }
+  }
+}
+
+// The exclamation sign of a message box, drawn over its icon control.
+void DrawAlert(Painter *p, const Rect &r) {
+  p->Text(r.row, r.col, U"/!\\", kBold, Role::Alert);
+}
+
+void DrawControls(Painter *p, const WindowView &w, const WindowBox &box, const Grid &previous) {
+  LineMask lines(box.client);
+  for (size_t i = 0; i < w.controls.size(); ++i) {
+    const ControlView &c = w.controls[i];
+    if (!c.visible) continue;
+    if (c.kind == ControlKind::GroupBox || (c.kind == ControlKind::ListBox && c.border)) {
+      lines.Box(Offset(box.controls[i].box, box.client));
+    }
+  }
+  lines.Paint(p, Role::Window);
+  for (size_t i = 0; i < w.controls.size(); ++i) {
+    const ControlView &c = w.controls[i];
+    if (!c.visible) continue;
+    Rect r = Offset(box.controls[i].box, box.client);
+    switch (c.kind) {
+      case ControlKind::GroupBox:
+        DrawGroupTitle(p, c, r);
+        break;
+      case ControlKind::Text:
+      case ControlKind::CenteredText:
+        if (w.messageBox && c.text == "!") {
+          DrawAlert(p, r);
+          break;
+        }
+        DrawText(p, c, r);
+        break;
+      case ControlKind::PushButton:
+      case ControlKind::DefPushButton:
+        DrawButton(p, c, r);
+        break;
+      case ControlKind::ListBox:
+        if (!c.redraw) {
+          KeepPicture(p, previous, r);
+          break;
+        }
+        DrawListBox(p, c, box.controls[i], r);
+        if (c.focused) {
+          for (int col = r.col; col <= r.Right(); ++col) p->AddAttrs(r.row, col, kBold | kFocus);
+        }
+        break;
+    }
+  }
+}
+
+void DrawIcon(Painter *p, const WindowView &w, const WindowBox &box) {
+  const Rect &o = box.outer;
+  LineMask frame(o);
+  frame.Box(o);
+  frame.Paint(p, Role::Icon);
+  for (int col = o.col + 1; col < o.Right(); ++col) {
+    p->Put(o.row + 1, col, U'\u2592', kNormal, Role::Icon);
+  }
+  uint16_t attrs = w.active ? kReverse : kNormal;
+  p->Write(box.iconCaption.row, box.iconCaption.col, ShapeLine(w.caption, false),
+           box.iconCaption.cols, attrs, Role::Desktop);
+}
+
+void DrawPopup(Painter *p, const MenuTrackView &t, const PopupBox &popup) {
+  const Rect &o = popup.outer;
+  p->Fill(o, Role::Menu);
+  LineMask frame(o);
+  frame.Box(o);
+  frame.Paint(p, Role::Menu);
+  int inner = o.cols - 2;
+  for (size_t i = 0; i < t.items.size() && i < popup.itemRows.size(); ++i) {
+    const MenuItemView &item = t.items[i];
+    int row = popup.itemRows[i];
+    if (item.separator) {
+      p->Put(row, o.col, U'\u251C', kNormal, Role::Menu);
+      for (int col = o.col + 1; col < o.Right(); ++col) p->Put(row, col, U'\u2500', kNormal, Role::Menu);
+      p->Put(row, o.Right(), U'\u2524', kNormal, Role::Menu);
+      continue;
+    }
+    bool lit = t.highlighted == static_cast<int>(i);
+    uint16_t attrs = (item.grayed ? kGray : kNormal) | (lit ? kReverse : kNormal);
+    for (int col = o.col + 1; col < o.Right(); ++col) p->Put(row, col, U' ', attrs, Role::Menu);
+    if (item.checked) p->Put(row, o.col + 2, U'\u2713', attrs, Role::Menu);
+    size_t tab = item.text.find('\t');
+    Line label = ShapeLine(item.text.substr(0, tab), true);
+    p->Write(row, o.col + 4, label, inner - 4, attrs, Role::Menu);
+    if (tab != std::string::npos) {
+      Line accel = ShapeLine(item.text.substr(tab + 1), false);
+      int n = std::min<int>(static_cast<int>(accel.size()), inner - 4);
+      p->Write(row, o.Right() - 1 - n, accel, n, attrs, Role::Menu);
+    }
+    if (item.popup) p->Put(row, o.Right() - 1, U'\u25BA', attrs, Role::Menu);
+  }
+}
+
+}  // namespace
+
+void DrawDesktop(const DesktopView &view, const DesktopLayout &layout, const Grid &previous,
+                 Grid *grid) {
+  grid->Resize(layout.cols, layout.rows);
+  grid->Clear(Role::Desktop);
+  Rect screen{0, 0, layout.rows, layout.cols};
+  Painter desktop(grid, screen);
+  // Icons lie on the desktop, under every window.
+  for (size_t i = 0; i < view.windows.size() && i < layout.windows.size(); ++i) {
+    if (view.windows[i].iconic) DrawIcon(&desktop, view.windows[i], layout.windows[i]);
+  }
+  bool waitShown = false;
+  for (size_t i = 0; i < view.windows.size() && i < layout.windows.size(); ++i) {
+    const WindowView &w = view.windows[i];
+    const WindowBox &box = layout.windows[i];
+    if (w.iconic) continue;
+    Painter p(grid, box.outer);
+    p.Fill(box.outer, Role::Window);
+    DrawFrame(&p, box.outer, w.active, box.menuRow);
+    bool wait = view.waitCursor && w.active;
+    waitShown = waitShown || wait;
+    DrawCaption(&p, w, box, wait);
+    if (box.menuRow >= 0) DrawMenuBar(&p, w, box, view.menu);
+    Painter client(grid, box.client);
+    DrawControls(&client, w, box, previous);
+  }
+  if (view.waitCursor && !waitShown) desktop.Text(0, 0, U"\u29D7", kBold, Role::Desktop);
+  if (layout.popup.open) DrawPopup(&desktop, view.menu, layout.popup);
+}
+
+}  // namespace platform::screen

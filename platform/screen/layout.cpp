@@ -1,0 +1,252 @@
+#include "screen/layout.h"
+
+#include <algorithm>
+#include <map>
+
+#include "screen/text.h"
+
+namespace platform::screen {
+namespace {
+
+int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+int CeilDiv(int a, int b) { return -FloorDiv(-a, b); }
+
+bool IsFrame(ControlKind kind) {
+  return kind == ControlKind::GroupBox || kind == ControlKind::ListBox;
+}
+bool IsText(ControlKind kind) {
+  return kind == ControlKind::Text || kind == ControlKind::CenteredText;
+}
+
+// The dialog-unit boxes of two controls lie apart (they touch at most).
+bool ApartInUnits(const ControlView &a, const ControlView &b) {
+  return a.x + a.cx <= b.x || b.x + b.cx <= a.x || a.y + a.cy <= b.y || b.y + b.cy <= a.y;
+}
+
+// A text sits inside a frame when its middle lies within the frame's units.
+bool InsideInUnits(const ControlView &text, const ControlView &frame) {
+  int mx = text.x + text.cx / 2, my = text.y + text.cy / 2;
+  return mx > frame.x && mx < frame.x + frame.cx && my > frame.y && my < frame.y + frame.cy;
+}
+
+int LabelWidth(const std::string &text) {
+  return static_cast<int>(ShapeLine(text, true).size());
+}
+
+// Width of a drop-down entry: check column, label, accelerator after a tab.
+int PopupEntryWidth(const MenuItemView &item) {
+  size_t tab = item.text.find('\t');
+  if (tab == std::string::npos) return LabelWidth(item.text);
+  return LabelWidth(item.text.substr(0, tab)) + 2 + LabelWidth(item.text.substr(tab + 1));
+}
+
+int Clamp(int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); }
+
+void PlaceMenuBar(const WindowView &w, WindowBox *box) {
+  box->menuRow = box->outer.row + 1;
+  int left = box->outer.col + 1, right = box->outer.Right();  // right: the frame column
+  size_t firstRight = w.menuBar.size();
+  for (size_t i = 0; i < w.menuBar.size(); ++i) {
+    if (w.menuBar[i].rightJustified) {
+      firstRight = i;
+      break;
+    }
+  }
+  box->barItems.resize(w.menuBar.size());
+  int col = left;
+  for (size_t i = 0; i < firstRight; ++i) {
+    int cols = LabelWidth(w.menuBar[i].text) + 2;
+    box->barItems[i] = MenuBarBox{col, cols};
+    col += cols;
+  }
+  int end = right;
+  for (size_t i = w.menuBar.size(); i-- > firstRight;) {
+    int cols = LabelWidth(w.menuBar[i].text) + 2;
+    end -= cols;
+    box->barItems[i] = MenuBarBox{std::max(end, col), cols};
+  }
+}
+
+void PlacePopup(const DesktopView &view, DesktopLayout *layout) {
+  const MenuTrackView &track = view.menu;
+  if (!track.active || !track.popupOpen) return;
+  const WindowBox *owner = nullptr;
+  for (const WindowBox &w : layout->windows) {
+    if (w.hwnd == track.window) owner = &w;
+  }
+  if (owner == nullptr) return;
+  int row, col;
+  if (owner->iconic) {
+    row = owner->outer.row - static_cast<int>(track.items.size()) - 2;
+    col = owner->outer.col;
+  } else if (track.systemMenu || track.barIndex < 0 ||
+             track.barIndex >= static_cast<int>(owner->barItems.size())) {
+    row = owner->outer.row + 1;
+    col = owner->sysBox.cols > 0 ? owner->sysBox.col : owner->outer.col;
+  } else {
+    row = owner->menuRow + 1;
+    col = owner->barItems[track.barIndex].col;
+  }
+  int width = 0;
+  for (const MenuItemView &item : track.items) width = std::max(width, PopupEntryWidth(item));
+  PopupBox &popup = layout->popup;
+  popup.open = true;
+  popup.window = track.window;
+  popup.outer.cols = width + 7;  // border, blank, check, blank, label, blank, border
+  popup.outer.rows = static_cast<int>(track.items.size()) + 2;
+  popup.outer.col = Clamp(col, 0, std::max(0, layout->cols - popup.outer.cols));
+  popup.outer.row = Clamp(row, 0, std::max(0, layout->rows - popup.outer.rows));
+  for (size_t i = 0; i < track.items.size(); ++i) {
+    popup.itemRows.push_back(popup.outer.row + 1 + static_cast<int>(i));
+  }
+}
+
+}  // namespace
+
+Rect ControlCells(const ControlView &c) {
+  Rect r;
+  if (IsFrame(c.kind)) {
+    r.row = FloorDiv(c.y, 8);
+    r.col = FloorDiv(c.x, 4);
+    r.rows = std::max(2, FloorDiv(c.y + c.cy, 8) - r.row + 1);
+    r.cols = std::max(2, FloorDiv(c.x + c.cx, 4) - r.col + 1);
+  } else if (IsText(c.kind)) {
+    r.row = FloorDiv(c.y, 8);
+    r.col = FloorDiv(c.x, 4);
+    r.rows = std::max(1, FloorDiv(c.y + c.cy, 8) - r.row);
+    r.cols = std::max(1, CeilDiv(c.x + c.cx, 4) - r.col);
+  } else {  // push buttons: one row, the one their middle falls in
+    r.row = FloorDiv(c.y + c.cy / 2, 8);
+    r.col = FloorDiv(c.x, 4);
+    r.rows = 1;
+    r.cols = std::max(1, FloorDiv(c.x + c.cx, 4) - r.col);
+  }
+  return r;
+}
+
+std::vector<ControlBox> LayoutControls(const WindowView &w) {
+  const auto &cs = w.controls;
+  std::vector<ControlBox> boxes(cs.size());
+  for (size_t i = 0; i < cs.size(); ++i) boxes[i].box = ControlCells(cs[i]);
+
+  // A frame that reaches into the row of a control standing below it gives
+  // up its last rows (a list box's bottom edge and the buttons under it).
+  for (size_t i = 0; i < cs.size(); ++i) {
+    if (cs[i].kind != ControlKind::ListBox) continue;
+    for (size_t j = 0; j < cs.size(); ++j) {
+      if (j == i || cs[j].kind == ControlKind::GroupBox) continue;
+      Rect &f = boxes[i].box;
+      const Rect &o = boxes[j].box;
+      if (cs[j].y >= cs[i].y + cs[i].cy && f.Overlaps(o) && o.row > f.row + 2) {
+        f.rows = o.row - f.row;
+      }
+    }
+  }
+
+  // Texts side by side: the right one moves right, keeping its width; a
+  // text running into any other control stops where that control begins.
+  std::vector<size_t> order;
+  for (size_t i = 0; i < cs.size(); ++i) order.push_back(i);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return cs[a].x < cs[b].x; });
+  for (size_t a : order) {
+    if (!IsText(cs[a].kind)) continue;
+    for (size_t b : order) {
+      if (a == b || cs[b].kind == ControlKind::GroupBox) continue;
+      Rect &ra = boxes[a].box;
+      Rect &rb = boxes[b].box;
+      if (!ra.Overlaps(rb) || !ApartInUnits(cs[a], cs[b]) || cs[b].x < cs[a].x + cs[a].cx) continue;
+      if (IsText(cs[b].kind)) {
+        rb.col = ra.Right() + 1;
+      } else {
+        ra.cols = std::max(1, rb.col - ra.col);
+      }
+    }
+  }
+
+  // Texts stay inside the frames that hold them.
+  for (size_t t = 0; t < cs.size(); ++t) {
+    if (!IsText(cs[t].kind)) continue;
+    for (size_t f = 0; f < cs.size(); ++f) {
+      if (!IsFrame(cs[f].kind) || !InsideInUnits(cs[t], cs[f])) continue;
+      Rect &rt = boxes[t].box;
+      const Rect &rf = boxes[f].box;
+      int left = std::max(rt.col, rf.col + 1);
+      int right = std::min(rt.Right(), rf.Right() - 1);
+      int top = std::max(rt.row, rf.row + 1);
+      int bottom = std::min(rt.Bottom(), rf.Bottom() - 1);
+      rt.col = left;
+      rt.cols = std::max(0, right - left + 1);
+      rt.row = top;
+      rt.rows = std::max(0, bottom - top + 1);
+    }
+  }
+
+  for (size_t i = 0; i < cs.size(); ++i) {
+    if (cs[i].kind == ControlKind::ListBox) {
+      boxes[i].listRows = std::max(1, boxes[i].box.rows - 2);
+    }
+  }
+  return boxes;
+}
+
+void ClientSize(const WindowView &w, const std::vector<ControlBox> &controls, int *cols,
+                int *rows) {
+  *cols = std::max(1, FloorDiv(w.cx, 4));
+  *rows = std::max(1, FloorDiv(w.cy, 8));
+  for (size_t i = 0; i < controls.size() && i < w.controls.size(); ++i) {
+    if (!w.controls[i].visible) continue;
+    *cols = std::max(*cols, controls[i].box.Right() + 1);
+    *rows = std::max(*rows, controls[i].box.Bottom() + 1);
+  }
+}
+
+DesktopLayout LayoutDesktop(const DesktopView &view, int cols, int rows) {
+  DesktopLayout layout;
+  layout.cols = cols;
+  layout.rows = rows;
+  std::map<HWND, Rect> placed;  // windows shown as windows, for their owned boxes
+  int iconCol = 1;
+  for (const WindowView &w : view.windows) {
+    WindowBox box;
+    box.hwnd = w.hwnd;
+    box.iconic = w.iconic;
+    box.controls = LayoutControls(w);
+    if (w.iconic) {
+      int captionCols = LabelWidth(w.caption);
+      box.outer = Rect{rows - kIconRows - 1, iconCol, kIconRows, kIconCols};
+      box.iconCaption = Rect{rows - 1, iconCol, 1, std::max(0, std::min(captionCols, cols - iconCol))};
+      iconCol += std::max(kIconCols, captionCols) + 2;
+      layout.windows.push_back(std::move(box));
+      continue;
+    }
+    int clientCols, clientRows;
+    ClientSize(w, box.controls, &clientCols, &clientRows);
+    bool menu = !w.menuBar.empty();
+    box.outer.cols = clientCols + 2;
+    box.outer.rows = clientRows + 2 + (menu ? 1 : 0);
+    auto owner = placed.find(w.owner);
+    if (owner != placed.end()) {
+      box.outer.col = owner->second.col + (owner->second.cols - box.outer.cols) / 2;
+      box.outer.row = owner->second.row + (owner->second.rows - box.outer.rows) / 2;
+    } else if (w.owner != 0 || w.messageBox) {
+      box.outer.col = (cols - box.outer.cols) / 2;
+      box.outer.row = (rows - box.outer.rows) / 2;
+    } else {
+      box.outer.col = FloorDiv(w.x, 4);
+      box.outer.row = FloorDiv(w.y, 8);
+    }
+    box.outer.col = Clamp(box.outer.col, 0, std::max(0, cols - box.outer.cols));
+    box.outer.row = Clamp(box.outer.row, 0, std::max(0, rows - box.outer.rows));
+    if (w.hasSysMenu) box.sysBox = Rect{box.outer.row, box.outer.col + 1, 1, 3};
+    if (w.hasMinimizeBox) box.minBox = Rect{box.outer.row, box.outer.Right() - 3, 1, 3};
+    if (menu) PlaceMenuBar(w, &box);
+    box.client = Rect{box.outer.row + 1 + (menu ? 1 : 0), box.outer.col + 1, clientRows, clientCols};
+    placed[w.hwnd] = box.outer;
+    layout.windows.push_back(std::move(box));
+  }
+  PlacePopup(view, &layout);
+  return layout;
+}
+
+}  // namespace platform::screen

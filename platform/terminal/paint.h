@@ -1,0 +1,25 @@
+// Puts a grid of cells on the ncurses screen: colours by role where the
+// terminal has them, attributes alone where it has not, and plain ASCII
+// stand-ins where the locale cannot show the box-drawing characters.
+#pragma once
+
+#include "screen/grid.h"
+
+namespace platform::terminal {
+
+class Painter {
+ public:
+  // Call once ncurses runs.
+  void SetUp();
+  void Paint(const screen::Grid &grid) const;
+
+ private:
+  bool colour_ = false;
+  bool utf8_ = false;
+  short grayPair_ = 0;
+};
+
+// What a character becomes where only ASCII can be shown.
+char AsciiStandIn(char32_t ch);
+
+}  // namespace platform::terminal

@@ -1,0 +1,220 @@
+// The ncurses front end: the desktop drawn in the terminal, keys and the
+// mouse read from it. Input is read whenever the platform's wait finds the
+// terminal readable, so it is never left pending while something else
+// waits; the screen is repainted only when the desktop changed.
+#include "platform/terminal.h"
+
+#include <sys/ioctl.h>
+#include <term.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <curses.h>
+
+#include "platform/platform.h"
+#include "screen/screen.h"
+#include "terminal/keymap.h"
+#include "terminal/paint.h"
+#include "terminal/restore.h"
+
+namespace platform {
+namespace {
+
+// A second press on the same cell within this time is a double click.
+constexpr long kDoubleClickMs = 400;
+
+long NowMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
+}
+
+std::string CapString(const char *name) {
+  const char *s = tigetstr(const_cast<char *>(name));
+  if (s == nullptr || s == reinterpret_cast<const char *>(-1)) return "";
+  return s;
+}
+
+class TerminalFrontEnd : public FrontEnd {
+ public:
+  TerminalFrontEnd(SCREEN *screen) : screen_(screen) {}
+  ~TerminalFrontEnd() override {
+    RemoveWaitSource(STDIN_FILENO);
+    terminal::RestoreTerminal();
+    delscreen(screen_);
+  }
+
+  void Start() {
+    cbreak();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    set_escdelay(25);
+    curs_set(0);
+    mouseinterval(0);
+    mousemask(BUTTON1_PRESSED | BUTTON4_PRESSED | BUTTON5_PRESSED | BUTTON_SHIFT | BUTTON_CTRL,
+              nullptr);
+    painter_.SetUp();
+    keys_.Load();
+    std::string reset = CapString("sgr0") + CapString("cnorm") + CapString("rmcup");
+    if (!CapString("kmous").empty()) reset = "\033[?1006l\033[?1002l\033[?1000l" + reset;
+    terminal::SetResetSequence(reset);
+    terminal::InstallRestoreHandlers();
+    terminal::InstallResizeHandler();
+    AddWaitSource(STDIN_FILENO, [this] { ReadInput(); });
+  }
+
+  void Idle(bool mayBlock) override {
+    if (terminal::TakeResize()) Resize();
+    Paint();
+    if (injected_) {
+      injected_ = false;
+      return;
+    }
+    WaitForEvents(mayBlock ? -1 : 2);
+    if (terminal::TakeResize()) Resize();
+    injected_ = false;
+    Paint();
+  }
+
+  void Refresh() override { Paint(); }
+  void Beep() override { beep(); }
+
+ private:
+  void Paint() {
+    if (!screen_model_.Stale(COLS, LINES) && !repaint_) return;
+    screen_model_.Render(COLS, LINES);
+    if (repaint_) clearok(stdscr, TRUE);
+    repaint_ = false;
+    painter_.Paint(screen_model_.grid());
+    wnoutrefresh(stdscr);
+    doupdate();
+  }
+
+  void Resize() {
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+      resizeterm(ws.ws_row, ws.ws_col);
+    }
+    repaint_ = true;
+  }
+
+  void Inject(const KeyInput &key) {
+    InjectKey(key);
+    injected_ = true;
+  }
+
+  // Reads everything the terminal has sent. An Escape followed at once by
+  // a character is Alt with that character; ncurses waits its short escape
+  // delay before it gives an Escape alone.
+  void ReadInput() {
+    bool alt = false;
+    for (;;) {
+      wint_t ch;
+      int kind = wget_wch(stdscr, &ch);
+      if (kind == ERR) break;
+      KeyInput key{};
+      if (kind == KEY_CODE_YES) {
+        // Terminals carry Alt inside a function key's sequence, so an Escape
+        // before one is a key of its own.
+        if (alt) Inject(EscapeKey());
+        if (ch == KEY_MOUSE) {
+          Mouse();
+        } else if (ch == KEY_RESIZE) {
+          Resize();
+        } else if (keys_.FromCode(static_cast<int>(ch), &key)) {
+          Inject(key);
+        }
+        alt = false;
+        continue;
+      }
+      if (ch == 0x1B) {
+        if (alt) Inject(EscapeKey());  // two Escapes: the first was a key of its own
+        alt = true;
+        continue;
+      }
+      if (terminal::KeyMap::FromChar(static_cast<wchar_t>(ch), alt, &key)) Inject(key);
+      alt = false;
+    }
+    if (alt) Inject(EscapeKey());
+  }
+
+  static KeyInput EscapeKey() {
+    KeyInput key{};
+    terminal::KeyMap::FromChar(0x1B, false, &key);
+    return key;
+  }
+
+  void Mouse() {
+    MEVENT ev;
+    while (getmouse(&ev) == OK) {
+      bool shift = (ev.bstate & BUTTON_SHIFT) != 0;
+      bool ctrl = (ev.bstate & BUTTON_CTRL) != 0;
+      MouseAction action;
+      if (ev.bstate & BUTTON4_PRESSED) {
+        action = MouseAction::WheelUp;
+      } else if (ev.bstate & BUTTON5_PRESSED) {
+        action = MouseAction::WheelDown;
+      } else if (ev.bstate & BUTTON1_PRESSED) {
+        long now = NowMs();
+        bool again = now - lastPressMs_ <= kDoubleClickMs && ev.y == lastRow_ && ev.x == lastCol_;
+        action = again ? MouseAction::DoubleClick : MouseAction::Down;
+        // A third press starts a new click rather than a second double click.
+        lastPressMs_ = again ? -kDoubleClickMs - 1 : now;
+        lastRow_ = ev.y;
+        lastCol_ = ev.x;
+      } else {
+        continue;
+      }
+      Paint();
+      InjectMouse(screen_model_.Hit(ev.y, ev.x, action, shift, ctrl));
+      injected_ = true;
+    }
+  }
+
+  SCREEN *screen_;
+  screen::Screen screen_model_;
+  terminal::Painter painter_;
+  terminal::KeyMap keys_;
+  bool injected_ = false;
+  bool repaint_ = true;
+  long lastPressMs_ = -kDoubleClickMs - 1;
+  int lastRow_ = -1, lastCol_ = -1;
+};
+
+}  // namespace
+
+std::unique_ptr<FrontEnd> CreateTerminalFrontEnd(std::string *error) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    *error = "standard input and output must be a terminal";
+    return nullptr;
+  }
+  const char *term = std::getenv("TERM");
+  if (term == nullptr || *term == 0) {
+    *error = "TERM is not set";
+    return nullptr;
+  }
+  std::setlocale(LC_CTYPE, "");
+  int status = 0;
+  if (setupterm(term, STDOUT_FILENO, &status) != OK) {
+    *error = std::string("unknown terminal type '") + term + "'";
+    return nullptr;
+  }
+  del_curterm(cur_term);
+  terminal::SaveTerminal();
+  SCREEN *screen = newterm(term, stdout, stdin);
+  if (screen == nullptr) {
+    *error = std::string("cannot use terminal type '") + term + "'";
+    return nullptr;
+  }
+  set_term(screen);
+  auto frontEnd = std::make_unique<TerminalFrontEnd>(screen);
+  frontEnd->Start();
+  return frontEnd;
+}
+
+}  // namespace platform

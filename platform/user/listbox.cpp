@@ -1,0 +1,359 @@
+// The list box: sorted or unsorted entries with item data, single or
+// extended multiple selection, keys, mouse and scrolling.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "platform/kernel.h"
+#include "wm.h"
+
+namespace platform::wm {
+
+namespace {
+
+bool Multi(const Window *w) {
+  return (w->style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0;
+}
+bool Extended(const Window *w) {
+  return (w->style & LBS_EXTENDEDSEL) != 0;
+}
+
+int Rows(const Window *w) {
+  if (w->list.visibleRows > 0) return w->list.visibleRows;
+  return std::max(1, w->cy / 8);
+}
+
+int Count(const Window *w) {
+  return (int)w->list.items.size();
+}
+
+void Notify(HWND hwnd, WORD code) {
+  Window *w = Find(hwnd);
+  if (!w || !(w->style & LBS_NOTIFY)) return;
+  Send(w->parent, WM_COMMAND, (WPARAM)w->id, MAKELPARAM(hwnd, code));
+}
+
+void ClampTop(Window *w) {
+  int maxTop = std::max(0, Count(w) - Rows(w));
+  w->list.top = std::clamp(w->list.top, 0, maxTop);
+}
+
+void ShowIndex(Window *w, int index) {
+  if (index < 0) return;
+  int rows = Rows(w);
+  if (index < w->list.top) w->list.top = index;
+  if (index >= w->list.top + rows) w->list.top = index - rows + 1;
+  ClampTop(w);
+}
+
+std::vector<bool> Selection(const Window *w) {
+  std::vector<bool> s;
+  for (const ListEntry &e : w->list.items) s.push_back(e.selected);
+  return s;
+}
+
+void SelectOnly(Window *w, int index) {
+  for (int i = 0; i < Count(w); ++i) w->list.items[i].selected = i == index;
+}
+
+void SelectRange(Window *w, int from, int to, bool clearOthers) {
+  if (from > to) std::swap(from, to);
+  for (int i = 0; i < Count(w); ++i) {
+    bool inside = i >= from && i <= to;
+    if (inside)
+      w->list.items[i].selected = true;
+    else if (clearOthers)
+      w->list.items[i].selected = false;
+  }
+}
+
+int Insert(Window *w, int index, LPCSTR text) {
+  ListEntry e;
+  e.text = text ? text : "";
+  auto &items = w->list.items;
+  if (index < 0 || index > Count(w)) index = Count(w);
+  if (w->style & LBS_SORT) {
+    index = 0;
+    while (index < Count(w) && lstrcmpi(items[index].text.c_str(), e.text.c_str()) <= 0) index++;
+  }
+  // While nothing is selected the caret stays on the top entry as the list
+  // fills; otherwise caret and anchor stay with their entries.
+  bool anySelected =
+      std::any_of(items.begin(), items.end(), [](const ListEntry &x) { return x.selected; });
+  items.insert(items.begin() + index, e);
+  if (anySelected && w->list.caret >= index) w->list.caret++;
+  if (anySelected && w->list.anchor >= index) w->list.anchor++;
+  if (w->list.caret < 0) w->list.caret = 0;
+  ClampTop(w);
+  Touch();
+  return index;
+}
+
+// Moves the caret to index as a key or click without modifiers does: in a
+// single or extended list the entry becomes the selection.
+void MoveTo(Window *w, int index, bool shift, bool ctrl) {
+  int n = Count(w);
+  if (n == 0) return;
+  index = std::clamp(index, 0, n - 1);
+  ListState &l = w->list;
+  if (!Multi(w)) {
+    SelectOnly(w, index);
+    l.anchor = index;
+  } else if (Extended(w)) {
+    if (l.anchor < 0) l.anchor = l.caret >= 0 ? l.caret : index;
+    if (shift)
+      SelectRange(w, l.anchor, index, !ctrl);
+    else if (!ctrl) {
+      SelectOnly(w, index);
+      l.anchor = index;
+    }
+  }
+  l.caret = index;
+  ShowIndex(w, index);
+  Touch();
+}
+
+void Key(HWND hwnd, WPARAM vk, LPARAM lParam) {
+  Window *w = Find(hwnd);
+  if (!w || w->disabled || Count(w) == 0) return;
+  ListState &l = w->list;
+  bool shift = KeyShift(lParam), ctrl = KeyCtrl(lParam);
+  int caret = l.caret < 0 ? 0 : l.caret;
+  int page = std::max(1, Rows(w) - 1);
+  int target;
+  switch (vk) {
+    case VK_UP:
+      target = l.caret < 0 ? 0 : caret - 1;
+      break;
+    case VK_DOWN:
+      target = l.caret < 0 ? 0 : caret + 1;
+      break;
+    case VK_HOME:
+      target = 0;
+      break;
+    case VK_END:
+      target = Count(w) - 1;
+      break;
+    case VK_PRIOR:
+      target = caret - page;
+      break;
+    case VK_NEXT:
+      target = caret + page;
+      break;
+    case VK_SPACE: {
+      if (!Multi(w)) {
+        target = caret;
+        break;
+      }
+      std::vector<bool> before = Selection(w);
+      l.caret = caret;
+      if (shift && Extended(w)) {
+        if (l.anchor < 0) l.anchor = caret;
+        SelectRange(w, l.anchor, caret, !ctrl);
+      } else {
+        l.items[caret].selected = !l.items[caret].selected;
+        l.anchor = caret;
+      }
+      Touch();
+      if (Selection(w) != before) Notify(hwnd, LBN_SELCHANGE);
+      return;
+    }
+    default:
+      return;
+  }
+  std::vector<bool> before = Selection(w);
+  int oldCaret = l.caret;
+  MoveTo(w, target, shift, ctrl || (Multi(w) && !Extended(w)));
+  w = Find(hwnd);
+  if (w && (Selection(w) != before || (!Multi(w) && oldCaret != w->list.caret)))
+    Notify(hwnd, LBN_SELCHANGE);
+}
+
+// Type-ahead: the next entry after the caret whose text starts with the
+// letter, wrapping around.
+void TypeAhead(HWND hwnd, char ch) {
+  Window *w = Find(hwnd);
+  if (!w || w->disabled || Count(w) == 0 || (unsigned char)ch <= ' ') return;
+  int n = Count(w);
+  int start = w->list.caret < 0 ? -1 : w->list.caret;
+  char want = (char)std::tolower((unsigned char)ch);
+  for (int step = 1; step <= n; ++step) {
+    int i = (start + step + n) % n;
+    const std::string &t = w->list.items[i].text;
+    if (!t.empty() && std::tolower((unsigned char)t[0]) == want) {
+      std::vector<bool> before = Selection(w);
+      MoveTo(w, i, false, Multi(w) && !Extended(w));
+      if (Selection(w) != before || !Multi(w)) Notify(hwnd, LBN_SELCHANGE);
+      return;
+    }
+  }
+}
+
+LRESULT Message(Window *w, UINT message, WPARAM wParam, LPARAM lParam) {
+  ListState &l = w->list;
+  int n = Count(w);
+  int index = (int16_t)wParam;
+  switch (message) {
+    case LB_ADDSTRING:
+      return Insert(w, -1, (LPCSTR)lParam);
+    case LB_INSERTSTRING:
+      return Insert(w, index < 0 ? n : std::min(index, n), (LPCSTR)lParam);
+    case LB_DELETESTRING:
+      if (index < 0 || index >= n) return LB_ERR;
+      l.items.erase(l.items.begin() + index);
+      if (l.caret >= Count(w)) l.caret = Count(w) - 1;
+      if (l.anchor >= Count(w)) l.anchor = Count(w) - 1;
+      ClampTop(w);
+      Touch();
+      return Count(w);
+    case LB_RESETCONTENT:
+      l.items.clear();
+      l.caret = l.anchor = -1;
+      l.top = 0;
+      Touch();
+      return 0;
+    case LB_SETSEL: {
+      if (!Multi(w)) return LB_ERR;
+      int i = (int)lParam;
+      if (i < -1 || i >= n) return LB_ERR;
+      for (int k = 0; k < n; ++k)
+        if (i == -1 || k == i) l.items[k].selected = wParam != 0;
+      if (i >= 0) l.caret = i;
+      Touch();
+      return 0;
+    }
+    case LB_SETCURSEL:
+      if (Multi(w)) return LB_ERR;
+      if (index < 0 || index >= n) {
+        SelectOnly(w, -1);
+        Touch();
+        return LB_ERR;
+      }
+      SelectOnly(w, index);
+      l.caret = l.anchor = index;
+      ShowIndex(w, index);
+      Touch();
+      return index;
+    case LB_GETSEL:
+      if (index < 0 || index >= n) return LB_ERR;
+      return l.items[index].selected ? 1 : 0;
+    case LB_GETCURSEL:
+      if (Multi(w)) return l.caret;
+      for (int k = 0; k < n; ++k)
+        if (l.items[k].selected) return k;
+      return LB_ERR;
+    case LB_GETTEXT:
+      if (index < 0 || index >= n || !lParam) return LB_ERR;
+      memcpy((char *)lParam, l.items[index].text.c_str(), l.items[index].text.size() + 1);
+      return (LRESULT)l.items[index].text.size();
+    case LB_GETTEXTLEN:
+      if (index < 0 || index >= n) return LB_ERR;
+      return (LRESULT)l.items[index].text.size();
+    case LB_GETCOUNT:
+      return n;
+    case LB_GETTOPINDEX:
+      return l.top;
+    case LB_SETTOPINDEX:
+      if (index < 0 || index >= std::max(n, 1)) return LB_ERR;
+      l.top = index;
+      ClampTop(w);
+      Touch();
+      return 0;
+    case LB_GETSELCOUNT: {
+      if (!Multi(w)) return LB_ERR;
+      int count = 0;
+      for (const ListEntry &e : l.items) count += e.selected ? 1 : 0;
+      return count;
+    }
+    case LB_GETSELITEMS: {
+      if (!Multi(w)) return LB_ERR;
+      WORD *out = (WORD *)lParam;  // 16-bit entries
+      int count = 0;
+      for (int k = 0; k < n && count < (int)wParam && out; ++k)
+        if (l.items[k].selected) out[count++] = (WORD)k;
+      return count;
+    }
+    case LB_GETITEMDATA:
+      if (index < 0 || index >= n) return LB_ERR;
+      return l.items[index].data;
+    case LB_SETITEMDATA:
+      if (index < 0 || index >= n) return LB_ERR;
+      l.items[index].data = lParam;
+      return 0;
+    case LB_SETCARETINDEX:
+      if (index < 0 || index >= n) return LB_ERR;
+      l.caret = index;
+      ShowIndex(w, index);
+      Touch();
+      return 0;
+    case LB_GETCARETINDEX:
+      return l.caret;
+    case WM_SETREDRAW:
+      l.redraw = wParam != 0;
+      Touch();
+      return 0;
+    default:
+      return DefWindowProc(w->hwnd, message, wParam, lParam);
+  }
+}
+
+}  // namespace
+
+void ListClick(Window *w, int row, bool shift, bool ctrl, bool doubleClick) {
+  HWND hwnd = w->hwnd;
+  int itemRow = row - ((w->style & WS_BORDER) ? 1 : 0);
+  if (itemRow < 0 || itemRow >= Rows(w)) return;
+  int index = w->list.top + itemRow;
+  SetFocus(hwnd);
+  w = Find(hwnd);
+  if (!w || index >= Count(w)) return;
+  std::vector<bool> before = Selection(w);
+  ListState &l = w->list;
+  if (Multi(w) && !Extended(w)) {
+    if (doubleClick)
+      l.items[index].selected = true;
+    else
+      l.items[index].selected = !l.items[index].selected;
+    l.caret = index;
+  } else if (Extended(w) && ctrl && !shift && !doubleClick) {
+    l.items[index].selected = !l.items[index].selected;
+    l.caret = l.anchor = index;
+  } else {
+    MoveTo(w, index, shift && !doubleClick, ctrl && !doubleClick);
+  }
+  Touch();
+  if (Selection(w) != before) Notify(hwnd, LBN_SELCHANGE);
+  if (doubleClick && Find(hwnd)) Notify(hwnd, LBN_DBLCLK);
+}
+
+void ListWheel(Window *w, bool up) {
+  w->list.top += up ? -3 : 3;
+  ClampTop(w);
+  Touch();
+}
+
+LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  Window *w = Find(hwnd);
+  if (!w) return 0;
+  switch (message) {
+    case WM_KEYDOWN:
+      Key(hwnd, wParam, lParam);
+      return 0;
+    case WM_CHAR:
+      TypeAhead(hwnd, (char)wParam);
+      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      if (!w->disabled)
+        ListClick(w, (int16_t)HIWORD(lParam), (wParam & MK_SHIFT) != 0, (wParam & MK_CONTROL) != 0,
+                  message == WM_LBUTTONDBLCLK);
+      return 0;
+    case WM_MOUSEWHEEL:
+      if (!w->disabled) ListWheel(w, (int16_t)wParam > 0);
+      return 0;
+    default:
+      return Message(w, message, wParam, lParam);
+  }
+}
+
+}  // namespace platform::wm

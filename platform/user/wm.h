@@ -1,0 +1,203 @@
+// Internal state of the window manager, shared by its source files. Every
+// record lives in the one Desktop; code that sends a message must look a
+// window up again afterwards, since the handler may have destroyed it.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/desktop.h"
+#include "platform/resources.h"
+#include "platform/user.h"
+
+namespace platform::wm {
+
+enum class Kind { TopLevel, Button, Static, ListBox, Proxy };
+
+struct ListEntry {
+  std::string text;
+  LPARAM data = 0;
+  bool selected = false;
+};
+
+struct ListState {
+  std::vector<ListEntry> items;
+  int caret = -1;
+  int anchor = -1;
+  int top = 0;
+  int visibleRows = 0;  // 0: not told by the layout yet
+  bool redraw = true;
+  char lastTyped = 0;
+};
+
+struct Window {
+  HWND hwnd = 0;
+  Kind kind = Kind::TopLevel;
+  std::string className;
+  WINDOWPROC proc = nullptr;
+  DIALOGPROC dlgProc = nullptr;
+  HINSTANCE instance = 0;
+  HWND parent = 0;  // controls: their dialog
+  HWND owner = 0;   // top-level windows: their owner
+  DWORD style = 0;
+  int id = 0;
+  std::string text;
+  int x = 0, y = 0, cx = 0, cy = 0;
+  bool absolute = false;
+  bool visible = false;
+  bool disabled = false;
+  bool iconic = false;
+  bool isDialog = false;
+  bool dialogEnded = false;
+  int dialogResult = 0;
+  bool messageBox = false;
+  bool classSocket = false;  // this window announced its class to other copies
+  std::vector<BYTE> extra;
+  std::vector<HWND> children;  // template order
+  HMENU menu = 0;
+  HMENU sysMenu = 0;
+  ListState list;
+  std::string peerSocket;  // proxies: the socket of the other copy
+};
+
+struct MenuItem {
+  UINT flags = 0;  // MF_CHECKED, MF_GRAYED, MF_DISABLED, MF_SEPARATOR, MF_POPUP, MF_HELP
+  UINT id = 0;
+  HMENU popup = 0;
+  std::string text;
+};
+
+struct Menu {
+  std::vector<MenuItem> items;
+  bool system = false;
+};
+
+struct ClassRecord {
+  std::string name;
+  WNDCLASS wc{};
+};
+
+// Input waits in the queue like any posted message, so that keys, clicks
+// and posted commands keep their order; it is turned into a message for a
+// window when it is taken, against the state of that moment.
+enum class Input { None, Key, Mouse };
+
+struct Queued {
+  MSG msg{};
+  Input input = Input::None;
+  KeyInput key{};
+  MouseInput mouse{};
+};
+
+struct Desktop {
+  std::map<HWND, std::unique_ptr<Window>> windows;
+  std::vector<HWND> zorder;  // top-level windows, bottom to top
+  std::map<HMENU, std::unique_ptr<Menu>> menus;
+  std::vector<ClassRecord> classes;
+  std::deque<Queued> queue;
+  std::deque<MSG> peerQueue;
+  // Work that wait callbacks hand to the program thread's next
+  // GetMessage or PeekMessage: messages sent from outside (another copy,
+  // the profile watch) reach window procedures there, as a message sent
+  // from another task did, never from inside a wait of the platform.
+  std::deque<std::function<void()>> pendingSends;
+  HWND focus = 0;
+  HWND lastActive = 0;
+  bool quitPending = false;
+  int quitCode = 0;
+  int modalDepth = 0;
+  int dispatchDepth = 0;
+  unsigned long generation = 1;
+  WORD nextWindow = 0x100;
+  WORD nextMenu = 0x100;
+  MenuTrackView track;
+  bool waitCursor = false;
+  bool watchersStarted = false;
+};
+
+Desktop &D();
+void Touch();
+Window *Find(HWND hwnd);
+HWND TopLevelOf(HWND hwnd);
+bool IsWithin(HWND hwnd, HWND ancestor);
+// The top visible, enabled top-level window: the one that takes input.
+HWND ActiveWindow();
+// Raises a top-level window and gives it the focus when it has none inside.
+void Activate(HWND hwnd);
+// Makes a window record (no messages sent).
+Window *NewWindow(Kind kind);
+const ClassRecord *FindClass(LPCSTR name);
+LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Dialog manager.
+HWND MakeDialog(HINSTANCE instance, const DIALOGRESOURCE *tmpl, HWND owner, DIALOGPROC proc,
+                LPARAM initParam);
+int RunModalTemplate(HINSTANCE instance, const DIALOGRESOURCE *tmpl, HWND owner, DIALOGPROC proc,
+                     bool messageBox);
+bool CanTakeFocus(const Window *w);
+bool IsPushButton(const Window *w);
+HWND DefaultButton(HWND dialog);
+// Presses a button as a click would: nothing when it is disabled.
+void PressButton(HWND button);
+// A control's mnemonic letter (lower case), 0 when none.
+char Mnemonic(const std::string &text);
+
+// Controls.
+LRESULT ButtonProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT StaticProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ListBoxProc(HWND, UINT, WPARAM, LPARAM);
+void ListClick(Window *w, int row, bool shift, bool ctrl, bool doubleClick);
+void ListWheel(Window *w, bool up);
+
+// Menus.
+HMENU NewMenu(bool system);
+Menu *FindMenu(HMENU menu);
+HMENU MenuFromResource(const MENURESOURCE *res);
+HMENU NewSystemMenu();
+void FreeMenu(HMENU menu);
+bool ItemUsable(const MenuItem &item);
+std::vector<MenuItemView> ViewOfMenu(HMENU menu);
+
+// Menu tracking, from keys and the mouse.
+void StartMenuBar(HWND top);
+void OpenBarItem(HWND top, int index);
+void OpenSystemMenu(HWND top);
+bool MenuBarMnemonic(HWND top, char letter);
+void EndMenu();
+bool TrackKey(const KeyInput &key);
+void TrackMouse(const MouseInput &mouse);
+// Alt+F4: the system menu's Close item, when it can be chosen.
+void CloseFromKeyboard(HWND top);
+
+// Input turned into messages, or acted on at once (menus, caption boxes).
+bool TakeInput(Queued &q);
+
+// One copy per user, signals and profile watching.
+void AnnounceClass(Window *w);
+void WithdrawClass(Window *w);
+HWND FindPeerWindow(LPCSTR className);
+bool PeerRequest(Window *proxy, UINT message, WPARAM wParam, LPARAM lParam, LRESULT *result);
+void StartWatchers();
+
+// Key messages carry the shift and control state in the low bits of lParam
+// and the typed character in bits 16 to 23.
+inline LPARAM KeyLParam(const KeyInput &k) {
+  return (LPARAM)((k.shift ? MK_SHIFT : 0) | (k.ctrl ? MK_CONTROL : 0) |
+                  ((LPARAM)(unsigned char)k.ch << 16));
+}
+inline bool KeyShift(LPARAM l) {
+  return (l & MK_SHIFT) != 0;
+}
+inline bool KeyCtrl(LPARAM l) {
+  return (l & MK_CONTROL) != 0;
+}
+inline char KeyChar(LPARAM l) {
+  return (char)((l >> 16) & 0xFF);
+}
+
+}  // namespace platform::wm

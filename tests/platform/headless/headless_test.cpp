@@ -1,0 +1,106 @@
+// The headless front end driving the real window manager: its script runs
+// in the program's waits, and what a person would see and click is what
+// the grid holds.
+#include "platform/headless.h"
+
+#include <gtest/gtest.h>
+
+#include "../screen/main_window.h"
+#include "app/ids.h"
+#include "platform/platform.h"
+
+namespace {
+
+using platform::HeadlessFrontEnd;
+using screentest::Commands;
+
+class HeadlessTest : public ::testing::Test {
+ protected:
+  void SetUp() override { main_ = screentest::CreateMainWindow(); }
+  void TearDown() override {
+    if (IsWindow(main_)) DestroyWindow(main_);
+    MSG msg;
+    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+    }
+  }
+  HWND main_ = 0;
+};
+
+TEST_F(HeadlessTest, StepsRunOnePerWaitAndTheEndQuitsWith99) {
+  HeadlessFrontEnd fe;
+  std::vector<int> order;
+  fe.Then([&] { order.push_back(1); });
+  fe.Then([&] { order.push_back(2); });
+  EXPECT_EQ(screentest::RunLoop(main_), 99);
+  EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
+TEST_F(HeadlessTest, OnExhaustedReplacesTheDefaultEnd) {
+  HeadlessFrontEnd fe;
+  fe.OnExhausted([] { PostQuitMessage(5); });
+  EXPECT_EQ(screentest::RunLoop(main_), 5);
+}
+
+TEST_F(HeadlessTest, BusyStepsRepeatUntilTheyReturnTrue) {
+  HeadlessFrontEnd fe;
+  int calls = 0, polls = 0;
+  fe.WhenBusy([&] { return ++calls == 3; });
+  fe.Then([&] {
+    MSG msg;
+    for (polls = 0; polls < 10; ++polls) PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE);
+    PostQuitMessage(0);
+  });
+  EXPECT_EQ(screentest::RunLoop(main_), 0);
+  EXPECT_EQ(calls, 3);
+}
+
+TEST_F(HeadlessTest, ScreenShowsTheMainWindowBeforeTheFirstStep) {
+  HeadlessFrontEnd fe;
+  std::string screen;
+  fe.Then([&] { screen = fe.Screen(); });
+  screentest::RunLoop(main_);
+  int row, col;
+  ASSERT_TRUE(fe.Find("Pagelark", &row, &col)) << screen;
+  EXPECT_EQ(row, 0);
+  EXPECT_TRUE(fe.Find("Printers", &row, &col));
+  EXPECT_EQ(row, 1);
+  EXPECT_TRUE(fe.Find("Run Minimized")) << screen;
+  EXPECT_TRUE(fe.Find("Fonts Selected:")) << screen;
+}
+
+// Keys and clicks reach the window as the same commands.
+TEST_F(HeadlessTest, ClicksAndKeysGiveTheCommands) {
+  struct Case {
+    const char *name;
+    std::function<void(HeadlessFrontEnd &)> input;
+    WPARAM command;
+  };
+  auto clickOn = [](const char *text) {
+    return [text](HeadlessFrontEnd &fe) {
+      int row, col;
+      ASSERT_TRUE(fe.Find(text, &row, &col)) << fe.Screen();
+      fe.Click(row, col + 1);
+    };
+  };
+  const Case cases[] = {
+      {"click Cancel", clickOn("Cancel"), IDCANCEL},
+      {"click Ok", clickOn("Ok "), IDOK},
+      {"Enter", [](HeadlessFrontEnd &fe) { fe.Key(VK_RETURN); }, IDOK},
+      {"Escape", [](HeadlessFrontEnd &fe) { fe.Key(VK_ESCAPE); }, IDCANCEL},
+      {"Alt+C", [](HeadlessFrontEnd &fe) { fe.Key('C', false, false, true); }, IDCANCEL},
+      {"About by mouse", clickOn("About"), IDM_ABOUT},
+      {"About by Alt+A", [](HeadlessFrontEnd &fe) { fe.Key('A', false, false, true); }, IDM_ABOUT},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (IsWindow(main_)) DestroyWindow(main_);
+    main_ = screentest::CreateMainWindow();
+    HeadlessFrontEnd fe;
+    fe.Then([&] { c.input(fe); });
+    fe.Then([] { PostQuitMessage(0); });
+    screentest::RunLoop(main_);
+    EXPECT_EQ(Commands(), std::vector<WPARAM>{c.command});
+  }
+}
+
+}  // namespace

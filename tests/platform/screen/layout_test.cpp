@@ -1,0 +1,165 @@
+// Layout of the program's real dialog templates in character cells.
+#include "screen/layout.h"
+
+#include <gtest/gtest.h>
+
+#include "screen/hittest.h"
+#include "views.h"
+
+namespace {
+
+using platform::ControlKind;
+using platform::DesktopView;
+using platform::WindowView;
+using platform::screen::DesktopLayout;
+using platform::screen::LayoutControls;
+using platform::screen::LayoutDesktop;
+using platform::screen::Rect;
+
+DesktopView Desktop(std::vector<WindowView> windows) {
+  DesktopView v;
+  v.windows = std::move(windows);
+  return v;
+}
+
+TEST(LayoutTest, MainWindowFillsAn80By24TerminalWhole) {
+  DesktopLayout l = LayoutDesktop(Desktop({screentest::MainView()}), 80, 24);
+  const auto &w = l.windows[0];
+  EXPECT_EQ(w.outer.row, 0);
+  EXPECT_EQ(w.outer.rows, 24);
+  EXPECT_EQ(w.outer.col, 149 / 4);  // its template column: it fits there
+  EXPECT_LE(w.outer.Right(), 79);
+  EXPECT_EQ(w.menuRow, 1);
+  EXPECT_EQ(w.client.row, 2);
+  EXPECT_EQ(w.client.rows, 21);
+}
+
+TEST(LayoutTest, WindowsStayOnScreenAndKeepTheirPlaceWhereTheyFit) {
+  struct Case {
+    int cols, rows, wantCol, wantRow;
+  };
+  const Case cases[] = {{80, 24, 37, 0}, {120, 50, 37, 14}, {60, 30, 18, 6}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.cols << "x" << c.rows);
+    DesktopLayout l = LayoutDesktop(Desktop({screentest::MainView()}), c.cols, c.rows);
+    EXPECT_EQ(l.windows[0].outer.col, c.wantCol);
+    EXPECT_EQ(l.windows[0].outer.row, c.wantRow);
+  }
+}
+
+bool IsFrame(ControlKind k) { return k == ControlKind::GroupBox || k == ControlKind::ListBox; }
+
+// No control covers another: only frames may share border cells, and no
+// text or button touches a frame's border.
+TEST(LayoutTest, NoControlOverlapsAnotherInAnyTemplate) {
+  for (const char *name : {"Pagelark", "AboutBox", "CancelBox"}) {
+    SCOPED_TRACE(name);
+    WindowView w = screentest::ViewOf(name, 0x100);
+    auto boxes = LayoutControls(w);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      const Rect &a = boxes[i].box;
+      EXPECT_GT(a.rows * a.cols, 0) << "control " << i << " has no cells";
+      for (size_t j = i + 1; j < boxes.size(); ++j) {
+        const Rect &b = boxes[j].box;
+        bool fi = IsFrame(w.controls[i].kind), fj = IsFrame(w.controls[j].kind);
+        if (!fi && !fj) {
+          EXPECT_FALSE(a.Overlaps(b)) << "controls " << i << " and " << j;
+          continue;
+        }
+        if (fi && fj) continue;
+        const Rect &frame = fi ? a : b;
+        const Rect &other = fi ? b : a;
+        Rect inner{frame.row + 1, frame.col + 1, frame.rows - 2, frame.cols - 2};
+        for (int r = other.row; r <= other.Bottom(); ++r) {
+          for (int c = other.col; c <= other.Right(); ++c) {
+            bool onFrame = frame.Contains(r, c) && !inner.Contains(r, c);
+            EXPECT_FALSE(onFrame) << "control " << (fi ? j : i) << " on the border of "
+                                  << (fi ? i : j) << " at " << r << "," << c;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(LayoutTest, StackedGroupBoxesShareTheirBorderRows) {
+  WindowView w = screentest::ViewOf("Pagelark", 0x100);
+  auto boxes = LayoutControls(w);
+  // Template order: Status, printer frame, path frame, count frame.
+  const Rect &status = boxes[9].box, &printer = boxes[10].box, &path = boxes[11].box,
+             &count = boxes[12].box;
+  EXPECT_EQ(status.Bottom(), printer.row);
+  EXPECT_EQ(printer.Bottom(), path.row);
+  EXPECT_EQ(path.row, count.row);
+  EXPECT_EQ(path.Right(), count.col);
+}
+
+TEST(LayoutTest, FixedTextsGetRoomForAllTheirCharacters) {
+  WindowView w = screentest::ViewOf("Pagelark", 0x100);
+  auto boxes = LayoutControls(w);
+  EXPECT_GE(boxes[7].box.cols, 15);  // "Fonts Selected:"
+  EXPECT_GE(boxes[8].box.cols, 3);   // the count, up to three digits
+  EXPECT_GE(boxes[6].box.cols, 16);  // the path: a drive and a few directories
+  EXPECT_EQ(boxes[0].box.cols, 10);  // buttons: "[ Cancel ]"
+  EXPECT_EQ(boxes[1].box.cols, 10);
+  // The lists end above the buttons and show ten rows each.
+  EXPECT_LT(boxes[2].box.Bottom(), boxes[0].box.row);
+  EXPECT_EQ(boxes[2].listRows, 10);
+  EXPECT_EQ(boxes[3].listRows, 10);
+}
+
+TEST(LayoutTest, ModalBoxIsCentredOverItsOwnerAndAMinimisedWindowIsAnIcon) {
+  WindowView main = screentest::MainView();
+  WindowView about = screentest::ViewOf("AboutBox", 0x200, main.hwnd);
+  DesktopLayout l = LayoutDesktop(Desktop({main, about}), 80, 24);
+  const Rect &o = l.windows[0].outer, &b = l.windows[1].outer;
+  EXPECT_LE(std::abs((b.col + b.cols / 2) - (o.col + o.cols / 2)), 1);
+  EXPECT_LE(std::abs((b.row + b.rows / 2) - (o.row + o.rows / 2)), 1);
+
+  main.iconic = true;
+  main.caption = "Downloading Helvetica";
+  l = LayoutDesktop(Desktop({main}), 80, 24);
+  EXPECT_EQ(l.windows[0].iconCaption.row, 23);
+  EXPECT_EQ(l.windows[0].iconCaption.cols, 21);
+  EXPECT_EQ(l.windows[0].outer.Bottom(), 22);
+}
+
+TEST(HitTestTest, EveryControlIsHitAtItsCellsAndTheCaptionAtItsBoxes) {
+  WindowView main = screentest::MainView();
+  DesktopView view = Desktop({main});
+  DesktopLayout l = LayoutDesktop(view, 80, 24);
+  const auto &wb = l.windows[0];
+  for (size_t i = 0; i < main.controls.size(); ++i) {
+    if (main.controls[i].kind == ControlKind::GroupBox) continue;
+    const Rect &b = wb.controls[i].box;
+    platform::MouseInput m{};
+    platform::screen::HitTest(view, l, wb.client.row + b.row + b.rows / 2,
+                              wb.client.col + b.col + b.cols - 1, &m);
+    EXPECT_EQ(m.area, platform::HitArea::Control) << i;
+    EXPECT_EQ(m.control, main.controls[i].hwnd) << i;
+    EXPECT_EQ(m.row, b.rows / 2) << i;
+    EXPECT_EQ(m.col, b.cols - 1) << i;
+  }
+  struct Case {
+    int row, col;
+    platform::HitArea area;
+    int index;
+  };
+  const Case cases[] = {
+      {0, wb.sysBox.col + 1, platform::HitArea::SystemMenuBox, -1},
+      {0, wb.minBox.col, platform::HitArea::MinimizeBox, -1},
+      {0, wb.outer.col + 20, platform::HitArea::Caption, -1},
+      {1, wb.barItems[0].col + 2, platform::HitArea::MenuBarItem, 0},
+      {1, wb.barItems[1].col + 1, platform::HitArea::MenuBarItem, 1},
+      {1, wb.barItems[2].col + 3, platform::HitArea::MenuBarItem, 2},
+      {5, 2, platform::HitArea::None, -1},
+  };
+  for (const Case &c : cases) {
+    platform::MouseInput m{};
+    platform::screen::HitTest(view, l, c.row, c.col, &m);
+    EXPECT_EQ(m.area, c.area) << c.row << "," << c.col;
+    EXPECT_EQ(m.index, c.index) << c.row << "," << c.col;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+// The terminal front end in a real terminal (tmux), for each kind of
+// terminal it must serve: keys and the mouse arrive as the same input the
+// headless front end gives, Escape alone is Escape, a resize redraws, text
+// from outside never acts on the terminal, and the terminal is given back
+// after a crash.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "platform/user.h"
+#include "screen/keys.h"
+#include "tmux.h"
+
+namespace {
+
+using screentest::Eventually;
+using screentest::ReadFile;
+using screentest::Tmux;
+using platform::KeyInput;
+
+const std::string kDriver = TERM_DRIVER_PATH;
+
+// The line the driver logs for a key message, from the key the headless
+// front end would inject.
+std::string KeyLine(const KeyInput &k) {
+  bool system = k.alt || k.vk == VK_F10;
+  char line[128];
+  std::snprintf(line, sizeof line, "key vk=%u shift=%d ctrl=%d alt=%d ch=%d", k.vk, k.shift,
+                k.ctrl, system, static_cast<int>(static_cast<unsigned char>(k.ch)));
+  return line;
+}
+
+class TerminalTest : public ::testing::TestWithParam<const char *> {
+ protected:
+  void StartDriver(const std::string &extra = "") {
+    log_ = tmux_.dir() + "/log";
+    tmux_.Start(kDriver + " " + log_ + " " + extra + "; echo driver-exit=$?; stty -a", GetParam());
+    ASSERT_TRUE(tmux_.WaitForText("Fonts Selected:")) << tmux_.Capture();
+  }
+  bool LogHas(const std::string &line, int timeoutMs = 15000) {
+    return Eventually([&] { return ReadFile(log_).find(line + "\n") != std::string::npos; },
+                      timeoutMs);
+  }
+  bool Sgr() const { return std::string(GetParam()) == "xterm-256color"; }
+
+  Tmux tmux_;
+  std::string log_;
+};
+
+TEST_P(TerminalTest, KeysArriveAsTheHeadlessFrontEndGivesThem) {
+  StartDriver();
+  namespace s = platform::screen;
+  struct Case {
+    const char *tmuxKey;
+    KeyInput key;
+  };
+  const Case cases[] = {
+      {"Tab", s::KeyFor(VK_TAB, false, false, false)},
+      {"BTab", s::KeyFor(VK_TAB, true, false, false)},
+      {"Tab", s::KeyFor(VK_TAB, false, false, false)},  // back to the font list
+      {"Down", s::KeyFor(VK_DOWN, false, false, false)},
+      {"Up", s::KeyFor(VK_UP, false, false, false)},
+      {"S-Down", s::KeyFor(VK_DOWN, true, false, false)},
+      {"S-Up", s::KeyFor(VK_UP, true, false, false)},
+      {"S-End", s::KeyFor(VK_END, true, false, false)},
+      {"S-Home", s::KeyFor(VK_HOME, true, false, false)},
+      {"S-Left", s::KeyFor(VK_LEFT, true, false, false)},
+      {"S-Right", s::KeyFor(VK_RIGHT, true, false, false)},
+      {"C-Down", s::KeyFor(VK_DOWN, false, true, false)},
+      {"Home", s::KeyFor(VK_HOME, false, false, false)},
+      {"End", s::KeyFor(VK_END, false, false, false)},
+      {"PPage", s::KeyFor(VK_PRIOR, false, false, false)},
+      {"NPage", s::KeyFor(VK_NEXT, false, false, false)},
+      {"Left", s::KeyFor(VK_LEFT, false, false, false)},
+      {"Right", s::KeyFor(VK_RIGHT, false, false, false)},
+      {"Space", s::KeyFor(VK_SPACE, false, false, false)},
+      {"d", s::KeyForChar('d')},
+      {"M-x", s::KeyForChar('x', true)},
+  };
+  for (const Case &c : cases) {
+    tmux_.Keys({c.tmuxKey});
+    EXPECT_TRUE(LogHas(KeyLine(c.key), 5000)) << c.tmuxKey << "\n" << ReadFile(log_);
+    std::remove(log_.c_str());
+  }
+  // Escape alone is Escape, not the start of an Alt key: Cancel ends the driver.
+  tmux_.Keys({"Escape"});
+  EXPECT_TRUE(LogHas(KeyLine(s::KeyFor(VK_ESCAPE, false, false, false))));
+  EXPECT_TRUE(LogHas("command 2"));
+  EXPECT_TRUE(LogHas("end"));
+  EXPECT_TRUE(tmux_.WaitForText("driver-exit=0")) << tmux_.Capture();
+}
+
+TEST_P(TerminalTest, MouseClicksDoubleClicksAndTheWheelReachTheList) {
+  StartDriver();
+  // The font list's box starts at client cell 7,15; the window at 0,37.
+  int row = 2 + 7 + 2, col = 37 + 1 + 15 + 3;
+  tmux_.Bytes(screentest::MouseBytes(Sgr(), 0, row, col));
+  EXPECT_TRUE(LogHas("down id=12 row=2 col=3")) << ReadFile(log_);
+  EXPECT_TRUE(LogHas("command 12"));
+  tmux_.Bytes(screentest::MouseBytes(Sgr(), 0, row + 1, col));
+  tmux_.Bytes(screentest::MouseBytes(Sgr(), 0, row + 1, col));
+  EXPECT_TRUE(LogHas("down id=12 row=3 col=3")) << ReadFile(log_);
+  EXPECT_TRUE(LogHas("double id=12 row=3")) << ReadFile(log_);
+  tmux_.Bytes(screentest::MouseBytes(Sgr(), 65, row, col));
+  EXPECT_TRUE(LogHas("wheel id=12 delta=-120")) << ReadFile(log_);
+  tmux_.Bytes(screentest::MouseBytes(Sgr(), 64, row, col));
+  EXPECT_TRUE(LogHas("wheel id=12 delta=120")) << ReadFile(log_);
+  // A click on Cancel ends the driver.
+  tmux_.Bytes(screentest::MouseBytes(Sgr(), 0, 2 + 19, 37 + 1 + 27));
+  EXPECT_TRUE(LogHas("command 2")) << ReadFile(log_);
+}
+
+TEST_P(TerminalTest, ResizeRedrawsAndOutsideTextCannotActOnTheTerminal) {
+  StartDriver();
+  std::string screen = tmux_.Capture();
+  // The list entry holds an OSC sequence that would retitle the pane.
+  EXPECT_NE(screen.find("Echo\xEF\xBF\xBD]0;owned\xEF\xBF\xBD"), std::string::npos) << screen;
+  EXPECT_EQ(tmux_.Command({"display", "-p", "-t", "0", "#{pane_title}"}).find("owned"),
+            std::string::npos);
+  tmux_.Command({"resize-window", "-t", "0", "-x", "100", "-y", "40"});
+  ASSERT_TRUE(Eventually([&] {
+    auto lines = tmux_.Lines();
+    return lines.size() > 14 && lines[14].find("Pagelark") != std::string::npos;
+  })) << tmux_.Capture();
+  tmux_.Keys({"Escape"});
+  EXPECT_TRUE(tmux_.WaitForText("driver-exit=0"));
+}
+
+TEST_P(TerminalTest, ACrashGivesTheTerminalBack) {
+  StartDriver("--abort");
+  tmux_.Keys({"Down"});
+  ASSERT_TRUE(tmux_.WaitForText("driver-exit=134")) << tmux_.Capture();
+  std::string screen = tmux_.Capture();
+  // Line settings back (canonical input, echo), the program's screen gone.
+  EXPECT_NE(screen.find(" icanon"), std::string::npos) << screen;
+  EXPECT_NE(screen.find(" echo"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Fonts Selected:"), std::string::npos) << screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminalTest,
+                         ::testing::Values("xterm-256color", "screen", "tmux-256color"),
+                         [](const auto &param) {
+                           std::string name = param.param;
+                           for (char &c : name) {
+                             if (c == '-') c = '_';
+                           }
+                           return name;
+                         });
+
+TEST(TerminalStartTest, SaysWhyWithoutAUsableTerminal) {
+  Tmux tmux;
+  std::string log = tmux.dir() + "/log";
+  int status = 0;
+  std::string out = screentest::RunProgram({kDriver, log}, &status);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(out.find("standard input and output must be a terminal"), std::string::npos) << out;
+
+  tmux.Start(kDriver + " " + log + "; echo driver-exit=$?", "no-such-terminal");
+  EXPECT_TRUE(tmux.WaitForText("unknown terminal type 'no-such-terminal'")) << tmux.Capture();
+  EXPECT_TRUE(tmux.WaitForText("driver-exit=1"));
+}
+
+}  // namespace
