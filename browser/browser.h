@@ -4,12 +4,20 @@
 
 #include "platform/user.h"
 
+// The name buffer of a listing: at most 39 characters and the NUL.
 #define FONTNAME_SIZE 40
 
+// Lists the files of the current directory matching spec in the list, each
+// by the font name read from it, with its fontNameTable entry as item data.
 void ListTypeOneFonts(HWND hwnd, LPSTR spec, int listId);
+// The second word of the font file's first line, cut to 39 characters;
+// name is left as it was when the file cannot be read.
 void ReadFontName(LPCSTR path, LPSTR name);
+// Lists the macro files of the current directory by file name; pathTextId
+// is IDC_PATH to show the path again, or 0.
+void ListMacroFiles(HWND hwnd, int pathTextId);
 // Command handlers; each returns the window procedure's result.
-LRESULT ChangeDirectory(HWND hwnd);            // IDC_DIRLIST, LBN_DBLCLK
+LRESULT ChangeDirectory(HWND hwnd);               // IDC_DIRLIST, LBN_DBLCLK
 LRESULT SwitchFileMode(HWND hwnd, UINT command);  // IDM_TYPE1, IDM_MACRO
-LRESULT ShowSelectedCount(HWND hwnd);          // IDC_FONTLIST, LBN_SELCHANGE
-LRESULT PostDownloadCommand(HWND hwnd);        // IDC_FONTLIST, LBN_DBLCLK
+LRESULT ShowSelectedCount(HWND hwnd);             // IDC_FONTLIST, LBN_SELCHANGE
+LRESULT PostDownloadCommand(HWND hwnd);           // IDC_FONTLIST, LBN_DBLCLK

@@ -1,0 +1,30 @@
+// Choosing a printer item: the check mark, the printer line and portName.
+#include "app/ids.h"
+#include "app/state.h"
+#include "platform/kernel.h"
+#include "printers/printers.h"
+
+// The port name is the first four characters after the item text's last
+// blank, then a colon. Without an item (or a blank) portName stays empty,
+// so no port is ever named from a missing text.
+LRESULT SelectPrinter(HWND hwnd, UINT id) {
+  HMENU menu = GetMenu(hwnd);
+  CheckMenuItem(menu, AppState.printerCmd, MF_UNCHECKED);
+  AppState.printerCmd = id;
+  CheckMenuItem(menu, id, MF_CHECKED);
+
+  for (int i = 0; i < PORTNAME_SIZE; i++) portName[i] = '\0';
+  textA[0] = '\0';
+  if (GetMenuString(menu, id, textA, TEXTA_SIZE, MF_BYCOMMAND) <= 0) {
+    SetDlgItemText(hwnd, IDC_PRINTER, NOPRINTER_TEXT);
+    return 0;
+  }
+  SetDlgItemText(hwnd, IDC_PRINTER, textA);
+
+  LPSTR blank = FindLastChar(textA, ' ');
+  if (blank == NULL) return 0;
+  LPSTR port = blank + 1;
+  for (int i = 0; i < 4 && port[i] != '\0'; i++) portName[i] = port[i];
+  portName[4] = ':';
+  return 0;
+}

@@ -1,0 +1,159 @@
+// The directory list and the directory change: every entry the list shows
+// leads into the directory it names, whatever its name holds.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <set>
+
+#include "browser_fixture.h"
+
+namespace {
+
+class DirListTest : public BrowserTest {
+ protected:
+  void SetUp() override {
+    BrowserTest::SetUp();
+    const char *home = getenv("HOME");
+    savedHome_ = home ? home : "";
+    fs::create_directories(dir_ / "home" / "user");
+    setenv("HOME", (dir_ / "home" / "user").c_str(), 1);
+  }
+  void TearDown() override {
+    setenv("HOME", savedHome_.c_str(), 1);
+    BrowserTest::TearDown();
+  }
+
+  void ListDirectories() {
+    lstrcpy(fileName, fileSpec);
+    DlgDirList(window(), fileName, IDC_DIRLIST, IDC_PATH, AppState.dirListAttr);
+  }
+  std::set<std::string> DirEntries() const {
+    std::set<std::string> texts;
+    for (int i = 0; i < ListCount(IDC_DIRLIST); i++) texts.insert(ListText(IDC_DIRLIST, i));
+    return texts;
+  }
+  // Double-clicks the entry as the list's notification does; false when
+  // the list has no such entry.
+  bool Open(const std::string &text) {
+    for (int i = 0; i < ListCount(IDC_DIRLIST); i++) {
+      if (ListText(IDC_DIRLIST, i) != text) continue;
+      SendDlgItemMessage(window(), IDC_DIRLIST, LB_SETCURSEL, (WPARAM)i, 0);
+      SendMessage(window(), WM_COMMAND, IDC_DIRLIST, MAKELPARAM(0, LBN_DBLCLK));
+      return true;
+    }
+    return false;
+  }
+  static fs::path Here() { return fs::canonical(fs::current_path()); }
+
+  std::string savedHome_;
+};
+
+const char *const kNames[] = {
+    "fonts",
+    "dir with blanks",
+    "\xc3\xbcnic\xc3\xb6"
+    "de",
+    "latin1 \xe9t\xe9",
+    "~tilde",
+    "-x-",
+    "dots..",
+    "..dots",
+    ".fonts",
+    "x.pfb",
+    "\x1b]0;title\x07\x1b[2J",
+    "a*b?c",
+    "back\\slash",
+    "LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL and the first very long directory name",
+    "LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL and the second very long directory name",
+};
+
+TEST_F(DirListTest, EveryDirectoryEntryLeadsIntoItsDirectory) {
+  std::string font = ReadWhole(DebianFonts().at(0));
+  for (const char *name : kNames) {
+    fs::create_directory(dir_ / name);
+    Put(std::string(name) + "/font.pfb", font + name);
+  }
+  // A directory literally named like the first long name's alias.
+  fs::create_directory(dir_ / "LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL~1");
+  Put("plain.pfb", font);
+  fs::create_directory_symlink(dir_ / "fonts", dir_ / "linked");
+
+  ListDirectories();
+  std::set<std::string> entries = DirEntries();
+  EXPECT_TRUE(entries.count("[..]"));
+  EXPECT_TRUE(entries.count("[-/-]"));
+  EXPECT_TRUE(entries.count("[-~-]"));
+  EXPECT_TRUE(entries.count("[linked]"));
+  EXPECT_FALSE(entries.count("[plain.pfb]"));
+  EXPECT_FALSE(entries.count("[.]"));
+
+  for (const char *name : kNames) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(Open(std::string("[") + name + "]"));
+    EXPECT_EQ(Here(), dir_ / name);
+    EXPECT_LE(strlen(fileName), 64u);
+    // The font list shows the new directory's font.
+    ASSERT_EQ(ListCount(IDC_FONTLIST), 1);
+    EXPECT_EQ(OpenByProgramName(EntryFile(0)), font + name);
+    std::string path = DlgText(IDC_PATH);
+    EXPECT_LE(path.size(), 16u);
+    EXPECT_EQ(path.substr(0, 3), "...");
+    EXPECT_EQ(Here().string().substr(Here().string().size() - (path.size() - 3)), path.substr(3));
+    ASSERT_TRUE(Open("[..]"));
+    EXPECT_EQ(Here(), dir_);
+  }
+  ASSERT_TRUE(Open("[LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL~1]"));
+  EXPECT_EQ(Here(), dir_ / "LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL~1");
+  ASSERT_TRUE(Open("[..]"));
+  ASSERT_TRUE(Open("[linked]"));
+  EXPECT_EQ(Here(), dir_ / "fonts");
+}
+
+TEST_F(DirListTest, DrivesAreTheRootAndTheHomeDirectory) {
+  ListDirectories();
+  ASSERT_TRUE(Open("[-~-]"));
+  EXPECT_EQ(Here(), dir_ / "home" / "user");
+  EXPECT_EQ(DlgText(IDC_PATH), "~");
+  ASSERT_TRUE(Open("[..]"));
+  EXPECT_EQ(DlgText(IDC_PATH), ".../home");
+
+  ASSERT_TRUE(Open("[-/-]"));
+  EXPECT_EQ(Here(), fs::path("/"));
+  EXPECT_EQ(DlgText(IDC_PATH), "/");
+  EXPECT_FALSE(DirEntries().count("[..]")) << "the root has no parent";
+  EXPECT_TRUE(DirEntries().count("[-~-]"));
+}
+
+// A directory that cannot be entered leaves the current one and its lists.
+TEST_F(DirListTest, AVanishedDirectoryChangesNothing) {
+  fs::create_directory(dir_ / "gone");
+  Put("here.pfb", ReadWhole(DebianFonts().at(0)));
+  ListDirectories();
+  fs::remove(dir_ / "gone");
+  ASSERT_TRUE(Open("[gone]"));
+  EXPECT_EQ(Here(), dir_);
+  EXPECT_TRUE(DirEntries().count("[gone]"));
+  EXPECT_EQ(ListCount(IDC_FONTLIST), 1);
+}
+
+// The pattern alone stays in the spec; a spec naming only a directory
+// lists it.
+TEST_F(DirListTest, SpecsWithADirectoryMakeItCurrent) {
+  fs::create_directories(dir_ / "a" / "b");
+  Put("a/b/m.ps", "%!\n");
+  char spec[64] = "a/b/*.PS";
+  EXPECT_TRUE(DlgDirList(window(), spec, IDC_FONTLIST, IDC_PATH, 0));
+  EXPECT_STREQ(spec, "*.PS");
+  EXPECT_EQ(Here(), dir_ / "a" / "b");
+  ASSERT_EQ(ListCount(IDC_FONTLIST), 1);
+  EXPECT_EQ(ListText(IDC_FONTLIST, 0), "M.PS");
+  char parent[8] = "..";
+  EXPECT_TRUE(DlgDirList(window(), parent, IDC_DIRLIST, 0, AppState.dirListAttr));
+  EXPECT_EQ(Here(), dir_ / "a");
+  EXPECT_TRUE(DirEntries().count("[b]"));
+  char missing[16] = "nowhere/*.PS";
+  EXPECT_FALSE(DlgDirList(window(), missing, IDC_DIRLIST, 0, AppState.dirListAttr));
+  EXPECT_TRUE(DirEntries().count("[b]"));
+}
+
+}  // namespace

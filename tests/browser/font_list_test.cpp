@@ -1,0 +1,143 @@
+// Type 1 listings of real fonts and of odd directories.
+#include <sys/stat.h>
+
+#include <map>
+#include <set>
+
+#include "browser_fixture.h"
+#include "platform/desktop.h"
+
+namespace {
+
+class FontListTest : public BrowserTest {
+ protected:
+  // Every entry opens its own file, whose content is one of the files put
+  // there under that entry's text; returns the entries' texts.
+  std::multiset<std::string> CheckEntries(const std::multimap<std::string, std::string> &files) {
+    std::multiset<std::string> texts;
+    std::set<LPARAM> data;
+    std::set<std::string> contents;
+    LPCSTR table = (LPCSTR)AppState.fontNameTable;
+    for (int i = 0; i < ListCount(IDC_FONTLIST); i++) {
+      std::string text = ListText(IDC_FONTLIST, i);
+      texts.insert(text);
+      LPARAM item = ItemData(IDC_FONTLIST, i);
+      EXPECT_TRUE(data.insert(item).second) << text;
+      EXPECT_GE((LPCSTR)item, table);
+      EXPECT_LT((LPCSTR)item, table + ListCount(IDC_FONTLIST) * FONTNAME_ENTRY);
+      EXPECT_EQ(((LPCSTR)item - table) % FONTNAME_ENTRY, 0);
+      std::string name = EntryFile(i);
+      EXPECT_LE(name.size(), 12u);
+      std::string content = OpenByProgramName(name);
+      bool found = false;
+      for (auto [at, end] = files.equal_range(text); at != end; ++at)
+        found |= at->second == content;
+      EXPECT_TRUE(found) << "entry \"" << text << "\" opens " << name;
+      contents.insert(content);
+    }
+    EXPECT_EQ(contents.size(), (size_t)ListCount(IDC_FONTLIST)) << "two entries open one file";
+    return texts;
+  }
+};
+
+// Each font under its own name and under a long name with blanks, the one
+// with its bytes, the other with a byte more, so that each entry's file is
+// told apart.
+TEST_F(FontListTest, DebianFontsAreListedByTheNameInTheirFirstLine) {
+  std::vector<fs::path> fonts = DebianFonts();
+  ASSERT_GE(fonts.size(), 40u) << "gsfonts and texlive-fonts-recommended must be installed";
+  std::multimap<std::string, std::string> files;
+  std::multiset<std::string> expected;
+  int withName = 0;
+  for (const fs::path &font : fonts) {
+    std::string content = ReadWhole(font);
+    std::string text = ExpectedEntryText(content);
+    std::string fontName = FontNameOnFirstLine(content);
+    if (!fontName.empty()) {
+      EXPECT_EQ(text, fontName.substr(0, 39)) << font;
+      withName++;
+    }
+    Put(font.filename().string(), content);
+    Put("Copy of " + font.stem().string() + " with a long name.pfb", content + "\n");
+    files.emplace(text, content);
+    files.emplace(text, content + "\n");
+    expected.insert(text);
+    expected.insert(text);
+  }
+  EXPECT_GE(withName, (int)fonts.size() - 4);
+
+  ListFonts();
+  EXPECT_EQ(CheckEntries(files), expected);
+}
+
+TEST_F(FontListTest, OddFilesNeitherCrashNorHang) {
+  std::string font = ReadWhole(DebianFonts().at(0));
+  std::string text = ExpectedEntryText(font);
+  Put("tiny.pfb", "\x80\x01");
+  Put("nosecond.pfb", std::string("\x80\x01\x10\0\0\0%!PS-AdobeFont-1.0:", 25));
+  Put("\x1b[31mred\x07.pfb", font);
+  Put("lower.pFb", font + "x");
+  fs::create_symlink(dir_ / "missing.pfb", dir_ / "dangling.pfb");
+  Put("target.bin", "\x80\x01zz");
+  fs::create_symlink(dir_ / "target.bin", dir_ / "link.pfb");
+  ASSERT_EQ(mkfifo((dir_ / "fifo.pfb").c_str(), 0644), 0);
+  fs::create_directory(dir_ / "x.pfb");
+  Put("x.pfb/inner.pfb", font);
+  Put(".hidden.pfb", font);
+  Put("notafont.ps", font);
+
+  ListFonts();
+  std::multimap<std::string, std::string> files = {{"", "\x80\x01"},
+                                                   {"", "\x80\x01zz"},
+                                                   {"", ReadWhole(dir_ / "nosecond.pfb")},
+                                                   {text, font},
+                                                   {text, font + "x"}};
+  EXPECT_EQ(CheckEntries(files), (std::multiset<std::string>{"", "", "", text, text}));
+  for (int i = 0; i < ListCount(IDC_FONTLIST); i++) {
+    for (char c : EntryFile(i)) EXPECT_GE((unsigned char)c, 0x20) << "control character in a name";
+  }
+}
+
+TEST_F(FontListTest, EmptyOrFailedListingsLeaveNoTable) {
+  Put("a.pfb", ReadWhole(DebianFonts().at(0)));
+  long before = platform::GetMemoryCounters().localBlocks;
+  ListFonts();
+  ASSERT_EQ(ListCount(IDC_FONTLIST), 1);
+  ASSERT_NE(AppState.fontNameTable, nullptr);
+
+  platform::FailNextAllocations(1);
+  ListFonts();
+  platform::FailNextAllocations(0);
+  EXPECT_EQ(ListCount(IDC_FONTLIST), 0);
+  EXPECT_EQ(AppState.fontNameTable, nullptr);
+  EXPECT_EQ(platform::GetMemoryCounters().localBlocks, before);
+
+  ListFonts();
+  ASSERT_EQ(ListCount(IDC_FONTLIST), 1);
+  fs::remove(dir_ / "a.pfb");
+  ListFonts();
+  EXPECT_EQ(ListCount(IDC_FONTLIST), 0);
+  EXPECT_EQ(AppState.fontNameTable, nullptr);
+  EXPECT_EQ(platform::GetMemoryCounters().localBlocks, before);
+  EXPECT_FALSE(platform::SnapshotDesktop().waitCursor);
+}
+
+// One local block holds 5041 entries of 13 bytes; a directory with more
+// files lists that many, each designating its own file.
+TEST_F(FontListTest, MoreFilesThanTheTableHoldsListTheFirstOnes) {
+  fs::path font = Put("f00000.pfb", ReadWhole(DebianFonts().at(0)));
+  for (int i = 1; i < 5100; i++) {
+    char name[16];
+    snprintf(name, sizeof name, "f%05d.pfb", i);
+    fs::create_hard_link(font, dir_ / name);
+  }
+  ListFonts();
+  ASSERT_EQ(ListCount(IDC_FONTLIST), 0xFFFF / FONTNAME_ENTRY);
+  std::set<std::string> names;
+  for (int i = 0; i < ListCount(IDC_FONTLIST); i++) names.insert(EntryFile(i));
+  EXPECT_EQ(names.size(), (size_t)ListCount(IDC_FONTLIST));
+  EXPECT_EQ(*names.rbegin(), "F05040.PFB");
+  EXPECT_EQ(OpenByProgramName(*names.rbegin()), ReadWhole(font));
+}
+
+}  // namespace

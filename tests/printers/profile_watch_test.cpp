@@ -1,0 +1,80 @@
+// The Printers menu follows edits of the profile file while the window runs.
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "main_window_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProfileWatchTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "printers-watch-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    profile_ = dir_ + "/win.ini";
+    Save("[windows]\nload=\n[devices]\nA=drv,LPT1:\n");
+    std::string error;
+    ASSERT_TRUE(platform::UseProfile({profile_, "", "", ""}, &error)) << error;
+    MainWindowTest::SetUp();
+    SendMessage(window(), WM_WININICHANGE, 0, 0);
+  }
+  void TearDown() override {
+    MainWindowTest::TearDown();
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  // Saves as editors do: a new file renamed over the old one.
+  void Save(const std::string &text) {
+    std::string temp = dir_ + "/win.ini.new";
+    std::ofstream(temp, std::ios::binary) << text;
+    fs::rename(temp, profile_);
+  }
+  // Runs the message loop until the condition holds, for at most ten seconds.
+  bool RunUntil(const std::function<bool()> &condition) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      DispatchPending();
+      platform::WaitForEvents(100);
+    }
+    return true;
+  }
+  bool Received(const std::string &section) const {
+    for (const std::string &s : iniChanges)
+      if (s == section) return true;
+    return false;
+  }
+
+  std::string dir_;
+  std::string profile_;
+};
+
+TEST_F(ProfileWatchTest, EditingDevicesRebuildsTheMenuAndOtherSectionsDoNot) {
+  ASSERT_EQ(PrinterItems(), std::vector<std::string>{"39 A on LPT1:"});
+
+  Save("[windows]\nload=clock\n[devices]\nA=drv,LPT1:\n");
+  ASSERT_TRUE(RunUntil([&] { return Received("windows"); }));
+  EXPECT_FALSE(Received("devices"));
+  EXPECT_EQ(PrinterItems(), std::vector<std::string>{"39 A on LPT1:"});
+
+  Save("[windows]\nload=clock\n[devices]\nA=drv,LPT1:\nPostScript B=pscript,COM2:\n");
+  ASSERT_TRUE(RunUntil([&] { return Received("devices"); }));
+  EXPECT_EQ(PrinterItems(),
+            (std::vector<std::string>{"40 PostScript B on COM2:", "39 A on LPT1:"}));
+  EXPECT_EQ(std::string(portName, 6), std::string("COM2:\0", 6));
+
+  // Written in place this time.
+  std::ofstream(profile_, std::ios::binary | std::ios::trunc) << "[devices]\n";
+  ASSERT_TRUE(RunUntil([&] { return GetMenuItemCount(printersPopup()) == 0; }));
+  EXPECT_EQ(std::string(portName, 6), std::string(6, '\0'));
+}
+
+}  // namespace
