@@ -43,3 +43,6 @@
 #define MENUPOS_SPECIAL 1
 #define MENUPOS_ABOUT 2
 #define SYSMENUPOS_CLOSE 6
+
+// Strings this program adds to the table: memory that cannot be had.
+#define IDS_NOMEMORY 19

@@ -25,6 +25,13 @@ struct APPSTATE {
   WORD fileListAttr;
   WORD dirListAttr;
   HLOCAL WorkBuffers;    // WORKBUFFERS_SIZE bytes, from the first show to WM_DESTROY
+  // Ending the program safely while a job or a modal box runs: a close or
+  // quit that arrives then is held in closeRequested and carried out once
+  // the job has closed its port and every box is gone.
+  BOOL jobRunning;       // a job holds the port (download or built-in job)
+  BOOL closeRequested;   // end the program when the job and the boxes are done
+  WORD boxDepth;         // modal boxes opened by the program and still open
+  HWND hBox;             // the About or cancel box while it is open, else 0
 };
 
 extern APPSTATE AppState;
@@ -35,3 +42,11 @@ extern LPSTR fileSpec;
 extern LPSTR portName;
 extern LPSTR textA;
 extern LPSTR textB;
+
+// Sets AppState to its initial values (start of a run).
+void ResetAppState(void);
+// Allocates WorkBuffers and carves the five buffers: 1, or -1 when the
+// block cannot be had (the buffers stay NULL).
+int AllocWorkBuffers(void);
+// Frees WorkBuffers; the five buffer names become NULL.
+void FreeWorkBuffers(void);

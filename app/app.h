@@ -1,0 +1,30 @@
+// The application shell: entry, window procedure, commands and dialog
+// procedures of the main window.
+#pragma once
+
+#include "platform/user.h"
+
+int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR commandLine, int showCommand);
+LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL ABOUTDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CANCELDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Commands of the main window that send nothing to the printer.
+LRESULT CancelOrQuit(HWND hwnd);    // IDCANCEL
+LRESULT ToggleRunMode(HWND hwnd);   // IDM_RUNMODE
+LRESULT ShowAboutBox(HWND hwnd);    // IDM_ABOUT
+// The effect of a confirmed cancel: flag, status text and the full lock.
+void ConfirmCancel(HWND hwnd);
+// WM_CLOSE: ends the program now, or once the running job and any open box
+// are done.
+LRESULT CloseMainWindow(HWND hwnd);
+// Destroys the main window when a close was held back and nothing that
+// still uses the buffers or the port is running any more.
+void FinishHeldClose(HWND hwnd);
+// Runs a modal box of the program's own, counted so that a close waits for
+// it: DialogBox with a procedure instance, or MessageBox.
+int RunBox(HWND hwnd, LPCSTR templateName, DIALOGPROC proc);
+int ShowMessage(HWND hwnd, LPCSTR text, LPCSTR caption);
+
+// The run-mode text for the status line: "Run Minimized" or "Run Windowed".
+LPCSTR RunModeStatusText(void);

@@ -1,0 +1,139 @@
+// Running the program: the command line, the profile, a command for the
+// running copy, and the run on a front end.
+#include "app/program.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include "app/app.h"
+#include "app/password.h"
+#include "app/resources.h"
+#include "app/state.h"
+#include "platform/platform.h"
+
+// Used when no profile file is named or found: one PostScript printer on
+// the first parallel port, and the settings of the first serial port.
+static const char BUILTIN_PROFILE[] =
+    "[devices]\r\n"
+    "PostScript Printer=PSCRIPT,LPT1:\r\n"
+    "[ports]\r\n"
+    "COM1:=9600,n,8,1,x\r\n";
+
+static const char USAGE[] =
+    "Usage: pagelark [--profile FILE] [--command N] [--help] [--version]\n"
+    "Downloads Type 1 fonts and PostScript files to a PostScript printer.\n"
+    "\n"
+    "  --profile FILE  read printers, ports and settings from FILE\n"
+    "                  (default: $PAGELARK_PROFILE, else ~/.config/pagelark/win.ini,\n"
+    "                  else a built-in profile with a PostScript printer on LPT1:)\n"
+    "  --command N     send command N to the Pagelark already running (34 prints\n"
+    "                  the printer's font list) and exit\n"
+    "  --help          show this text and exit\n"
+    "  --version       show the version and exit\n";
+
+// Writes text to stderr with control characters shown as '?', since it may
+// hold a path or message from outside.
+static void PrintClean(const char *text) {
+  for (const char *c = text; *c; ++c) {
+    unsigned char ch = (unsigned char)*c;
+    fputc(ch < 0x20 || ch == 0x7F ? '?' : ch, stderr);
+  }
+}
+
+// A command number: decimal, 0 to 65535.
+static int ParseCommandNumber(const char *text, UINT *command) {
+  if (!text || !*text) return -1;
+  char *end = NULL;
+  unsigned long value = strtoul(text, &end, 10);
+  if (*end || text[0] == '-' || text[0] == '+' || value > 0xFFFF) return -1;
+  *command = (UINT)value;
+  return 1;
+}
+
+int ParseOptions(int argc, char **argv, PROGRAMOPTIONS *options, int *exitCode) {
+  *options = PROGRAMOPTIONS{NULL, FALSE, 0};
+  for (int i = 1; i < argc; ++i) {
+    const char *arg = argv[i];
+    if (strcmp(arg, "--help") == 0) {
+      fputs(USAGE, stdout);
+      *exitCode = 0;
+      return -1;
+    }
+    if (strcmp(arg, "--version") == 0) {
+      puts("pagelark 1.0");
+      *exitCode = 0;
+      return -1;
+    }
+    if (strcmp(arg, "--profile") == 0 && i + 1 < argc) {
+      options->profilePath = argv[++i];
+      continue;
+    }
+    if (strcmp(arg, "--command") == 0 && i + 1 < argc &&
+        ParseCommandNumber(argv[i + 1], &options->command) > 0) {
+      options->postCommand = TRUE;
+      ++i;
+      continue;
+    }
+    fputs("pagelark: unknown or incomplete option: ", stderr);
+    PrintClean(arg);
+    fputs("\n", stderr);
+    fputs(USAGE, stderr);
+    *exitCode = EXIT_USAGE;
+    return -1;
+  }
+  return 1;
+}
+
+int ChooseProfile(const char *explicitPath) {
+  platform::ProfileSource source{explicitPath ? explicitPath : "", "PAGELARK_PROFILE", "pagelark",
+                                 BUILTIN_PROFILE};
+  std::string error;
+  if (platform::UseProfile(source, &error)) return 1;
+  fputs("pagelark: cannot read the profile: ", stderr);
+  PrintClean(error.c_str());
+  fputs("\n", stderr);
+  return -1;
+}
+
+int PostCommandToRunningCopy(UINT command) {
+  HWND running = FindWindow("Pagelark", NULL);
+  if (!running || !PostMessage(running, WM_COMMAND, command, 0)) {
+    fputs("pagelark: no copy of Pagelark is running to take the command\n", stderr);
+    return EXIT_NOCOPY;
+  }
+  return 0;
+}
+
+// Names the setting and where it was read; the value itself is never shown.
+static void ReportBadPassword(void) {
+  std::string path = platform::ProfilePath();
+  fputs("pagelark: the setting Password= in section [Pagelark] of ", stderr);
+  PrintClean(path.empty() ? "the built-in profile" : path.c_str());
+  fputs(
+      " is not a valid exitserver password: it must be one PostScript token of at most 21 "
+      "characters, an integer such as 0 or a string in parentheses such as (secret)\n",
+      stderr);
+}
+
+int RunPagelark(platform::FrontEnd *frontEnd) {
+  char password[PASSWORD_MAX + 1];
+  if (LoadPasswordSetting(password, sizeof(password)) < 0) {
+    ReportBadPassword();
+    return EXIT_STARTFAILED;
+  }
+  ResetAppState();
+  int installed = InstallResources(PAGELARK_INSTANCE, password);
+  explicit_bzero(password, sizeof(password));
+  if (installed < 0) {
+    fputs("pagelark: the PostScript texts do not fit with the configured password\n", stderr);
+    return EXIT_STARTFAILED;
+  }
+  platform::SetFrontEnd(frontEnd);
+  char commandLine[1] = "";
+  int exitCode = WinMain(PAGELARK_INSTANCE, 0, commandLine, SW_SHOWNORMAL);
+  platform::SetFrontEnd(nullptr);
+  return exitCode;
+}

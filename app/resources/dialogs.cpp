@@ -1,0 +1,54 @@
+// Dialog templates: the main window, the About box and the cancel box.
+// Positions and sizes are dialog units.
+#include "app/ids.h"
+#include "app/resources.h"
+
+#define CHILD (WS_CHILD | WS_VISIBLE)
+#define NO_ID (-1)
+// The three untitled group boxes carry the number of the path text, which
+// stands before them, so that a look-up of that number finds the text.
+#define FRAME_ID IDC_PATH
+
+static const DIALOGITEMRESOURCE MAIN_ITEMS[] = {
+    {"BUTTON", "&Ok", IDOK, CHILD | BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, 20, 151, 40, 14},
+    {"BUTTON", "&Cancel", IDCANCEL, CHILD | BS_PUSHBUTTON | WS_GROUP | WS_TABSTOP, 99, 151, 40, 14},
+    {"LISTBOX", "", IDC_FONTLIST,
+     CHILD | LBS_SORT | LBS_NOTIFY | LBS_MULTIPLESEL | LBS_EXTENDEDSEL | WS_VSCROLL | WS_BORDER |
+         WS_TABSTOP,
+     60, 56, 96, 93},
+    {"LISTBOX", "", IDC_DIRLIST, CHILD | LBS_SORT | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP,
+     6, 56, 44, 93},
+    {"STATIC", "", IDC_STATUS, CHILD | SS_LEFT, 10, 12, 142, 8},
+    {"STATIC", "", IDC_PRINTER, CHILD | SS_LEFT, 10, 26, 142, 8},
+    {"STATIC", "", IDC_PATH, CHILD | SS_LEFT, 10, 40, 67, 8},
+    {"STATIC", "Fonts Selected:", NO_ID, CHILD | SS_LEFT, 86, 40, 56, 8},
+    {"STATIC", "", IDC_COUNT, CHILD | SS_LEFT, 142, 40, 10, 8},
+    {"BUTTON", "Status", NO_ID, CHILD | BS_GROUPBOX, 6, 2, 150, 21},
+    {"BUTTON", "", FRAME_ID, CHILD | BS_GROUPBOX, 6, 18, 150, 19},
+    {"BUTTON", "", FRAME_ID, CHILD | BS_GROUPBOX, 6, 33, 74, 19},
+    {"BUTTON", "", FRAME_ID, CHILD | BS_GROUPBOX, 80, 33, 76, 19},
+};
+
+static const DIALOGITEMRESOURCE ABOUT_ITEMS[] = {
+    {"STATIC", "", IDC_ABOUTTEXT, CHILD | SS_CENTER, 22, 6, 100, 55},
+    {"BUTTON", "&Ok", IDOK, CHILD | BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, 54, 120, 40, 14},
+};
+
+static const DIALOGITEMRESOURCE CANCEL_ITEMS[] = {
+    {"STATIC", "", IDC_CANCELTEXT, CHILD | SS_CENTER, 11, 6, 96, 24},
+    {"BUTTON", "&Ok", IDOK, CHILD | BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, 11, 40, 40, 14},
+    {"BUTTON", "&Cancel", IDCANCEL, CHILD | BS_PUSHBUTTON | WS_GROUP | WS_TABSTOP, 67, 40, 40, 14},
+};
+
+#define COUNT(items) (int)(sizeof(items) / sizeof(items[0]))
+
+const DIALOGRESOURCE DIALOG_TABLE[] = {
+    {"Pagelark", WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_ABSALIGN, 149, 119,
+     161, 169, "Pagelark", "Pagelark", "Pagelark", "Helv", 8, MAIN_ITEMS, COUNT(MAIN_ITEMS)},
+    {"AboutBox", WS_POPUP | WS_CAPTION | DS_MODALFRAME, 12, 18, 142, 140, NULL, NULL, "", "Helv",
+     8, ABOUT_ITEMS, COUNT(ABOUT_ITEMS)},
+    {"CancelBox", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 19, 30, 118, 58, NULL, NULL,
+     "", "Helv", 8, CANCEL_ITEMS, COUNT(CANCEL_ITEMS)},
+};
+
+const int DIALOG_COUNT = COUNT(DIALOG_TABLE);

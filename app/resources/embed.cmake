@@ -1,0 +1,23 @@
+# Turns PostScript text files into a C++ table of byte arrays, byte for byte
+# (line ends included), for the TEXT resources.
+# -DOUTPUT=file.cpp -DINPUTS=name=path;name=path...
+set(body "// Generated from app/resources/*.ps; do not edit.\n#include \"app/resources.h\"\n\n")
+set(table "")
+set(index 0)
+foreach(pair IN LISTS INPUTS)
+  string(REPLACE "=" ";" parts "${pair}")
+  list(GET parts 0 name)
+  list(GET parts 1 path)
+  file(READ "${path}" hex HEX)
+  string(LENGTH "${hex}" hexLength)
+  math(EXPR length "${hexLength} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n    " bytes "${bytes}")
+  string(APPEND body "static const unsigned char text${index}[] = {\n    ${bytes}0};\n\n")
+  string(APPEND table "    {\"${name}\", (const char *)text${index}, ${length}},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+string(APPEND body "const EMBEDDEDTEXT EMBEDDED_TEXTS[] = {\n${table}};\n")
+string(APPEND body "const int EMBEDDED_TEXT_COUNT = ${index};\n")
+file(WRITE "${OUTPUT}.tmp" "${body}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)

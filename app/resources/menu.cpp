@@ -1,0 +1,22 @@
+// The menu bar of the main window. "&About" starts with a backspace so that
+// it stands at the right end of the bar.
+#include "app/ids.h"
+#include "app/resources.h"
+
+static const MENUITEMRESOURCE MAIN_MENU_ITEMS[] = {
+    {MF_POPUP, 0, "&Special"},
+    {MF_STRING, IDM_PSHEADER, "&Download PS Header"},
+    {MF_STRING, IDM_INITPRINTER, "&Initialize Printer"},
+    {MF_SEPARATOR, 0, NULL},
+    {MF_STRING | MF_CHECKED, IDM_TYPE1, "Type &1 Fonts"},
+    {MF_STRING, IDM_MACRO, "&Macro Files"},
+    {MF_SEPARATOR, 0, NULL},
+    {MF_STRING | MF_END, IDM_RUNMODE, "&Run Windowed"},
+    {MF_STRING | MF_END, IDM_ABOUT, "\b&About"},
+};
+
+const MENURESOURCE MENU_TABLE[] = {
+    {"Pagelark", MAIN_MENU_ITEMS, sizeof(MAIN_MENU_ITEMS) / sizeof(MAIN_MENU_ITEMS[0])},
+};
+
+const int MENU_COUNT = sizeof(MENU_TABLE) / sizeof(MENU_TABLE[0]);

@@ -1,0 +1,30 @@
+// The string table. IDS_EXITSERVER is filled in at start-up, once the
+// exitserver password is known (resources.cpp).
+#include "app/ids.h"
+#include "app/resources.h"
+
+char exitServerText[EXITSERVER_SIZE];
+
+const STRINGRESOURCE STRING_TABLE[] = {
+    {IDS_CANCELNOTE, "Downloading will be canceled after current font has been downloaded"},
+    {IDS_CANCELTITLE, "Cancel Downloading"},
+    {IDS_APPNAME, "Pagelark"},
+    {IDS_NOTRECEIVING, "Printer is not receiving characters"},
+    {IDS_DEVICES, "devices"},
+    {IDS_DOWNLOADING, "Downloading %s"},
+    {IDS_EXITSERVER, exitServerText},
+    {IDS_NOFONTS, "No Fonts Selected"},
+    {IDS_NOACCESS, "Can't access printer"},
+    {IDS_PRINTERS, "&Printers"},
+    {IDS_ABOUTTITLE, "About Pagelark"},
+    {IDS_ABOUTTEXT,
+     "Pagelark is a\nSoft Font Downloader\nfor Postscript Printers\n\nv1.0 -- March 1992"},
+    {IDS_NOMEMORY, "Not enough memory"},
+    {IDM_PSHEADER, "Downloading PS Header"},
+    {IDM_INITPRINTER, "Initializing Printer"},
+    {IDM_FONTLIST, "Printing Font List"},
+    {IDM_TYPE1, "*.PFB"},
+    {IDM_MACRO, "*.PS"},
+};
+
+const int STRING_COUNT = sizeof(STRING_TABLE) / sizeof(STRING_TABLE[0]);

@@ -1,0 +1,110 @@
+// The window procedure of the main window: first-show set-up, profile
+// changes, closing, and the command table.
+#include "app/app.h"
+#include "app/ids.h"
+#include "app/program.h"
+#include "app/state.h"
+#include "browser/browser.h"
+#include "jobs/jobs.h"
+#include "printers/printers.h"
+
+// Tells the user that the working buffers cannot be had; textA does not
+// exist then, so the texts go into buffers of their own.
+static void ReportNoMemory(HWND hwnd) {
+  char text[TEXTA_SIZE];
+  char caption[TEXTB_SIZE];
+  LoadString(AppState.hInstance, IDS_NOMEMORY, text, sizeof(text));
+  LoadString(AppState.hInstance, IDS_APPNAME, caption, sizeof(caption));
+  ShowMessage(hwnd, text, caption);
+}
+
+// The one-time set-up when the window is first shown. -1 when the working
+// buffers cannot be had: the program then ends with EXIT_STARTFAILED.
+static int SetUpMainWindow(HWND hwnd) {
+  if (AllocWorkBuffers() < 0) {
+    ReportNoMemory(hwnd);
+    PostQuitMessage(EXIT_STARTFAILED);
+    return -1;
+  }
+  LoadString(AppState.hInstance, IDS_APPNAME, textA, TEXTA_SIZE);
+  SetWindowText(hwnd, textA);
+  LoadString(AppState.hInstance, IDM_TYPE1, fileSpec, FILESPEC_SIZE);
+  DlgDirList(hwnd, fileSpec, IDC_DIRLIST, IDC_PATH, AppState.dirListAttr);
+  ListTypeOneFonts(hwnd, fileSpec, IDC_FONTLIST);
+  SetDlgItemText(hwnd, IDC_COUNT, "0");
+  SetDlgItemText(hwnd, IDC_STATUS, RunModeStatusText());
+  LoadString(AppState.hInstance, IDS_PRINTERS, textA, TEXTA_SIZE);
+  HMENU printers = CreatePopupMenu();
+  InsertMenu(GetMenu(hwnd), MENUPOS_PRINTERS, MF_BYPOSITION | MF_POPUP, printers, textA);
+  return 1;
+}
+
+// Rebuilds the Printers menu unless another section changed, and checks
+// the printer it chose.
+static LRESULT ReactToProfileChange(HWND hwnd, LPCSTR section) {
+  UINT chosen = BuildPrinterMenu(hwnd, section);
+  if (chosen) SelectPrinter(hwnd, chosen);
+  return 0;
+}
+
+static LRESULT DoCommand(HWND hwnd, WPARAM command, LPARAM lParam) {
+  if (command > IDM_ABOUT) return SelectPrinter(hwnd, command);
+  switch (command) {
+    case IDOK:
+      RunDownload(hwnd);
+      return 0;
+    case IDCANCEL:
+      return CancelOrQuit(hwnd);
+    case IDC_DIRLIST:
+      if (HIWORD(lParam) == LBN_DBLCLK) return ChangeDirectory(hwnd);
+      break;
+    case IDC_FONTLIST:
+      if (HIWORD(lParam) == LBN_SELCHANGE) return ShowSelectedCount(hwnd);
+      if (HIWORD(lParam) == LBN_DBLCLK) return PostDownloadCommand(hwnd);
+      break;
+    case IDM_PSHEADER:
+    case IDM_INITPRINTER:
+    case IDM_FONTLIST:
+      RunPrinterJob(hwnd, command);
+      return 0;
+    case IDM_TYPE1:
+    case IDM_MACRO:
+      return SwitchFileMode(hwnd, command);
+    case IDM_RUNMODE:
+      return ToggleRunMode(hwnd);
+    case IDM_ABOUT:
+      return ShowAboutBox(hwnd);
+  }
+  return DefWindowProc(hwnd, WM_COMMAND, command, lParam);
+}
+
+LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_DESTROY:
+      if (AppState.fontNameTable) LocalFree(AppState.fontNameTable);
+      AppState.fontNameTable = NULL;
+      FreeWorkBuffers();
+      PostQuitMessage(0);
+      return 0;
+    case WM_SETFOCUS:
+      SetFocus(GetDlgItem(hwnd, AppState.downloadBusy ? IDCANCEL : IDOK));
+      break;
+    case WM_SHOWWINDOW:
+      // The set-up runs once; without its buffers the program is ending.
+      if (AppState.WorkBuffers || SetUpMainWindow(hwnd) < 0) return 0;
+      return ReactToProfileChange(hwnd, NULL);
+    case WM_WININICHANGE:
+      if (!AppState.WorkBuffers) return 0;
+      return ReactToProfileChange(hwnd, (LPCSTR)lParam);
+    case WM_CLOSE:
+      return CloseMainWindow(hwnd);
+    case WM_COMMAND:
+      if (!AppState.WorkBuffers) break;
+      {
+        LRESULT result = DoCommand(hwnd, wParam, lParam);
+        FinishHeldClose(hwnd);
+        return result;
+      }
+  }
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}

@@ -1,0 +1,66 @@
+// The command line of pagelark.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+
+namespace {
+
+struct OptionCase {
+  std::vector<std::string> args;
+  int result;        // ParseOptions: 1 run, -1 end now
+  int exitCode;      // when it ends now
+  const char *profile;
+  bool postCommand;
+  UINT command;
+};
+
+const OptionCase kOptionCases[] = {
+    {{}, 1, 0, NULL, false, 0},
+    {{"--profile", "/tmp/x.ini"}, 1, 0, "/tmp/x.ini", false, 0},
+    {{"--command", "34"}, 1, 0, NULL, true, 34},
+    {{"--profile", "p.ini", "--command", "0"}, 1, 0, "p.ini", true, 0},
+    {{"--help"}, -1, 0, NULL, false, 0},
+    {{"--version"}, -1, 0, NULL, false, 0},
+    {{"--command"}, -1, EXIT_USAGE, NULL, false, 0},
+    {{"--command", "x"}, -1, EXIT_USAGE, NULL, false, 0},
+    {{"--command", "65536"}, -1, EXIT_USAGE, NULL, false, 0},
+    {{"--command", "-1"}, -1, EXIT_USAGE, NULL, false, 0},
+    {{"--profile"}, -1, EXIT_USAGE, NULL, false, 0},
+    {{"--bogus"}, -1, EXIT_USAGE, NULL, false, 0},
+};
+
+TEST(OptionsTest, ParsesTheCommandLine) {
+  for (const OptionCase &c : kOptionCases) {
+    std::vector<char *> argv{(char *)"pagelark"};
+    for (const std::string &a : c.args) argv.push_back((char *)a.c_str());
+    PROGRAMOPTIONS options;
+    int exitCode = -100;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int result = ParseOptions((int)argv.size(), argv.data(), &options, &exitCode);
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    std::string name = c.args.empty() ? "(none)" : c.args[0];
+    EXPECT_EQ(result, c.result) << name;
+    if (result < 0) {
+      EXPECT_EQ(exitCode, c.exitCode) << name;
+      continue;
+    }
+    EXPECT_STREQ(options.profilePath ? options.profilePath : "", c.profile ? c.profile : "")
+        << name;
+    EXPECT_EQ(options.postCommand, c.postCommand) << name;
+    EXPECT_EQ(options.command, c.command) << name;
+  }
+}
+
+TEST(OptionsTest, AProfileThatCannotBeReadStopsTheStart) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ChooseProfile("/nonexistent/pagelark.ini"), -1);
+  std::string message = testing::internal::GetCapturedStderr();
+  EXPECT_NE(message.find("cannot read the profile"), std::string::npos) << message;
+}
+
+}  // namespace

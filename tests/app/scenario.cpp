@@ -1,0 +1,157 @@
+// Running the real program in a child process, and looking at its window.
+#include "scenario.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/ids.h"
+#include "app/program.h"
+#include "platform/platform.h"
+
+void InChild(const std::function<void()> &body, int timeLimitSeconds) {
+  fflush(stdout);
+  fflush(stderr);
+  const testing::TestResult *result =
+      testing::UnitTest::GetInstance()->current_test_info()->result();
+  int partsBefore = result->total_part_count();
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    alarm((unsigned)timeLimitSeconds);
+    // A private one-copy channel: copies run by parallel tests stay apart.
+    setenv("XDG_RUNTIME_DIR", MakeTempDir().c_str(), 1);
+    body();
+    fflush(stdout);
+    // Failures the parent had recorded before the fork are not this run's.
+    bool failed = false;
+    for (int i = partsBefore; i < result->total_part_count(); ++i)
+      failed = failed || result->GetTestPartResult(i).failed();
+    _exit(failed ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  if (WIFSIGNALED(status)) ADD_FAILURE() << "the run ended by signal " << WTERMSIG(status);
+  else EXPECT_EQ(WEXITSTATUS(status), 0) << "the run recorded failures (see above)";
+}
+
+std::string MakeTempDir() {
+  std::string base = std::filesystem::temp_directory_path().string() + "/pagelark-test-XXXXXX";
+  std::vector<char> name(base.begin(), base.end());
+  name.push_back('\0');
+  if (!mkdtemp(name.data())) ADD_FAILURE() << "mkdtemp failed";
+  return name.data();
+}
+
+void CopyFont(const std::string &fontFile, const std::string &dir, const std::string &newName) {
+  std::filesystem::copy_file("/usr/share/fonts/X11/Type1/" + fontFile, dir + "/" + newName,
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
+void WriteFile(const std::string &path, const std::string &bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+std::string ReadFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+std::string ProfileWithTarget(const std::string &target, const std::string &extra) {
+  return "[devices]\r\nPostScript Printer=PSCRIPT,LPT1:\r\n[targets]\r\nLPT1:=" + target +
+         "\r\n" + extra;
+}
+
+int RunProgram(platform::HeadlessFrontEnd &fe, const std::string &profileText) {
+  platform::UseProfileText(profileText);
+  platform::SetMemoryChecking(true);
+  return RunPagelark(&fe);
+}
+
+HWND MainWindow() { return FindWindow("Pagelark", NULL); }
+
+std::string ItemText(int id) {
+  char text[256];
+  GetDlgItemText(MainWindow(), id, text, sizeof(text));
+  return text;
+}
+
+std::string Caption(HWND hwnd) {
+  char text[256];
+  GetWindowText(hwnd, text, sizeof(text));
+  return text;
+}
+
+int FocusId() {
+  HWND focus = GetFocus();
+  return focus ? GetDlgCtrlID(focus) : 0;
+}
+
+UINT BarFlags(int position) {
+  return GetMenuState(GetMenu(MainWindow()), position, MF_BYPOSITION) &
+         (MF_GRAYED | MF_DISABLED);
+}
+
+UINT SysCloseFlags() {
+  return GetMenuState(GetSystemMenu(MainWindow(), FALSE), SYSMENUPOS_CLOSE, MF_BYPOSITION) &
+         (MF_GRAYED | MF_DISABLED);
+}
+
+static bool ItemEnabled(int id) { return IsWindowEnabled(GetDlgItem(MainWindow(), id)) != 0; }
+
+LOCKVIEW ViewLocks() {
+  return LOCKVIEW{BarFlags(MENUPOS_PRINTERS), BarFlags(MENUPOS_SPECIAL), BarFlags(MENUPOS_ABOUT),
+                  SysCloseFlags(),            ItemEnabled(IDOK),           ItemEnabled(IDCANCEL),
+                  ItemEnabled(IDC_FONTLIST),  ItemEnabled(IDC_DIRLIST),    FocusId()};
+}
+
+std::string Describe(const LOCKVIEW &v) {
+  std::ostringstream out;
+  out << "printers=" << v.printers << " special=" << v.special << " about=" << v.about
+      << " sysClose=" << v.sysClose << " ok=" << v.ok << " cancel=" << v.cancel
+      << " fontList=" << v.fontList << " dirList=" << v.dirList << " focus=" << v.focus;
+  return out.str();
+}
+
+std::vector<std::string> SelectedEntries() {
+  std::vector<std::string> selected;
+  HWND hwnd = MainWindow();
+  int count = (int)SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETCOUNT, 0, 0);
+  for (int i = 0; i < count; ++i) {
+    if (SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETSEL, (WPARAM)i, 0) > 0) {
+      char text[256];
+      SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETTEXT, (WPARAM)i, (LPARAM)text);
+      selected.push_back(text);
+    }
+  }
+  return selected;
+}
+
+void SelectEntries(const std::vector<std::string> &texts) {
+  HWND hwnd = MainWindow();
+  int count = (int)SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETCOUNT, 0, 0);
+  for (int i = 0; i < count; ++i) {
+    char text[256];
+    SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETTEXT, (WPARAM)i, (LPARAM)text);
+    bool wanted = false;
+    for (const std::string &t : texts) wanted = wanted || t == text;
+    SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_SETSEL, wanted ? 1 : 0, i);
+  }
+}
+
+HWND TopBox() {
+  platform::DesktopView view = platform::SnapshotDesktop();
+  HWND main = MainWindow();
+  for (auto it = view.windows.rbegin(); it != view.windows.rend(); ++it) {
+    if (it->hwnd != main && it->owner == main) return it->hwnd;
+  }
+  return 0;
+}

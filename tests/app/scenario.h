@@ -1,0 +1,55 @@
+// Running the real program in a test: each run in a child process of its
+// own (the program's state and the window manager are global), a private
+// working directory, and looks at the main window through the platform.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/headless.h"
+#include "platform/user.h"
+
+// Runs body in a forked child with a bound on its time; the test fails when
+// the child records a failure (printed by the child) or does not exit.
+void InChild(const std::function<void()> &body, int timeLimitSeconds = 120);
+
+// A fresh private directory, removed by nobody: it lives under the test's
+// temp directory. Returns its path.
+std::string MakeTempDir();
+// Copies one of Debian's Type 1 fonts (by file name) into dir under newName.
+void CopyFont(const std::string &fontFile, const std::string &dir, const std::string &newName);
+void WriteFile(const std::string &path, const std::string &bytes);
+std::string ReadFile(const std::string &path);
+
+// Profile text: one PostScript printer on LPT1:, its target, extra lines.
+std::string ProfileWithTarget(const std::string &target, const std::string &extra = "");
+
+// Runs Pagelark in the current directory on fe with the profile text, and
+// returns its exit code.
+int RunProgram(platform::HeadlessFrontEnd &fe, const std::string &profileText);
+
+// The main window and what the locks change.
+HWND MainWindow();
+std::string ItemText(int id);
+std::string Caption(HWND hwnd);
+int FocusId();
+// Menu bar (or system menu) entry by position: MF_GRAYED and MF_DISABLED bits.
+UINT BarFlags(int position);
+UINT SysCloseFlags();
+
+struct LOCKVIEW {
+  UINT printers, special, about, sysClose;
+  bool ok, cancel, fontList, dirList;
+  int focus;
+  bool operator==(const LOCKVIEW &) const = default;
+};
+LOCKVIEW ViewLocks();
+std::string Describe(const LOCKVIEW &view);
+
+// The selected entries of the font list, by text.
+std::vector<std::string> SelectedEntries();
+// Selects the font list entries whose texts are given (and no other).
+void SelectEntries(const std::vector<std::string> &texts);
+// The open modal box on top of the main window, or 0.
+HWND TopBox();

@@ -1,0 +1,43 @@
+// What the jobs tests share: a directory of real fonts, the program run on
+// a scripted port or a real target, and reading the bytes on the wire.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/comm_testing.h"
+#include "platform/headless.h"
+#include "scenario.h"
+
+// Four of Debian's fonts under 8.3 names, in the order of their font names,
+// which is the order of the font list (and not that of the file names).
+struct FONTFILE {
+  const char *debianFile;
+  const char *fileName;
+  const char *fontName;
+};
+extern const FONTFILE kFonts[4];
+
+// Makes a private directory holding the given fonts and enters it.
+std::string EnterFontDirectory(int fontCount);
+
+// The bytes a font puts on the wire between its end-of-job characters:
+// the preamble, clear text as it is, binary segments as hexadecimal text.
+std::string ExpectedFontJob(const std::string &pfbPath, const std::string &password = "0");
+
+// Splits a stream at its end-of-job characters: the parts between them,
+// (the first and last bytes must be end-of-job characters).
+std::vector<std::string> SplitJobs(const std::string &stream, bool *framed);
+
+// A scripted port installed as LPT1: for the run.
+std::shared_ptr<platform::CommScript> InstallScript();
+
+// The state of the window, once per change, for progress checks.
+struct PROGRESS {
+  std::string caption, status, count;
+  bool operator==(const PROGRESS &) const = default;
+};
+PROGRESS ViewProgress();
+// Records the progress each time it changes while the job pumps messages.
+void RecordProgress(platform::HeadlessFrontEnd &fe, std::vector<PROGRESS> *seen);
