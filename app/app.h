@@ -9,6 +9,10 @@ LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL ABOUTDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL CANCELDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 
+// When a copy of the program already runs for this user, restores its
+// window if minimised, else raises it, and returns TRUE.
+BOOL ActivateRunningCopy(LPCSTR className);
+
 // Commands of the main window that send nothing to the printer.
 LRESULT CancelOrQuit(HWND hwnd);    // IDCANCEL
 LRESULT ToggleRunMode(HWND hwnd);   // IDM_RUNMODE

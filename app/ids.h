@@ -44,5 +44,7 @@
 #define MENUPOS_ABOUT 2
 #define SYSMENUPOS_CLOSE 6
 
-// Strings this program adds to the table: memory that cannot be had.
+// Strings this program adds to the table: memory that cannot be had, and
+// the printer line when no printer item gives a port.
 #define IDS_NOMEMORY 19
+#define IDS_NOPRINTER 20

@@ -23,6 +23,14 @@ static int RegisterMainClass(HINSTANCE hInstance, LPCSTR className) {
   return registered ? 1 : -1;
 }
 
+BOOL ActivateRunningCopy(LPCSTR className) {
+  HWND running = FindWindow(className, NULL);
+  if (!running) return FALSE;
+  if (IsIconic(running)) OpenIcon(running);
+  else BringWindowToTop(running);
+  return TRUE;
+}
+
 int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR commandLine, int showCommand) {
   (void)hPrevInstance;
   (void)commandLine;
@@ -30,12 +38,7 @@ int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR commandLine, int
   static char className[10];
   lstrcpy(className, "Pagelark");
 
-  HWND running = FindWindow(className, NULL);
-  if (running) {
-    if (IsIconic(running)) OpenIcon(running);
-    else BringWindowToTop(running);
-    return 0;
-  }
+  if (ActivateRunningCopy(className)) return 0;
   if (RegisterMainClass(hInstance, className) < 0) return 0;
   AppState.hInstance = hInstance;
 

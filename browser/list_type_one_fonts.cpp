@@ -7,11 +7,20 @@
 
 namespace {
 
-// The most entries one local block can hold.
-const DWORD kMaxEntries = 0xFFFF / FONTNAME_ENTRY;
+// The largest block a local allocation can ask for: its size is 16-bit.
+const DWORD kLargestLocalBlock = 0xFFFF;
 
 void ShowCursor(LPCSTR which) {
   SetCursor(LoadCursor(0, which));
+}
+
+// The table for count names, or NULL when it cannot be had. A directory of
+// more files than one block holds (5041) asks for a size the allocation
+// cannot carry; that request fails instead of being cut to 16 bits.
+HLOCAL AllocateNameTable(DWORD count) {
+  DWORD bytes = count * FONTNAME_ENTRY;
+  if (count == 0 || bytes > kLargestLocalBlock) return NULL;
+  return LocalAlloc(LPTR, (UINT)bytes);
 }
 
 DWORD CountMatches(LPSTR spec) {
@@ -42,8 +51,8 @@ void AddEntries(HWND hwnd, LPSTR spec, int listId, LPSTR table, DWORD count) {
 
 }  // namespace
 
-// A directory with more files than the table can hold lists the first of
-// them; a table that cannot be had leaves the list empty.
+// A table that cannot be had, too large for one block or refused by the
+// heap, leaves the list empty.
 void ListTypeOneFonts(HWND hwnd, LPSTR spec, int listId) {
   SendDlgItemMessage(hwnd, listId, LB_RESETCONTENT, 0, 0);
   SetDlgItemText(hwnd, IDC_COUNT, "0");
@@ -54,8 +63,7 @@ void ListTypeOneFonts(HWND hwnd, LPSTR spec, int listId) {
   ShowCursor(IDC_WAIT);
 
   DWORD count = CountMatches(spec);
-  if (count > kMaxEntries) count = kMaxEntries;
-  if (count > 0) AppState.fontNameTable = LocalAlloc(LPTR, (UINT)(count * FONTNAME_ENTRY));
+  AppState.fontNameTable = AllocateNameTable(count);
   if (AppState.fontNameTable != NULL) {
     SendDlgItemMessage(hwnd, listId, WM_SETREDRAW, FALSE, 0);
     AddEntries(hwnd, spec, listId, (LPSTR)AppState.fontNameTable, count);

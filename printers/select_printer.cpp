@@ -16,7 +16,8 @@ LRESULT SelectPrinter(HWND hwnd, UINT id) {
   for (int i = 0; i < PORTNAME_SIZE; i++) portName[i] = '\0';
   textA[0] = '\0';
   if (GetMenuString(menu, id, textA, TEXTA_SIZE, MF_BYCOMMAND) <= 0) {
-    SetDlgItemText(hwnd, IDC_PRINTER, NOPRINTER_TEXT);
+    LoadString(AppState.hInstance, IDS_NOPRINTER, textA, TEXTA_SIZE);
+    SetDlgItemText(hwnd, IDC_PRINTER, textA);
     return 0;
   }
   SetDlgItemText(hwnd, IDC_PRINTER, textA);

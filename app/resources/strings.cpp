@@ -20,6 +20,7 @@ const STRINGRESOURCE STRING_TABLE[] = {
     {IDS_ABOUTTEXT,
      "Pagelark is a\nSoft Font Downloader\nfor Postscript Printers\n\nv1.0 -- March 1992"},
     {IDS_NOMEMORY, "Not enough memory"},
+    {IDS_NOPRINTER, "No printer configured"},
     {IDM_PSHEADER, "Downloading PS Header"},
     {IDM_INITPRINTER, "Initializing Printer"},
     {IDM_FONTLIST, "Printing Font List"},

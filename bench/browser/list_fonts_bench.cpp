@@ -1,8 +1,8 @@
-// Lists a directory of FILES font files (hard links of Debian's Type 1
-// fonts, half under 8.3 names, half under long names) in the font list of
-// a headless main window, and times fc-scan reading the same files' names.
-// Prints the best of three runs of each.
-#include <sys/wait.h>
+// Lists a directory of font files (copies of Debian's Type 1 fonts, half
+// under 8.3 names, half under long names) in the font list of a headless
+// main window, and times fc-scan reading the same files' names. Each count
+// of files given (default 10000 and 5041, the most one table holds) is
+// measured in turn on the one directory, the best of three runs of each.
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/ids.h"
@@ -66,10 +67,33 @@ double Best(F run) {
   return best;
 }
 
+std::string FileName(int number) {
+  char name[64];
+  if (number % 2 == 0)
+    snprintf(name, sizeof name, "F%07d.PFB", number);
+  else
+    snprintf(name, sizeof name, "Font file number %07d.pfb", number);
+  return name;
+}
+
+// The lines fc-scan prints, one per font it read.
+long RunFcScan(const fs::path &dir) {
+  std::string command = "fc-scan --format '%{postscriptname}\\n' " + dir.string();
+  FILE *out = popen(command.c_str(), "r");
+  if (!out) return -1;
+  long lines = 0;
+  for (int c; (c = fgetc(out)) != EOF;)
+    if (c == '\n') lines++;
+  return pclose(out) == 0 ? lines : -1;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-  int files = argc > 1 ? atoi(argv[1]) : 10000;
+  std::vector<int> counts;
+  for (int i = 1; i < argc; i++) counts.push_back(atoi(argv[i]));
+  if (counts.empty()) counts = {10000, 0xFFFF / FONTNAME_ENTRY};
+  std::sort(counts.rbegin(), counts.rend());
   std::vector<fs::path> fonts = DebianFonts();
   if (fonts.empty()) {
     fprintf(stderr, "no Type 1 fonts: install gsfonts and texlive-fonts-recommended\n");
@@ -78,14 +102,8 @@ int main(int argc, char **argv) {
   std::string pattern = (fs::temp_directory_path() / "list-fonts-bench-XXXXXX").string();
   if (!mkdtemp(pattern.data())) return 1;
   fs::path dir = pattern;
-  for (int i = 0; i < files; i++) {
-    char name[64];
-    if (i % 2 == 0)
-      snprintf(name, sizeof name, "F%07d.PFB", i);
-    else
-      snprintf(name, sizeof name, "Font file number %07d.pfb", i);
-    fs::create_hard_link(fs::canonical(fonts[i % fonts.size()]), dir / name);
-  }
+  for (int i = 0; i < counts.front(); i++)
+    fs::copy_file(fonts[i % fonts.size()], dir / FileName(i));
   fs::current_path(dir);
 
   static char buffers[208];
@@ -99,16 +117,19 @@ int main(int argc, char **argv) {
   AppState.hInstance = 1;
   HWND window = CreateDialog(1, "Bench", 0, nullptr);
 
-  double listing = Best([&] { ListTypeOneFonts(window, fileSpec, IDC_FONTLIST); });
-  long listed = (long)SendDlgItemMessage(window, IDC_FONTLIST, LB_GETCOUNT, 0, 0);
-
-  std::string command = "fc-scan --format '%{postscriptname}\\n' " + dir.string() + " > /dev/null";
-  int status = 0;
-  double scan = Best([&] { status = system(command.c_str()); });
-
-  printf("files in the directory: %d\n", files);
-  printf("ListTypeOneFonts:  %8.3f s  (%ld entries, best of %d)\n", listing, listed, kRuns);
-  printf("fc-scan:           %8.3f s  (exit %d, best of %d)\n", scan, WEXITSTATUS(status), kRuns);
+  printf("%8s %12s %8s %12s %8s\n", "files", "listing s", "entries", "fc-scan s", "names");
+  int present = counts.front();
+  for (int files : counts) {
+    while (present > files) fs::remove(dir / FileName(--present));
+    // A directory that has just changed is read anew for every alias; a
+    // user lists one that has settled.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    double listing = Best([&] { ListTypeOneFonts(window, fileSpec, IDC_FONTLIST); });
+    long listed = (long)SendDlgItemMessage(window, IDC_FONTLIST, LB_GETCOUNT, 0, 0);
+    long names = 0;
+    double scan = Best([&] { names = RunFcScan(dir); });
+    printf("%8d %12.3f %8ld %12.3f %8ld\n", files, listing, listed, scan, names);
+  }
 
   fs::current_path("/");
   fs::remove_all(dir);

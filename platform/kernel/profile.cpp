@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -236,6 +237,13 @@ bool UseProfile(const ProfileSource &source, std::string *error) {
     std::string candidate = ConfigFilePath(source.appDirName);
     struct stat info {};
     if (!candidate.empty() && stat(candidate.c_str(), &info) == 0) path = candidate;
+  }
+  // Kept absolute, so that the file read again on a change is this one
+  // whatever directory is current by then.
+  std::error_code cwdError;
+  if (!path.empty()) {
+    std::string absolute = std::filesystem::absolute(path, cwdError).string();
+    if (!cwdError) path = absolute;
   }
   std::string text = source.builtinText;
   std::string message;

@@ -4,6 +4,7 @@
 #include <term.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/user.h"
@@ -32,7 +33,10 @@ void KeyMap::BindSequence(const char *sequence, KeyName name) {
   if (code == 0) {
     // Unknown to the terminal description: teach it to ncurses.
     if (nextCode_ == 0) nextCode_ = KEY_MAX + 1;
-    while (keybound(nextCode_, 0) != nullptr) ++nextCode_;
+    while (char *bound = keybound(nextCode_, 0)) {  // the caller frees keybound's copy
+      std::free(bound);
+      ++nextCode_;
+    }
     code = nextCode_++;
     if (define_key(sequence, code) != OK) return;
   }
@@ -111,6 +115,15 @@ void KeyMap::Load() {
       BindSequence(seq, WithModifier(k.vk, m));
     }
   }
+  // Home and End as the other terminals send them, whatever TERM says
+  // (tmux sends the VT220 forms to a pane of any type).
+  const struct {
+    const char *sequence;
+    UINT vk;
+  } homeEnd[] = {{"\033[1~", VK_HOME}, {"\033[4~", VK_END}, {"\033[7~", VK_HOME},
+                 {"\033[8~", VK_END},  {"\033[H", VK_HOME}, {"\033[F", VK_END},
+                 {"\033OH", VK_HOME},  {"\033OF", VK_END}};
+  for (const auto &k : homeEnd) BindSequence(k.sequence, KeyName{k.vk, false, false, false});
   BindSequence("\033[Z", KeyName{VK_TAB, true, false, false});
   BindSequence("\033[1;3S", KeyName{VK_F4, false, false, true});
 }

@@ -4,6 +4,7 @@
 // waits; the screen is repainted only when the desktop changed.
 #include "platform/terminal.h"
 
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <term.h>
 #include <time.h>
@@ -86,6 +87,7 @@ class TerminalFrontEnd : public FrontEnd {
 
  private:
   void Paint() {
+    if (lost_) return;
     if (!screen_model_.Stale(COLS, LINES) && !repaint_) return;
     screen_model_.Render(COLS, LINES);
     if (repaint_) clearok(stdscr, TRUE);
@@ -112,6 +114,13 @@ class TerminalFrontEnd : public FrontEnd {
   // a character is Alt with that character; ncurses waits its short escape
   // delay before it gives an Escape alone.
   void ReadInput() {
+    if (HungUp()) {
+      // The terminal is gone (its hangup closes the windows through
+      // SIGHUP); it would stay readable for ever, so stop watching it.
+      RemoveWaitSource(STDIN_FILENO);
+      lost_ = true;
+      return;
+    }
     bool alt = false;
     for (;;) {
       wint_t ch;
@@ -125,7 +134,9 @@ class TerminalFrontEnd : public FrontEnd {
         if (ch == KEY_MOUSE) {
           Mouse();
         } else if (ch == KEY_RESIZE) {
-          Resize();
+          // ncurses has resized its screens already (calling resizeterm
+          // here again would queue another KEY_RESIZE, for ever).
+          repaint_ = true;
         } else if (keys_.FromCode(static_cast<int>(ch), &key)) {
           Inject(key);
         }
@@ -141,6 +152,11 @@ class TerminalFrontEnd : public FrontEnd {
       alt = false;
     }
     if (alt) Inject(EscapeKey());
+  }
+
+  static bool HungUp() {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
   }
 
   static KeyInput EscapeKey() {
@@ -182,6 +198,7 @@ class TerminalFrontEnd : public FrontEnd {
   terminal::KeyMap keys_;
   bool injected_ = false;
   bool repaint_ = true;
+  bool lost_ = false;
   long lastPressMs_ = -kDoubleClickMs - 1;
   int lastRow_ = -1, lastCol_ = -1;
 };

@@ -164,6 +164,19 @@ int32_t Carry(HWND hwnd, const Request &r) {
   }
 }
 
+// Removes a socket file only while it is still the one we bound, never one
+// a later copy put there.
+void UnlinkOwn(const Listener &l) {
+  struct stat st;
+  if (stat(l.path.c_str(), &st) == 0 && st.st_ino == l.inode) unlink(l.path.c_str());
+}
+
+// A program that ends without destroying its windows takes its sockets
+// away too, so that the next start finds no file left behind.
+void UnlinkAllAtExit() {
+  for (const auto &entry : Listeners()) UnlinkOwn(entry.second);
+}
+
 void Serve(HWND hwnd, int listenFd) {
   int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
   if (fd < 0) return;
@@ -203,6 +216,8 @@ void AnnounceClass(Window *w) {
     close(fd);
     return;
   }
+  static bool cleanupRegistered = false;
+  if (!cleanupRegistered) cleanupRegistered = atexit(UnlinkAllAtExit) == 0;
   HWND hwnd = w->hwnd;
   Listeners()[hwnd] = {fd, path, st.st_ino};
   w->classSocket = true;
@@ -216,10 +231,7 @@ void WithdrawClass(Window *w) {
   if (it == Listeners().end()) return;
   RemoveWaitSource(it->second.fd);
   close(it->second.fd);
-  struct stat st;
-  // Only our own socket is removed, never one a later copy put there.
-  if (stat(it->second.path.c_str(), &st) == 0 && st.st_ino == it->second.inode)
-    unlink(it->second.path.c_str());
+  UnlinkOwn(it->second);
   Listeners().erase(it);
 }
 

@@ -8,13 +8,14 @@
 // The profile file is watched through its directory, so that a file
 // replaced by rename (as editors save) is still seen. When it changes, the
 // profile is read again and each top-level window is sent WM_WININICHANGE
-// naming each section whose content changed, from the next GetMessage or
-// PeekMessage.
+// naming each section whose content changed (in small letters), from the
+// next GetMessage or PeekMessage.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -71,6 +72,20 @@ ProfileWatch &Watch() {
   return *watch;
 }
 
+// The sections that changed with the profile read again, each named once
+// in small letters as the profile's sections are conventionally written:
+// they are found without regard to case, and a window that compares the
+// name it is sent exactly still knows "[Devices]" for its "devices".
+std::vector<std::string> ChangedSectionNames() {
+  std::vector<std::string> names;
+  for (std::string section : ReloadProfile()) {
+    for (char &c : section)
+      if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+    if (std::find(names.begin(), names.end(), section) == names.end()) names.push_back(section);
+  }
+  return names;
+}
+
 void ProfileChanged() {
   alignas(inotify_event) char buf[4096];
   bool ours = false;
@@ -84,8 +99,7 @@ void ProfileChanged() {
   }
   if (!ours) return;
   D().pendingSends.push_back([] {
-    std::vector<std::string> sections = ReloadProfile();
-    for (const std::string &section : sections)
+    for (const std::string &section : ChangedSectionNames())
       for (HWND h : TopLevelWindows())
         if (Find(h)) Send(h, WM_WININICHANGE, 0, (LPARAM)section.c_str());
   });

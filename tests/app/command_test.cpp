@@ -1,5 +1,6 @@
 // Another start of Pagelark while one runs: the second copy activates the
 // first, and `pagelark --command N` hands a command to it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -9,6 +10,7 @@
 
 #include "app/app.h"
 #include "app/program.h"
+#include "platform/desktop.h"
 #include "platform/platform.h"
 #include "scenario.h"
 
@@ -20,30 +22,19 @@ using platform::HeadlessFrontEnd;
 
 const char kProfile[] = "[devices]\r\nPostScript Printer=PSCRIPT,LPT1:\r\n";
 
-TEST(SecondCopyTest, ASecondStartRestoresTheRunningWindowAndEndsWithZero) {
-  InChild([] {
-    ASSERT_EQ(chdir(MakeTempDir().c_str()), 0);
-    HeadlessFrontEnd fe(80, 30);
-    fe.Then([&] {
-      CloseWindow(MainWindow());
-      ASSERT_TRUE(IsIconic(MainWindow()));
-      char commandLine[1] = "";
-      EXPECT_EQ(WinMain(PAGELARK_INSTANCE, 0, commandLine, SW_SHOWNORMAL), 0);
-      EXPECT_FALSE(IsIconic(MainWindow()));
-      fe.Key(VK_ESCAPE);
-    });
-    EXPECT_EQ(RunProgram(fe, kProfile), 0);
-  });
-}
-
 // Runs the pagelark command with args; returns its pid.
 pid_t Spawn(const std::vector<std::string> &args) {
   std::string binary = std::string(PAGELARK_BINARY_DIR) + "/app/pagelark";
   std::vector<char *> argv{(char *)binary.c_str()};
   for (const std::string &a : args) argv.push_back((char *)a.c_str());
   argv.push_back(nullptr);
+  // No terminal: a copy that tried to take one would fail to start.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   pid_t pid = -1;
-  EXPECT_EQ(posix_spawn(&pid, binary.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+  EXPECT_EQ(posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
   return pid;
 }
 
@@ -59,6 +50,31 @@ int ServeUntilExit(pid_t pid) {
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
   return -1;
+}
+
+TEST(SecondCopyTest, ASecondStartActivatesTheRunningCopyAndEndsWithZero) {
+  for (bool minimised : {true, false}) {
+    InChild([minimised] {
+      ASSERT_EQ(chdir(MakeTempDir().c_str()), 0);
+      HeadlessFrontEnd fe(80, 30);
+      pid_t pid = -1;
+      fe.Then([&] {
+        if (minimised) CloseWindow(MainWindow());
+        ASSERT_EQ(IsIconic(MainWindow()) != 0, minimised);
+        pid = Spawn({});
+        EXPECT_EQ(ServeUntilExit(pid), 0) << (minimised ? "minimised" : "windowed");
+      });
+      fe.Then([&] {
+        EXPECT_FALSE(IsIconic(MainWindow()));
+        bool active = false;
+        for (const platform::WindowView &w : platform::SnapshotDesktop().windows)
+          if (w.hwnd == MainWindow()) active = w.active;
+        EXPECT_TRUE(active);
+        fe.Key(VK_ESCAPE);
+      });
+      EXPECT_EQ(RunProgram(fe, kProfile), 0);
+    });
+  }
 }
 
 TEST(CommandTest, CommandPostsToTheRunningCopyWhichRunsItWhenIdle) {

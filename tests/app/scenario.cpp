@@ -121,6 +121,8 @@ std::string Describe(const LOCKVIEW &v) {
   return out.str();
 }
 
+void PrintTo(const LOCKVIEW &view, std::ostream *out) { *out << Describe(view); }
+
 std::vector<std::string> SelectedEntries() {
   std::vector<std::string> selected;
   HWND hwnd = MainWindow();

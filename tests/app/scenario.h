@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,8 @@ struct LOCKVIEW {
 };
 LOCKVIEW ViewLocks();
 std::string Describe(const LOCKVIEW &view);
+// Shows a LOCKVIEW by its fields in test failures.
+void PrintTo(const LOCKVIEW &view, std::ostream *out);
 
 // The selected entries of the font list, by text.
 std::vector<std::string> SelectedEntries();

@@ -3,6 +3,9 @@
 // the set-up and profile-change handling.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <string.h>
+
+#include <functional>
 
 #include "app/app.h"
 #include "app/busy.h"
@@ -37,11 +40,61 @@ std::string MenuText(HMENU menu, UINT item, UINT flags) {
   return text;
 }
 
+// A control as the main window shows it: kind, id, template text, place.
+struct ShownControl {
+  platform::ControlKind kind;
+  int id;
+  std::string text;
+  int x, y, cx, cy;
+  bool operator==(const ShownControl &) const = default;
+};
+
+void PrintTo(const ShownControl &c, std::ostream *out) {
+  *out << "{kind " << (int)c.kind << ", id " << c.id << ", \"" << c.text << "\", " << c.x << ","
+       << c.y << " " << c.cx << "x" << c.cy << "}";
+}
+
+std::vector<ShownControl> ShownControls() {
+  std::vector<ShownControl> out;
+  for (const platform::WindowView &w : platform::SnapshotDesktop().windows) {
+    if (w.hwnd != MainWindow()) continue;
+    for (const platform::ControlView &c : w.controls) {
+      // The texts the set-up fills in are looked at by name elsewhere.
+      bool filled = c.id == IDC_STATUS || c.id == IDC_PRINTER || c.id == IDC_COUNT ||
+                    (c.id == IDC_PATH && c.kind == platform::ControlKind::Text);
+      out.push_back({c.kind, c.id, filled ? "" : c.text, c.x, c.y, c.cx, c.cy});
+    }
+  }
+  return out;
+}
+
 TEST_F(MainWindowTest, ShowsItsControlsTextsAndMenusThenEscapeEndsWithZero) {
   InChild([&] {
     HeadlessFrontEnd fe(80, 30);
     fe.Then([&] {
       HWND hwnd = MainWindow();
+      using platform::ControlKind;
+      const std::vector<ShownControl> kTemplate = {
+          {ControlKind::DefPushButton, IDOK, "&Ok", 20, 151, 40, 14},
+          {ControlKind::PushButton, IDCANCEL, "&Cancel", 99, 151, 40, 14},
+          {ControlKind::ListBox, IDC_FONTLIST, "", 60, 56, 96, 93},
+          {ControlKind::ListBox, IDC_DIRLIST, "", 6, 56, 44, 93},
+          {ControlKind::Text, IDC_STATUS, "", 10, 12, 142, 8},
+          {ControlKind::Text, IDC_PRINTER, "", 10, 26, 142, 8},
+          {ControlKind::Text, IDC_PATH, "", 10, 40, 67, 8},
+          {ControlKind::Text, -1, "Fonts Selected:", 86, 40, 56, 8},
+          {ControlKind::Text, IDC_COUNT, "", 142, 40, 10, 8},
+          {ControlKind::GroupBox, -1, "Status", 6, 2, 150, 21},
+          {ControlKind::GroupBox, IDC_PATH, "", 6, 18, 150, 19},
+          {ControlKind::GroupBox, IDC_PATH, "", 6, 33, 74, 19},
+          {ControlKind::GroupBox, IDC_PATH, "", 80, 33, 76, 19},
+      };
+      ASSERT_EQ(ShownControls(), kTemplate);
+      // The frames share the path's number; a look-up finds the path text.
+      for (const platform::WindowView &w : platform::SnapshotDesktop().windows)
+        if (w.hwnd == hwnd) {
+          EXPECT_EQ(GetDlgItem(hwnd, IDC_PATH), w.controls[6].hwnd);
+        }
       EXPECT_EQ(Caption(hwnd), "Pagelark");
       EXPECT_EQ(ItemText(IDC_STATUS), "Run Minimized");
       EXPECT_EQ(ItemText(IDC_COUNT), "0");
@@ -68,30 +121,44 @@ TEST_F(MainWindowTest, ShowsItsControlsTextsAndMenusThenEscapeEndsWithZero) {
   });
 }
 
+// The button that Enter presses now, as the window draws it.
+int DefaultId() {
+  for (const platform::WindowView &w : platform::SnapshotDesktop().windows) {
+    if (w.hwnd != MainWindow()) continue;
+    for (const platform::ControlView &c : w.controls)
+      if (c.isDefault) return c.id;
+  }
+  return 0;
+}
+
+// Tab walks the tab stops in template order; a focused push button is the
+// default for that time, otherwise OK is.
 TEST_F(MainWindowTest, TabWalksTheTabStopsInTemplateOrder) {
   InChild([&] {
     HeadlessFrontEnd fe(80, 30);
-    std::vector<int> seen;
-    fe.Then([&] {
-      seen.push_back(FocusId());
-      fe.Key(VK_TAB);
-    });
-    for (int i = 0; i < 3; ++i) {
+    std::vector<std::pair<int, int>> seen;  // focus, default button
+    auto record = [&] { seen.emplace_back(FocusId(), DefaultId()); };
+    for (int i = 0; i < 4; ++i) {
       fe.Then([&] {
-        seen.push_back(FocusId());
+        record();
         fe.Key(VK_TAB);
       });
     }
     fe.Then([&] {
-      seen.push_back(FocusId());
+      record();
       fe.Key(VK_TAB, true);
     });
     fe.Then([&] {
-      seen.push_back(FocusId());
+      record();
       PostQuitMessage(0);
     });
     Start(fe, 0);
-    EXPECT_EQ(seen, (std::vector<int>{IDOK, IDCANCEL, IDC_FONTLIST, IDC_DIRLIST, IDOK, IDC_DIRLIST}));
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{IDOK, IDOK},
+                                                      {IDCANCEL, IDCANCEL},
+                                                      {IDC_FONTLIST, IDOK},
+                                                      {IDC_DIRLIST, IDOK},
+                                                      {IDOK, IDOK},
+                                                      {IDC_DIRLIST, IDOK}}));
   });
 }
 
@@ -154,23 +221,118 @@ TEST_F(MainWindowTest, LocksGiveTheirStatesAndTheUnlockRestoresAll) {
   });
 }
 
+// Clicks the first place on screen that shows text.
+void ClickOn(HeadlessFrontEnd &fe, const char *text) {
+  fe.Refresh();
+  int row = 0, col = 0;
+  ASSERT_TRUE(fe.Find(text, &row, &col)) << text << "\n" << fe.Screen();
+  fe.Click(row, col);
+}
+
+// What a person may try on a locked window. Each would, if it got through,
+// open a box, quit, toggle the run mode, open a popup, select or move the
+// focus; fullOnly marks those that the lock keeping Cancel lets through.
+struct Attempt {
+  const char *name;
+  bool fullOnly;
+  std::function<void(HeadlessFrontEnd &)> act;
+};
+
+const Attempt kAttempts[] = {
+    {"click Ok", false, [](HeadlessFrontEnd &fe) { ClickOn(fe, "Ok"); }},
+    {"Alt+O", false, [](HeadlessFrontEnd &fe) { fe.Key('O', false, false, true); }},
+    {"Alt+P", false, [](HeadlessFrontEnd &fe) { fe.Key('P', false, false, true); }},
+    {"Alt+S R", false,
+     [](HeadlessFrontEnd &fe) {
+       fe.Key('S', false, false, true);
+       fe.Key('R');
+     }},
+    {"F10 Enter", false,
+     [](HeadlessFrontEnd &fe) {
+       fe.Key(VK_F10);
+       fe.Key(VK_RETURN);
+     }},
+    {"click Printers", false, [](HeadlessFrontEnd &fe) { ClickOn(fe, "Printers"); }},
+    {"click Special", false, [](HeadlessFrontEnd &fe) { ClickOn(fe, "Special"); }},
+    {"click a font", false, [](HeadlessFrontEnd &fe) { ClickOn(fe, "NimbusMonoPS-Bold"); }},
+    {"Tab Down", false,
+     [](HeadlessFrontEnd &fe) {
+       fe.Key(VK_TAB);
+       fe.Key(VK_DOWN);
+     }},
+    {"Enter", true, [](HeadlessFrontEnd &fe) { fe.Key(VK_RETURN); }},
+    {"Tab Space", true,
+     [](HeadlessFrontEnd &fe) {
+       fe.Key(VK_TAB);
+       fe.Key(VK_SPACE);
+     }},
+    {"click Cancel", true, [](HeadlessFrontEnd &fe) { ClickOn(fe, "Cancel"); }},
+    {"Escape", true, [](HeadlessFrontEnd &fe) { fe.Key(VK_ESCAPE); }},
+    {"Alt+C", true, [](HeadlessFrontEnd &fe) { fe.Key('C', false, false, true); }},
+    {"Alt+F4", true, [](HeadlessFrontEnd &fe) { fe.Key(VK_F4, false, false, true); }},
+};
+
+TEST_F(MainWindowTest, LockedElementsRefuseTheMouseAndTheKeys) {
+  for (const LockCase &c : kLockCases) {
+    InChild([&] {
+      HeadlessFrontEnd fe(80, 30);
+      int tried = 0, attempts = 0;
+      fe.Then([&] {
+        AppState.downloadBusy = c.downloadBusy;
+        c.lock(MainWindow(), 0);
+        fe.Refresh();
+        int row = 0, col = 0;
+        ASSERT_TRUE(fe.Find("Special", &row, &col));
+        // Grayed looks gray; disabled alone keeps the normal look.
+        EXPECT_EQ(fe.IsGray(row, col), c.locked.special == MF_GRAYED) << c.name;
+      });
+      for (const Attempt &a : kAttempts) {
+        if (a.fullOnly && c.lock != SetUiEnabled) continue;
+        ++attempts;
+        fe.Then([&] { a.act(fe); });
+        fe.Then([&] {
+          std::string where = std::string(c.name) + ", " + a.name;
+          ++tried;
+          ASSERT_NE(MainWindow(), 0) << where;
+          EXPECT_EQ(TopBox(), 0) << where;
+          platform::MenuTrackView menu = platform::SnapshotDesktop().menu;
+          EXPECT_FALSE(menu.popupOpen) << where;
+          EXPECT_EQ(AppState.runMinimized, 1) << where;
+          EXPECT_TRUE(SelectedEntries().empty()) << where;
+          EXPECT_EQ(ViewLocks(), c.locked) << where << ": " << Describe(ViewLocks());
+          if (menu.active) fe.Key(VK_F10);  // leaves the highlighted menu bar
+        });
+      }
+      fe.Then([&] {
+        AppState.downloadBusy = 0;
+        SetUiEnabled(MainWindow(), 1);
+        fe.Key(VK_ESCAPE);
+      });
+      Start(fe, 0);
+      EXPECT_EQ(tried, attempts) << c.name << ": the program ended before the last attempt";
+    });
+  }
+}
+
 TEST_F(MainWindowTest, RunModeToggleNamesTheOtherModeInTheMenuAndTheModeInForce) {
   InChild([&] {
     HeadlessFrontEnd fe(80, 30);
     std::vector<std::pair<std::string, std::string>> seen;
-    auto toggle = [&] {
-      fe.Key('S', false, false, true);
-      fe.Key('R');
-    };
     auto record = [&] {
       seen.emplace_back(MenuText(GetMenu(MainWindow()), IDM_RUNMODE, MF_BYCOMMAND),
                         ItemText(IDC_STATUS));
     };
-    fe.Then(toggle);
+    fe.Then([&] {  // by the mnemonic of the resource's "&Run Windowed"
+      fe.Key('S', false, false, true);
+      fe.Key('R');
+    });
     fe.Then([&] {
       record();
       EXPECT_EQ(AppState.runMinimized, 0);
-      toggle();
+      // The new text has no mnemonic: the item is the last of the popup.
+      fe.Key('S', false, false, true);
+      fe.Key(VK_UP);
+      fe.Key(VK_RETURN);
     });
     fe.Then([&] {
       record();
@@ -270,14 +432,48 @@ TEST_F(MainWindowTest, ProfileChangeRebuildsThePrintersOnlyForTheDevicesSection)
   }
 }
 
-TEST_F(MainWindowTest, SignalWhileIdleClosesTheWindowAndEndsWithZero) {
+// What a command could change in the idle window, as one text.
+std::string IdleView() {
+  HMENU bar = GetMenu(MainWindow());
+  return Describe(ViewLocks()) + " | " + Caption(MainWindow()) + " | " + ItemText(IDC_STATUS) +
+         " | " + ItemText(IDC_PRINTER) + " | " + ItemText(IDC_PATH) + " | " +
+         ItemText(IDC_COUNT) + " | " + MenuText(bar, IDM_RUNMODE, MF_BYCOMMAND) + " | " +
+         std::to_string(GetMenuItemCount(GetSubMenu(bar, MENUPOS_PRINTERS))) + " | " +
+         std::to_string(AppState.fileMode) + std::to_string(AppState.runMinimized) +
+         std::to_string(AppState.printerCmd) + " | " + std::to_string(TopBox());
+}
+
+TEST_F(MainWindowTest, CommandNumbersWithoutAHandlerChangeNothing) {
   InChild([&] {
     HeadlessFrontEnd fe(80, 30);
-    fe.Then([&] { raise(SIGTERM); });
-    fe.Then([&] { platform::WaitForEvents(1000); });
+    std::string before;
+    fe.Then([&] {
+      before = IdleView();
+      HWND hwnd = MainWindow();
+      for (WPARAM command = 0; command <= 31; ++command) {
+        if (command == IDOK || command == IDCANCEL) continue;
+        // The lists' numbers with notifications they do not act on.
+        LPARAM notification = command == IDC_DIRLIST ? MAKELPARAM(0, LBN_SELCHANGE) : 0;
+        EXPECT_EQ(SendMessage(hwnd, WM_COMMAND, command, notification), 0) << command;
+        EXPECT_EQ(IdleView(), before) << "command " << command;
+      }
+      fe.Key(VK_ESCAPE);
+    });
     Start(fe, 0);
-    EXPECT_EQ(AppState.WorkBuffers, (HLOCAL)NULL);
   });
+}
+
+TEST_F(MainWindowTest, SignalWhileIdleClosesTheWindowAndEndsWithZero) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    InChild([&] {
+      HeadlessFrontEnd fe(80, 30);
+      fe.Then([&] { raise(signal); });
+      fe.Then([&] { platform::WaitForEvents(1000); });
+      Start(fe, 0);
+      EXPECT_EQ(MainWindow(), 0) << strsignal(signal);
+      EXPECT_EQ(AppState.WorkBuffers, (HLOCAL)NULL) << strsignal(signal);
+    });
+  }
 }
 
 TEST_F(MainWindowTest, SignalWhileTheAboutBoxIsOpenEndsTheBoxAndTheProgram) {

@@ -1,5 +1,8 @@
 // Type 1 listings of real fonts and of odd directories.
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <map>
 #include <set>
@@ -8,6 +11,25 @@
 #include "platform/desktop.h"
 
 namespace {
+
+// While it lives, files are read as their modes say, by root too: the
+// capabilities that pass over file modes are off.
+class FileModesApply {
+ public:
+  FileModesApply() {
+    syscall(SYS_capget, &header_, saved_);
+    __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+    reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    syscall(SYS_capset, &header_, reduced);
+  }
+  ~FileModesApply() { syscall(SYS_capset, &header_, saved_); }
+  FileModesApply(const FileModesApply &) = delete;
+  FileModesApply &operator=(const FileModesApply &) = delete;
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2] = {};
+};
 
 class FontListTest : public BrowserTest {
  protected:
@@ -68,6 +90,11 @@ TEST_F(FontListTest, DebianFontsAreListedByTheNameInTheirFirstLine) {
 
   ListFonts();
   EXPECT_EQ(CheckEntries(files), expected);
+  // In the order of the font names, not of the files.
+  for (int i = 1; i < ListCount(IDC_FONTLIST); i++) {
+    EXPECT_LE(lstrcmpi(ListText(IDC_FONTLIST, i - 1).c_str(), ListText(IDC_FONTLIST, i).c_str()), 0)
+        << i;
+  }
 }
 
 TEST_F(FontListTest, OddFilesNeitherCrashNorHang) {
@@ -85,14 +112,20 @@ TEST_F(FontListTest, OddFilesNeitherCrashNorHang) {
   Put("x.pfb/inner.pfb", font);
   Put(".hidden.pfb", font);
   Put("notafont.ps", font);
+  // An unreadable file is listed under its file name.
+  Put("locked.pfb", font + "locked");
+  ASSERT_EQ(chmod((dir_ / "locked.pfb").c_str(), 0), 0);
 
-  ListFonts();
-  std::multimap<std::string, std::string> files = {{"", "\x80\x01"},
-                                                   {"", "\x80\x01zz"},
-                                                   {"", ReadWhole(dir_ / "nosecond.pfb")},
-                                                   {text, font},
-                                                   {text, font + "x"}};
-  EXPECT_EQ(CheckEntries(files), (std::multiset<std::string>{"", "", "", text, text}));
+  {
+    FileModesApply modes;
+    ASSERT_EQ(_lopen("LOCKED.PFB", READ), HFILE_ERROR) << "the file must be unreadable";
+    ListFonts();
+  }
+  std::multimap<std::string, std::string> files = {
+      {"", "\x80\x01"}, {"", "\x80\x01zz"}, {"", ReadWhole(dir_ / "nosecond.pfb")},
+      {text, font},     {text, font + "x"}, {"LOCKED.PFB", font + "locked"}};
+  EXPECT_EQ(CheckEntries(files),
+            (std::multiset<std::string>{"", "", "", text, text, "LOCKED.PFB"}));
   for (int i = 0; i < ListCount(IDC_FONTLIST); i++) {
     for (char c : EntryFile(i)) EXPECT_GE((unsigned char)c, 0x20) << "control character in a name";
   }
@@ -122,22 +155,44 @@ TEST_F(FontListTest, EmptyOrFailedListingsLeaveNoTable) {
   EXPECT_FALSE(platform::SnapshotDesktop().waitCursor);
 }
 
-// One local block holds 5041 entries of 13 bytes; a directory with more
-// files lists that many, each designating its own file.
-TEST_F(FontListTest, MoreFilesThanTheTableHoldsListTheFirstOnes) {
+// One local block holds the names of 5041 files; a directory of more asks
+// for a table that cannot be had, and the list stays empty as after any
+// failed allocation, however many files there are.
+std::string NumberedName(int number) {
+  char name[32];
+  snprintf(name, sizeof name, "f%05d.pfb", number);
+  return name;
+}
+
+TEST_F(FontListTest, MoreFilesThanOneBlockHoldsLeaveTheListEmpty) {
+  const int kMostFiles = 0xFFFF / FONTNAME_ENTRY;
   fs::path font = Put("f00000.pfb", ReadWhole(DebianFonts().at(0)));
-  for (int i = 1; i < 5100; i++) {
-    char name[16];
-    snprintf(name, sizeof name, "f%05d.pfb", i);
-    fs::create_hard_link(font, dir_ / name);
+  long before = platform::GetMemoryCounters().localBlocks;
+  int made = 1;
+  for (int files : {kMostFiles, kMostFiles + 1, 10000}) {
+    SCOPED_TRACE(files);
+    for (; made < files; made++) fs::create_hard_link(font, dir_ / NumberedName(made));
+    SetDlgItemText(window(), IDC_COUNT, "3");
+    ListFonts();
+    EXPECT_EQ(DlgText(IDC_COUNT), "0");
+    EXPECT_FALSE(platform::SnapshotDesktop().waitCursor);
+    if (files > kMostFiles) {
+      EXPECT_EQ(ListCount(IDC_FONTLIST), 0);
+      EXPECT_EQ(AppState.fontNameTable, nullptr);
+      EXPECT_EQ(platform::GetMemoryCounters().localBlocks, before);
+      continue;
+    }
+    ASSERT_EQ(ListCount(IDC_FONTLIST), files);
+    std::set<std::string> names;
+    for (int i = 0; i < files; i++) names.insert(EntryFile(i));
+    EXPECT_EQ(names.size(), (size_t)files);
+    EXPECT_EQ(*names.rbegin(), "F05040.PFB");
+    EXPECT_EQ(OpenByProgramName(*names.rbegin()), ReadWhole(font));
   }
+  // Back under the limit, the directory lists whole again.
+  for (int i = kMostFiles; i < made; i++) fs::remove(dir_ / NumberedName(i));
   ListFonts();
-  ASSERT_EQ(ListCount(IDC_FONTLIST), 0xFFFF / FONTNAME_ENTRY);
-  std::set<std::string> names;
-  for (int i = 0; i < ListCount(IDC_FONTLIST); i++) names.insert(EntryFile(i));
-  EXPECT_EQ(names.size(), (size_t)ListCount(IDC_FONTLIST));
-  EXPECT_EQ(*names.rbegin(), "F05040.PFB");
-  EXPECT_EQ(OpenByProgramName(*names.rbegin()), ReadWhole(font));
+  EXPECT_EQ(ListCount(IDC_FONTLIST), kMostFiles);
 }
 
 }  // namespace

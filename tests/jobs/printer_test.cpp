@@ -1,14 +1,20 @@
 // The jobs against the virtual printer (Ghostscript as a PostScript
 // printer): what the printer holds and prints afterwards.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "app/ids.h"
 #include "jobs_fixture.h"
 #include "platform/platform.h"
 #include "virtual_printer.h"
+
+extern char **environ;
 
 namespace {
 
@@ -44,6 +50,8 @@ TEST(PrinterTest, DownloadedFontsArriveFramedAndStayResident) {
     EnterFontDirectory(3);
     VirtualPrinter printer;
     HeadlessFrontEnd fe(80, 30);
+    std::vector<PROGRESS> seen;
+    RecordProgress(fe, &seen);
     DownloadThen(fe, printer, 3, 3, [&] {
       std::vector<pagelark::test::PrinterJob> jobs = printer.Jobs();
       ASSERT_EQ(jobs.size(), 3u);
@@ -52,9 +60,74 @@ TEST(PrinterTest, DownloadedFontsArriveFramedAndStayResident) {
         EXPECT_EQ(jobs[i].end, "ok") << jobs[i].backChannel;
       }
       std::string received = printer.Received();
+      EXPECT_EQ(received.front(), '\x04');
+      EXPECT_EQ(received.back(), '\x04');
       EXPECT_EQ(std::count(received.begin(), received.end(), '\x04'), 4);
       std::vector<std::string> resident = printer.ResidentFonts();
       for (int i = 0; i < 3; ++i) EXPECT_TRUE(Contains(resident, kFonts[i].fontName)) << i;
+      EXPECT_TRUE(SelectedEntries().empty());
+      EXPECT_EQ(ViewProgress(), (PROGRESS{"Pagelark", "Run Minimized", "0"}));
+      EXPECT_EQ(ViewLocks(), (LOCKVIEW{0, 0, 0, 0, true, true, true, true, IDOK}));
+      EXPECT_EQ(fe.beeps(), 1);
+      PostQuitMessage(0);
+    });
+    EXPECT_EQ(RunProgram(fe, PrinterProfile(printer)), 0);
+    // While the port's test write waits, the window still shows its idle
+    // texts; from then on caption and status name each file, and the count
+    // falls once a file and its end-of-job character are out.
+    while (!seen.empty() && seen.front().status == "Run Minimized") seen.erase(seen.begin());
+    ASSERT_EQ(seen.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(seen[i].caption, std::string("Downloading ") + kFonts[i].fontName);
+      EXPECT_EQ(seen[i].status, "Downloading font " + std::to_string(i + 1) + " of 3");
+      if (i > 0) {
+        EXPECT_EQ(seen[i].count, std::to_string(3 - i));
+      }
+    }
+  });
+}
+
+// A cancel confirmed while the second of four fonts goes out: that font
+// arrives whole, the other two stay selected, and OK sends exactly them.
+TEST(PrinterTest, ACancelDuringFileTwoOfFourLeavesTheRestForTheNextOk) {
+  InChild([] {
+    EnterFontDirectory(4);
+    VirtualPrinter printer;
+    HeadlessFrontEnd fe(80, 30);
+    fe.Then([&] {
+      std::vector<std::string> names;
+      for (const FONTFILE &f : kFonts) names.push_back(f.fontName);
+      SelectEntries(names);
+      fe.Key(VK_RETURN);
+    });
+    fe.WhenBusy([&] {
+      if (ItemText(IDC_STATUS) != "Downloading font 2 of 4") return false;
+      fe.Key(VK_ESCAPE);  // the Cancel button
+      return true;
+    });
+    fe.Then([&] {
+      ASSERT_EQ(Caption(TopBox()), "Cancel Downloading");
+      fe.Key(VK_RETURN);  // confirmed
+    });
+    fe.Then([&] {
+      ASSERT_TRUE(printer.WaitForJobs(2));
+      std::vector<pagelark::test::PrinterJob> jobs = printer.Jobs();
+      ASSERT_EQ(jobs.size(), 2u);
+      for (int i = 0; i < 2; ++i) EXPECT_TRUE(jobs[i].bytes == ExpectedFontJob(kFonts[i].fileName));
+      EXPECT_EQ(SelectedEntries(), (std::vector<std::string>{kFonts[2].fontName,
+                                                             kFonts[3].fontName}));
+      EXPECT_EQ(ViewProgress(), (PROGRESS{"Pagelark", "Run Minimized", "2"}));
+      EXPECT_EQ(fe.beeps(), 1);
+      fe.Key(VK_RETURN);
+    });
+    fe.Then([&] {
+      ASSERT_TRUE(printer.WaitForJobs(4));
+      std::vector<pagelark::test::PrinterJob> jobs = printer.Jobs();
+      ASSERT_EQ(jobs.size(), 4u);
+      for (int i = 2; i < 4; ++i) EXPECT_TRUE(jobs[i].bytes == ExpectedFontJob(kFonts[i].fileName));
+      std::vector<std::string> resident = printer.ResidentFonts();
+      for (const FONTFILE &f : kFonts) EXPECT_TRUE(Contains(resident, f.fontName)) << f.fontName;
+      EXPECT_TRUE(SelectedEntries().empty());
       PostQuitMessage(0);
     });
     EXPECT_EQ(RunProgram(fe, PrinterProfile(printer)), 0);
@@ -105,61 +178,86 @@ TEST(PrinterTest, TheHeaderStaysResidentForLaterJobsAndInitDropsEverything) {
   });
 }
 
-TEST(PrinterTest, TheFontListJobPrintsTheResidentAndDiskFontsSortedWithTheMemoryLine) {
-  InChild([] {
-    EnterFontDirectory(2);
-    VirtualPrinter::Options options;
-    options.diskFonts = {{"Disk-Font", "/usr/share/fonts/X11/Type1/URWGothic-Book.pfb"}};
-    VirtualPrinter printer(options);
-    HeadlessFrontEnd fe(80, 30);
-    DownloadThen(fe, printer, 2, 2, [&] {
-      PostMessage(MainWindow(), WM_COMMAND, IDM_FONTLIST, 0);  // no menu item offers it
-    });
-    fe.Then([&] {
-      ASSERT_TRUE(printer.WaitForJobs(3));
-      EXPECT_EQ(printer.Jobs()[2].end, "ok") << printer.Jobs()[2].backChannel;
-      PostQuitMessage(0);
-    });
-    EXPECT_EQ(RunProgram(fe, PrinterProfile(printer)), 0);
+// The font list read back from the printed page: every name in order, down
+// the first column at x 90 and on down the second at x 310, from y 696 in
+// steps of 9, and the memory line 27 points below the last name.
+struct FontListCase {
+  const char *name;
+  int diskFonts;  // files on the printer's disk, beside the resident fonts
+};
 
-    std::vector<pagelark::test::PrintedPage> pages = printer.Pages();
-    ASSERT_EQ(pages.size(), 1u);
-    const std::vector<pagelark::test::PageString> &strings = pages[0].strings;
-    std::vector<std::string> names;
-    double lastNameY = 0;
-    bool title = false;
-    const pagelark::test::PageString *memory = nullptr;
-    std::string memoryLine;
-    for (const auto &s : strings) {
-      if (s.text.find("Fonts Resident in Printer") != std::string::npos) {
-        title = std::fabs(s.x - 90) < 1 && std::fabs(s.y - 720) < 1;
-      } else if (s.text.find("Remaining usable memory:") != std::string::npos) {
-        memory = &s;
-        memoryLine = s.text;
-      } else if (memory && std::fabs(s.y - memory->y) < 0.5) {
-        memoryLine += s.text;
-      } else if (std::fabs(s.x - 90) < 1) {
-        EXPECT_NEAR(s.y, 696 - 9.0 * names.size(), 0.5) << s.text;
-        // A disk name ends in four zero bytes, which the text device writes
-        // as character references.
-        std::string name = s.text;
-        for (size_t at; (at = name.find("&#x0;")) != std::string::npos;) name.erase(at, 5);
-        names.push_back(name);
-        lastNameY = s.y;
+const FontListCase kFontListCases[] = {
+    {"one column", 1},
+    {"two columns", 80},
+};
+
+TEST(PrinterTest, TheFontListJobPrintsTheResidentAndDiskFontsSortedWithTheMemoryLine) {
+  for (const FontListCase &c : kFontListCases) {
+    InChild([&c] {
+      EnterFontDirectory(2);
+      VirtualPrinter::Options options;
+      for (int i = 0; i < c.diskFonts; ++i) {
+        std::string name = std::string("Disk-Font-") + (char)('0' + i / 10) + (char)('0' + i % 10);
+        options.diskFonts.push_back({name, "/usr/share/fonts/X11/Type1/URWGothic-Book.pfb"});
       }
-    }
-    EXPECT_TRUE(title);
-    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
-    EXPECT_TRUE(Contains(names, kFonts[0].fontName));
-    EXPECT_TRUE(Contains(names, kFonts[1].fontName));
-    EXPECT_TRUE(Contains(names, "Disk-Font/D"));
-    ASSERT_NE(memory, nullptr);
-    EXPECT_NEAR(memory->x, 90, 0.5);
-    EXPECT_NEAR(memory->y, lastNameY - 27, 0.5);
-    EXPECT_TRUE(memoryLine.find("  bytes.") != std::string::npos &&
-                memoryLine.find_first_of("0123456789") != std::string::npos)
-        << memoryLine;
-  });
+      VirtualPrinter printer(options);
+      HeadlessFrontEnd fe(80, 30);
+      DownloadThen(fe, printer, 2, 2, [&] {
+        PostMessage(MainWindow(), WM_COMMAND, IDM_FONTLIST, 0);  // no menu item offers it
+      });
+      fe.Then([&] {
+        ASSERT_TRUE(printer.WaitForJobs(3));
+        EXPECT_EQ(printer.Jobs()[2].end, "ok") << printer.Jobs()[2].backChannel;
+        PostQuitMessage(0);
+      });
+      EXPECT_EQ(RunProgram(fe, PrinterProfile(printer)), 0);
+
+      std::vector<pagelark::test::PrintedPage> pages = printer.Pages();
+      ASSERT_EQ(pages.size(), 1u) << c.name;
+      std::vector<std::string> names;
+      bool title = false;
+      const pagelark::test::PageString *memory = nullptr;
+      std::string memoryLine;
+      double lastX = 0, lastY = 0;
+      for (const auto &s : pages[0].strings) {
+        if (s.text.find("Fonts Resident in Printer") != std::string::npos) {
+          title = std::fabs(s.x - 90) < 1 && std::fabs(s.y - 720) < 1 && std::fabs(s.size - 11) < 0.5;
+        } else if (s.text.find("Remaining usable memory:") != std::string::npos) {
+          memory = &s;
+          memoryLine = s.text;
+        } else if (memory && std::fabs(s.y - memory->y) < 0.5) {
+          memoryLine += s.text;
+        } else {
+          size_t k = names.size();
+          EXPECT_NEAR(s.x, k < 75 ? 90 : 310, 0.5) << c.name << ": " << s.text;
+          EXPECT_NEAR(s.y, 696 - 9.0 * (double)(k % 75), 0.5) << c.name << ": " << s.text;
+          EXPECT_NEAR(s.size, 9, 0.5) << s.text;
+          // A disk name ends in four zero bytes, which the text device
+          // writes as character references.
+          std::string name = s.text;
+          for (size_t at; (at = name.find("&#x0;")) != std::string::npos;) name.erase(at, 5);
+          names.push_back(name);
+          lastX = s.x;
+          lastY = s.y;
+        }
+      }
+      EXPECT_TRUE(title) << c.name;
+      EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << c.name;
+      EXPECT_TRUE(Contains(names, kFonts[0].fontName));
+      EXPECT_TRUE(Contains(names, kFonts[1].fontName));
+      EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                              [](const std::string &n) { return n.ends_with("/D"); }),
+                c.diskFonts);
+      EXPECT_TRUE(Contains(names, "Disk-Font-00/D"));
+      EXPECT_EQ(names.size() > 75, c.diskFonts > 75) << c.name;
+      ASSERT_NE(memory, nullptr);
+      EXPECT_NEAR(memory->x, lastX, 0.5) << c.name;
+      EXPECT_NEAR(memory->y, lastY - 27, 0.5) << c.name;
+      EXPECT_TRUE(memoryLine.find("  bytes.") != std::string::npos &&
+                  memoryLine.find_first_of("0123456789") != std::string::npos)
+          << memoryLine;
+    });
+  }
 }
 
 // A slow serial printer (a pty with XON/XOFF): the About box and the
@@ -223,6 +321,73 @@ TEST(PrinterTest, BoxesOpenedDuringASlowSerialTransferLoseNoByte) {
       PostQuitMessage(0);
     });
     EXPECT_EQ(RunProgram(fe, profile), 0);
+  });
+}
+
+// `pagelark --command 34` from another process while a download runs: the
+// running copy takes the command only once the download is over and it is
+// idle again, so the font list comes after the fonts and lists them.
+pid_t SpawnCommand(const char *number) {
+  std::string binary = std::string(PAGELARK_BINARY_DIR) + "/app/pagelark";
+  char *argv[] = {(char *)binary.c_str(), (char *)"--command", (char *)number, nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  pid_t pid = -1;
+  EXPECT_EQ(posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// Serves the program's wait sources, the one-copy channel among them, until
+// the process ends; its exit code, or -1.
+int ServeUntilExit(pid_t pid) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    platform::WaitForEvents(20);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+TEST(PrinterTest, AFontListCommandFromAnotherProcessWaitsForTheDownloadToEnd) {
+  InChild([] {
+    EnterFontDirectory(2);
+    VirtualPrinter printer;
+    HeadlessFrontEnd fe(80, 30);
+    fe.Then([&] {
+      SelectEntries({kFonts[0].fontName, kFonts[1].fontName});
+      fe.Key(VK_RETURN);
+    });
+    std::string statusWhenPosted;
+    fe.WhenBusy([&] {
+      if (ItemText(IDC_STATUS) != "Downloading font 1 of 2") return false;
+      EXPECT_EQ(ServeUntilExit(SpawnCommand("34")), 0);
+      statusWhenPosted = ItemText(IDC_STATUS);
+      return true;
+    });
+    fe.WhenBusy([&] {  // still the download, not the font list
+      EXPECT_NE(ItemText(IDC_STATUS), "Printing Printer Font List");
+      return ItemText(IDC_STATUS) == "Downloading font 2 of 2";
+    });
+    fe.Then([&] {
+      ASSERT_TRUE(printer.WaitForJobs(3));
+      PostQuitMessage(0);
+    });
+    EXPECT_EQ(RunProgram(fe, PrinterProfile(printer)), 0);
+    EXPECT_EQ(statusWhenPosted, "Downloading font 1 of 2");
+    std::vector<pagelark::test::PrinterJob> jobs = printer.Jobs();
+    ASSERT_EQ(jobs.size(), 3u);
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(jobs[i].bytes == ExpectedFontJob(kFonts[i].fileName));
+    EXPECT_NE(jobs[2].bytes.find("FontsSort&Print"), std::string::npos);
+    std::vector<pagelark::test::PrintedPage> pages = printer.Pages();
+    ASSERT_EQ(pages.size(), 1u);
+    std::vector<std::string> printed;
+    for (const auto &s : pages[0].strings) printed.push_back(s.text);
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(Contains(printed, kFonts[i].fontName)) << i;
   });
 }
 

@@ -97,7 +97,7 @@ TEST_F(PrinterMenuTest, NoPrinterLeavesThePortNameEmpty) {
     Build(profile);
     EXPECT_EQ(GetMenuItemCount(printersPopup()), 0);
     EXPECT_EQ(Port(), std::string(6, '\0'));
-    EXPECT_EQ(DlgText(IDC_PRINTER), NOPRINTER_TEXT);
+    EXPECT_EQ(DlgText(IDC_PRINTER), "No printer configured");
     EXPECT_LT(OpenComm(portName, 1024, 1024), 0);
   }
 }
@@ -147,7 +147,7 @@ TEST_F(PrinterMenuTest, RebuildKeepsTheUsersChoiceUnlessAPostScriptPairIsFound) 
   Build("[devices]\nX=drv,LPT3:\n");
   EXPECT_EQ(CheckedPrinter(), 0u);
   EXPECT_EQ(Port(), std::string(6, '\0'));
-  EXPECT_EQ(DlgText(IDC_PRINTER), NOPRINTER_TEXT);
+  EXPECT_EQ(DlgText(IDC_PRINTER), "No printer configured");
 }
 
 TEST_F(PrinterMenuTest, CommandWithoutItemNamesNoPort) {
@@ -155,7 +155,7 @@ TEST_F(PrinterMenuTest, CommandWithoutItemNamesNoPort) {
   SendMessage(window(), WM_COMMAND, 77, 0);
   EXPECT_EQ(CheckedPrinter(), 0u);
   EXPECT_EQ(Port(), std::string(6, '\0'));
-  EXPECT_EQ(DlgText(IDC_PRINTER), NOPRINTER_TEXT);
+  EXPECT_EQ(DlgText(IDC_PRINTER), "No printer configured");
 }
 
 // An item text holds at most 49 characters: the device name gives way so
@@ -192,7 +192,7 @@ TEST_F(PrinterMenuTest, FailedAllocationEmptiesTheMenu) {
     platform::FailNextAllocations(0);
     EXPECT_EQ(GetMenuItemCount(printersPopup()), 0);
     EXPECT_EQ(Port(), std::string(6, '\0'));
-    EXPECT_EQ(DlgText(IDC_PRINTER), NOPRINTER_TEXT);
+    EXPECT_EQ(DlgText(IDC_PRINTER), "No printer configured");
     EXPECT_EQ(platform::GetMemoryCounters().localBlocks, before);
   }
   SendMessage(window(), WM_WININICHANGE, 0, 0);

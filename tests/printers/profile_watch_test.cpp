@@ -20,17 +20,22 @@ class ProfileWatchTest : public MainWindowTest {
     dir_ = pattern;
     profile_ = dir_ + "/win.ini";
     Save("[windows]\nload=\n[devices]\nA=drv,LPT1:\n");
+    saved_ = fs::current_path();
+    fs::current_path(dir_);
     std::string error;
-    ASSERT_TRUE(platform::UseProfile({profile_, "", "", ""}, &error)) << error;
+    ASSERT_TRUE(platform::UseProfile({ProfileName(), "", "", ""}, &error)) << error;
     MainWindowTest::SetUp();
     SendMessage(window(), WM_WININICHANGE, 0, 0);
   }
   void TearDown() override {
     MainWindowTest::TearDown();
+    fs::current_path(saved_);
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
   }
 
+  // The profile as the program is told it, from the directory it starts in.
+  virtual std::string ProfileName() const { return profile_; }
   // Saves as editors do: a new file renamed over the old one.
   void Save(const std::string &text) {
     std::string temp = dir_ + "/win.ini.new";
@@ -55,6 +60,12 @@ class ProfileWatchTest : public MainWindowTest {
 
   std::string dir_;
   std::string profile_;
+  fs::path saved_;
+};
+
+class RelativeProfileWatchTest : public ProfileWatchTest {
+ protected:
+  std::string ProfileName() const override { return "win.ini"; }
 };
 
 TEST_F(ProfileWatchTest, EditingDevicesRebuildsTheMenuAndOtherSectionsDoNot) {
@@ -75,6 +86,25 @@ TEST_F(ProfileWatchTest, EditingDevicesRebuildsTheMenuAndOtherSectionsDoNot) {
   std::ofstream(profile_, std::ios::binary | std::ios::trunc) << "[devices]\n";
   ASSERT_TRUE(RunUntil([&] { return GetMenuItemCount(printersPopup()) == 0; }));
   EXPECT_EQ(std::string(portName, 6), std::string(6, '\0'));
+
+  // A section header written in other letters is the same section.
+  Save("[DEVICES]\nPostScript C=pscript,LPT3:\n");
+  ASSERT_TRUE(RunUntil([&] { return GetMenuItemCount(printersPopup()) == 1; }));
+  EXPECT_EQ(PrinterItems(), std::vector<std::string>{"39 PostScript C on LPT3:"});
+  EXPECT_EQ(std::string(portName, 6), std::string("LPT3:\0", 6));
+}
+
+// A profile named relative to the start directory is still the one read
+// when the browser has made another directory current.
+TEST_F(RelativeProfileWatchTest, EditsAreSeenAfterADirectoryChange) {
+  fs::create_directory(dir_ + "/fonts");
+  char spec[32] = "fonts/*.PFB";
+  ASSERT_TRUE(DlgDirList(window(), spec, IDC_DIRLIST, IDC_PATH, 0xC010));
+  ASSERT_EQ(fs::current_path(), fs::path(dir_) / "fonts");
+
+  Save("[devices]\nPostScript B=pscript,COM2:\n");
+  ASSERT_TRUE(RunUntil([&] { return Received("devices"); }));
+  EXPECT_EQ(PrinterItems(), std::vector<std::string>{"39 PostScript B on COM2:"});
 }
 
 }  // namespace

@@ -100,8 +100,8 @@ std::string TempDir::Write(const std::string &name, const std::string &content) 
 
 std::string WriteProfile(const TempDir &dir, const std::string &port, const std::string &target,
                          const std::string &extra) {
-  return dir.Write("win.ini", "[devices]\nPostScript Printer=PSCRIPT," + port +
-                                  "\n\n[targets]\n" + port + "=" + target + "\n\n" + extra);
+  return dir.Write("win.ini", "[devices]\nPostScript Printer=PSCRIPT," + port + "\n\n[targets]\n" +
+                                  port + "=" + target + "\n\n" + extra);
 }
 
 std::vector<PageString> ParseTextPage(const std::string &xml, double pageHeight) {
@@ -178,7 +178,9 @@ VirtualPrinter::VirtualPrinter(const Options &options) {
   }
 }
 
-VirtualPrinter::~VirtualPrinter() { Stop(); }
+VirtualPrinter::~VirtualPrinter() {
+  Stop();
+}
 
 void VirtualPrinter::ReadEvents() {
   std::string pending;
@@ -254,9 +256,13 @@ std::vector<PrinterJob> VirtualPrinter::Jobs() const {
   return jobs;
 }
 
-std::string VirtualPrinter::Received() const { return ReadFile(dir_ + "/received.bin"); }
+std::string VirtualPrinter::Received() const {
+  return ReadFile(dir_ + "/received.bin");
+}
 
-std::string VirtualPrinter::BackChannel() const { return ReadFile(dir_ + "/backchannel.log"); }
+std::string VirtualPrinter::BackChannel() const {
+  return ReadFile(dir_ + "/backchannel.log");
+}
 
 std::vector<std::string> VirtualPrinter::ResidentFonts() const {
   std::vector<std::string> fonts;

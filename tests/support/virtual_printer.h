@@ -73,9 +73,9 @@ struct PrintedPage {
 };
 
 struct PrinterJob {
-  std::string bytes;        // exactly what arrived, without the closing Ctrl-D
-  std::string end;          // "ok", "error" (PostScript error) or "quit"
-  std::string backChannel;  // what the printer sent back during the job
+  std::string bytes;               // exactly what arrived, without the closing Ctrl-D
+  std::string end;                 // "ok", "error" (PostScript error) or "quit"
+  std::string backChannel;         // what the printer sent back during the job
   std::vector<std::string> pages;  // paths of the pages the job printed
 };
 
@@ -86,9 +86,9 @@ class VirtualPrinter {
 
   struct Options {
     Link link = Link::Socket;
-    unsigned rate = 0;        // bytes a second; 0: as fast as Ghostscript takes them
-    unsigned buffer = 4096;   // input buffer; XOFF at 3/4, XON at 1/4 (pty)
-    bool xonXoff = true;      // pty: send XOFF/XON as the buffer fills and drains
+    unsigned rate = 0;       // bytes a second; 0: as fast as Ghostscript takes them
+    unsigned buffer = 4096;  // input buffer; XOFF at 3/4, XON at 1/4 (pty)
+    bool xonXoff = true;     // pty: send XOFF/XON as the buffer fills and drains
     Pages pages = Pages::Text;
     // A job that has not ended this long after its last byte restarts the
     // interpreter, as a printer's job timeout does.

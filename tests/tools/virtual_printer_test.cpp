@@ -88,7 +88,9 @@ class Port {
 
 constexpr char kEot = '\x04';
 
-std::string Job(const std::string &text) { return std::string(1, kEot) + text + kEot; }
+std::string Job(const std::string &text) {
+  return std::string(1, kEot) + text + kEot;
+}
 
 // A Type 3 font made resident (or not) under the given name.
 std::string DefineFont(const std::string &name, bool resident) {
@@ -152,14 +154,16 @@ TEST_P(VirtualPrinterLinks, ExitserverKeepsFontsUntilQuitRestarts) {
   EXPECT_THAT(printer.ResidentFonts(), Not(Contains("JobFont")));
 
   // A later job still finds the resident font.
-  ASSERT_TRUE(port.Send(Job("FontDirectory /KeptFont known { (found) } { (missing) } ifelse "
-                            "= flush\r\n")));
+  ASSERT_TRUE(
+      port.Send(Job("FontDirectory /KeptFont known { (found) } { (missing) } ifelse "
+                    "= flush\r\n")));
   EXPECT_THAT(port.ReadUntil("\n"), HasSubstr("found"));
   ASSERT_TRUE(printer.WaitForJobs(3));
 
   // Re-initialising drops it; what follows quit in the job is never run.
-  ASSERT_TRUE(port.Send(Job(" serverdict begin\r\n0\r\n exitserver\r\n systemdict /quit get exec\r\n"
-                            "(after quit) = flush\r\n")));
+  ASSERT_TRUE(
+      port.Send(Job(" serverdict begin\r\n0\r\n exitserver\r\n systemdict /quit get exec\r\n"
+                    "(after quit) = flush\r\n")));
   ASSERT_TRUE(printer.WaitForJobs(4));
   EXPECT_EQ(printer.Jobs()[3].end, "quit");
   EXPECT_EQ(printer.Restarts(), 1u);
@@ -193,8 +197,8 @@ TEST_P(VirtualPrinterLinks, ErrorFlushesTheJobAndTheNextJobRuns) {
 TEST_P(VirtualPrinterLinks, ErrorAfterExitserverIsReportedAndThePrinterGoesOn) {
   VirtualPrinter printer({.link = GetParam()});
   Port port(printer);
-  ASSERT_TRUE(port.Send(Job("serverdict begin 0 exitserver nosuchop\r\n") +
-                        Job("(next job) = flush\r\n")));
+  ASSERT_TRUE(
+      port.Send(Job("serverdict begin 0 exitserver nosuchop\r\n") + Job("(next job) = flush\r\n")));
   ASSERT_TRUE(printer.WaitForJobs(2));
   auto jobs = printer.Jobs();
   EXPECT_EQ(jobs[0].end, "error");
@@ -204,8 +208,7 @@ TEST_P(VirtualPrinterLinks, ErrorAfterExitserverIsReportedAndThePrinterGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, VirtualPrinterLinks,
-                         ::testing::Values(VirtualPrinter::Link::Socket,
-                                           VirtualPrinter::Link::Pty),
+                         ::testing::Values(VirtualPrinter::Link::Socket, VirtualPrinter::Link::Pty),
                          LinkName);
 
 TEST(VirtualPrinterPty, SlowPrinterHoldsTheSenderWithXoffAndLosesNothing) {
@@ -241,7 +244,7 @@ TEST_P(VirtualPrinterLinks, OfflinePrinterTakesTheJobOnlyWhenBackOnLine) {
 }
 
 TEST(VirtualPrinterSocket, JobThatNeverEndsTimesOutAndThePrinterGoesOn) {
-  VirtualPrinter printer({.jobTimeout = std::chrono::milliseconds(500)});
+  VirtualPrinter printer({.jobTimeout = std::chrono::seconds(3)});
   Port port(printer);
   // The open string swallows the end of the job.
   ASSERT_TRUE(port.Send(Job("(never closed\r\n") + Job("(next job) = flush\r\n")));
@@ -268,8 +271,9 @@ TEST(VirtualPrinterDisk, FilenameforallListsTheDiskFontsOnly) {
   VirtualPrinter printer(
       {.diskFonts = {{"Courier-Disk", "/usr/share/fonts/X11/Type1/NimbusMonoPS-Regular.pfb"}}});
   Port port(printer);
-  ASSERT_TRUE(port.Send(Job("(fonts/*) { = } 100 string filenameforall\r\n"
-                            "(/etc/passwd) (r) file\r\n")));
+  ASSERT_TRUE(
+      port.Send(Job("(fonts/*) { = } 100 string filenameforall\r\n"
+                    "(/etc/passwd) (r) file\r\n")));
   ASSERT_TRUE(printer.WaitForJobs(1));
   auto job = printer.Jobs()[0];
   EXPECT_THAT(job.backChannel, HasSubstr("fonts/Courier-Disk\n"));

@@ -1,7 +1,9 @@
 // The file senders' byte streams on the scripted port, with movable blocks
 // that really move, every block freed, and files that must send nothing.
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,6 +41,29 @@ std::string Binary(size_t n) {
   while (bytes.size() < n) bytes += static_cast<char>((bytes.size() * 131 + 7) & 0xFF);
   return bytes.substr(0, n);
 }
+
+// Lowers, on this thread and while it lives, the privilege that lets root
+// read a file without read permission, so that such a file really cannot be
+// read when the tests run as root.
+class WithoutReadOverride {
+ public:
+  WithoutReadOverride() {
+    if (syscall(SYS_capget, &header_, saved_) != 0) return;
+    __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+    lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    lowered_ = syscall(SYS_capset, &header_, lowered) == 0;
+  }
+  ~WithoutReadOverride() {
+    if (lowered_) syscall(SYS_capset, &header_, saved_);
+  }
+  // True when a file without read permission cannot be read now.
+  bool Unprivileged() const { return lowered_ || geteuid() != 0; }
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2]{};
+  bool lowered_ = false;
+};
 
 class SendersTest : public TransmitTest {
  protected:
@@ -167,7 +192,8 @@ TEST_F(SendersTest, FilesThatCannotBeReadSendNothing) {
   ASSERT_EQ(ftruncate(fd, SEND_MAXFILE + 1), 0);
   close(fd);
   std::vector<const char *> names = {"PIPE.PFB", "DIR.PFB", "MISSING.PFB", "HUGE.PFB"};
-  if (geteuid() != 0) names.push_back("LOCKED.PFB");  // root reads it all the same
+  WithoutReadOverride unprivileged;
+  if (unprivileged.Unprivileged()) names.push_back("LOCKED.PFB");
   for (const char *name : names) {
     SCOPED_TRACE(name);
     StartTrace();

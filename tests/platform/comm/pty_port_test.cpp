@@ -5,6 +5,7 @@
 #include <sys/file.h>
 
 #include <chrono>
+#include <thread>
 
 #include "comm_fixture.h"
 
@@ -65,9 +66,16 @@ TEST_F(PtyPortTest, XoffHoldsTheQueueUntilXonAndTheStallIsReported) {
   COMSTAT status;
   EXPECT_EQ(GetCommError(port, &status), 0);
   EXPECT_EQ(status.cbOutQue, 500);
+  // What does not fit the queue is not taken, and a full queue takes nothing.
+  EXPECT_EQ(WriteComm(port, "0123456789ABCDEF", 16), 12);
+  EXPECT_EQ(GetCommError(port, &status), CE_TXFULL);
+  EXPECT_EQ(WriteComm(port, "!", 1), 0);
+  EXPECT_EQ(GetCommError(port, &status), CE_TXFULL);
+  EXPECT_EQ(status.cbOutQue, 512);
+  bytes += "0123456789AB";
   // Nothing moves for the retry time-out (1 s): the printer is stalled.
   EXPECT_NE(AwaitCommError(port, CE_PTO, &status) & CE_PTO, 0);
-  EXPECT_EQ(status.cbOutQue, 500);
+  EXPECT_EQ(status.cbOutQue, 512);
   EXPECT_EQ(pty.Receive(1, 0), "");
   pty.SendFlowControl(kXon);
   EXPECT_EQ(pty.Receive(bytes.size()), bytes);
@@ -123,6 +131,7 @@ TEST_F(PtyPortTest, PortInUseDoesNotOpenAgain) {
 }
 
 TEST_F(PtyPortTest, CloseSendsWhatIsQueuedAndPutsTheSettingsBack) {
+  UseTargets("COM1:=" + pty.path() + "\n", 1, 10);  // the close may wait long enough
   termios before;
   ASSERT_EQ(tcgetattr(pty.probe(), &before), 0);
   int16_t port = OpenSerial("COM1:1200,e,7,2");
@@ -130,9 +139,22 @@ TEST_F(PtyPortTest, CloseSendsWhatIsQueuedAndPutsTheSettingsBack) {
   ASSERT_EQ(tcgetattr(pty.probe(), &during), 0);
   EXPECT_EQ(cfgetospeed(&during), B1200);
   EXPECT_NE(during.c_cflag & CSTOPB, 0u);  // a pty keeps 8 bits and no parity whatever is set
+  ASSERT_EQ(WriteComm(port, "\x04", 1), 1);
+  ASSERT_EQ(pty.Receive(1), "\x04");
+  // The printer holds XOFF, so the whole queue is still in the driver when
+  // the port is closed; it goes on once the printer sends XON.
+  pty.SendFlowControl(kXoff);
   std::string bytes(512, 'x');
   ASSERT_EQ(WriteComm(port, bytes.data(), 512), 512);
+  COMSTAT status;
+  GetCommError(port, &status);
+  EXPECT_EQ(status.cbOutQue, 512);
+  std::thread printer([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    pty.SendFlowControl(kXon);
+  });
   EXPECT_EQ(CloseComm(port), 0);
+  printer.join();
   EXPECT_EQ(pty.Receive(bytes.size()), bytes);
   termios after;
   ASSERT_EQ(tcgetattr(pty.probe(), &after), 0);

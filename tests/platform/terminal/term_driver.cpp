@@ -71,6 +71,7 @@ int main(int argc, char **argv) {
     }
     std::fflush(logFile);
     screentest::Commands().clear();
+    if (!IsWindow(main)) break;  // closed: SIGINT, SIGTERM, SIGHUP
   }
   platform::SetFrontEnd(nullptr);
   terminal.reset();

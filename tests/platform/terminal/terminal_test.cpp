@@ -37,14 +37,25 @@ class TerminalTest : public ::testing::TestWithParam<const char *> {
     tmux_.Start(kDriver + " " + log_ + " " + extra + "; echo driver-exit=$?; stty -a", GetParam());
     ASSERT_TRUE(tmux_.WaitForText("Fonts Selected:")) << tmux_.Capture();
   }
+  // Whether the driver has logged the line since the last MarkLog. The log
+  // stays open in the driver, so it is read from an offset, never removed.
   bool LogHas(const std::string &line, int timeoutMs = 15000) {
-    return Eventually([&] { return ReadFile(log_).find(line + "\n") != std::string::npos; },
-                      timeoutMs);
+    return Eventually(
+        [&] { return ReadFile(log_).find(line + "\n", logMark_) != std::string::npos; },
+        timeoutMs);
+  }
+  void MarkLog() { logMark_ = ReadFile(log_).size(); }
+  std::string LogSinceMark() { return ReadFile(log_).substr(logMark_); }
+  // Waits for the driver to end and returns what the shell printed after it.
+  std::string AfterExit() {
+    EXPECT_EQ(tmux_.WaitForExit(), 0) << tmux_.Capture();
+    return tmux_.CaptureAll();
   }
   bool Sgr() const { return std::string(GetParam()) == "xterm-256color"; }
 
   Tmux tmux_;
   std::string log_;
+  size_t logMark_ = 0;
 };
 
 TEST_P(TerminalTest, KeysArriveAsTheHeadlessFrontEndGivesThem) {
@@ -78,16 +89,16 @@ TEST_P(TerminalTest, KeysArriveAsTheHeadlessFrontEndGivesThem) {
       {"M-x", s::KeyForChar('x', true)},
   };
   for (const Case &c : cases) {
+    MarkLog();
     tmux_.Keys({c.tmuxKey});
-    EXPECT_TRUE(LogHas(KeyLine(c.key), 5000)) << c.tmuxKey << "\n" << ReadFile(log_);
-    std::remove(log_.c_str());
+    EXPECT_TRUE(LogHas(KeyLine(c.key))) << c.tmuxKey << "\n" << LogSinceMark();
   }
   // Escape alone is Escape, not the start of an Alt key: Cancel ends the driver.
   tmux_.Keys({"Escape"});
   EXPECT_TRUE(LogHas(KeyLine(s::KeyFor(VK_ESCAPE, false, false, false))));
   EXPECT_TRUE(LogHas("command 2"));
   EXPECT_TRUE(LogHas("end"));
-  EXPECT_TRUE(tmux_.WaitForText("driver-exit=0")) << tmux_.Capture();
+  EXPECT_NE(AfterExit().find("driver-exit=0"), std::string::npos);
 }
 
 TEST_P(TerminalTest, MouseClicksDoubleClicksAndTheWheelReachTheList) {
@@ -123,14 +134,14 @@ TEST_P(TerminalTest, ResizeRedrawsAndOutsideTextCannotActOnTheTerminal) {
     return lines.size() > 14 && lines[14].find("Pagelark") != std::string::npos;
   })) << tmux_.Capture();
   tmux_.Keys({"Escape"});
-  EXPECT_TRUE(tmux_.WaitForText("driver-exit=0"));
+  EXPECT_NE(AfterExit().find("driver-exit=0"), std::string::npos);
 }
 
 TEST_P(TerminalTest, ACrashGivesTheTerminalBack) {
   StartDriver("--abort");
   tmux_.Keys({"Down"});
-  ASSERT_TRUE(tmux_.WaitForText("driver-exit=134")) << tmux_.Capture();
-  std::string screen = tmux_.Capture();
+  std::string screen = AfterExit();
+  ASSERT_NE(screen.find("driver-exit=134"), std::string::npos) << screen;
   // Line settings back (canonical input, echo), the program's screen gone.
   EXPECT_NE(screen.find(" icanon"), std::string::npos) << screen;
   EXPECT_NE(screen.find(" echo"), std::string::npos) << screen;
@@ -155,9 +166,10 @@ TEST(TerminalStartTest, SaysWhyWithoutAUsableTerminal) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_NE(out.find("standard input and output must be a terminal"), std::string::npos) << out;
 
-  tmux.Start(kDriver + " " + log + "; echo driver-exit=$?", "no-such-terminal");
-  EXPECT_TRUE(tmux.WaitForText("unknown terminal type 'no-such-terminal'")) << tmux.Capture();
-  EXPECT_TRUE(tmux.WaitForText("driver-exit=1"));
+  tmux.Start(kDriver + " " + log, "no-such-terminal");
+  EXPECT_EQ(tmux.WaitForExit(), 1);
+  out = tmux.CaptureAll();
+  EXPECT_NE(out.find("unknown terminal type 'no-such-terminal'"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -77,15 +78,99 @@ inline std::string ReadFile(const std::string &path) {
   return s.str();
 }
 
+// One character cell of a captured screen, with the attributes it is
+// shown with (colour numbers as SGR gives them; -1: the default).
+struct StyledCell {
+  std::string ch;  // UTF-8
+  bool bold = false, dim = false, underline = false, reverse = false;
+  int fg = -1, bg = -1;
+};
+using StyledRow = std::vector<StyledCell>;
+
+// Splits the output of "capture-pane -e" into cells: SGR sequences set the
+// attributes, every other code point is one cell.
+inline std::vector<StyledRow> ParseStyled(const std::string &text) {
+  std::vector<StyledRow> rows(1);
+  StyledCell pen;
+  for (size_t i = 0; i < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\n') {
+      rows.emplace_back();
+      ++i;
+      continue;
+    }
+    if (c == 0x1B && i + 1 < text.size() && text[i + 1] == '[') {
+      size_t end = text.find_first_of("ABCDEFGHJKSTfmsu", i + 2);
+      if (end == std::string::npos) break;
+      if (text[end] == 'm') {
+        std::vector<int> params;
+        std::stringstream list(text.substr(i + 2, end - i - 2));
+        for (std::string p; std::getline(list, p, ';');) params.push_back(p.empty() ? 0 : std::atoi(p.c_str()));
+        if (params.empty()) params.push_back(0);
+        for (size_t k = 0; k < params.size(); ++k) {
+          int p = params[k];
+          if (p == 0) pen = StyledCell{};
+          else if (p == 1) pen.bold = true;
+          else if (p == 2) pen.dim = true;
+          else if (p == 4) pen.underline = true;
+          else if (p == 7) pen.reverse = true;
+          else if (p == 22) pen.bold = pen.dim = false;
+          else if (p == 24) pen.underline = false;
+          else if (p == 27) pen.reverse = false;
+          else if (p >= 30 && p <= 37) pen.fg = p - 30;
+          else if (p >= 90 && p <= 97) pen.fg = p - 90 + 8;
+          else if (p == 39) pen.fg = -1;
+          else if (p >= 40 && p <= 47) pen.bg = p - 40;
+          else if (p >= 100 && p <= 107) pen.bg = p - 100 + 8;
+          else if (p == 49) pen.bg = -1;
+          else if ((p == 38 || p == 48) && k + 2 < params.size() && params[k + 1] == 5) {
+            (p == 38 ? pen.fg : pen.bg) = params[k + 2];
+            k += 2;
+          }
+        }
+      }
+      i = end + 1;
+      continue;
+    }
+    size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    StyledCell cell = pen;
+    cell.ch = text.substr(i, n);
+    rows.back().push_back(cell);
+    i += n;
+  }
+  return rows;
+}
+
+// Finds text on a captured screen: its row and the column of its first cell.
+inline bool FindCells(const std::vector<StyledRow> &rows, const std::string &text, int *row,
+                      int *col) {
+  for (size_t r = 0; r < rows.size(); ++r) {
+    std::string line;
+    std::vector<size_t> cellAt;  // byte offset -> cell
+    for (size_t k = 0; k < rows[r].size(); ++k) {
+      cellAt.resize(line.size() + rows[r][k].ch.size(), k);
+      line += rows[r][k].ch;
+    }
+    size_t at = line.find(text);
+    if (at == std::string::npos) continue;
+    *row = static_cast<int>(r);
+    *col = static_cast<int>(cellAt[at]);
+    return true;
+  }
+  return false;
+}
+
 class Tmux {
  public:
   Tmux() {
     char pattern[] = "/tmp/pagelark-tmux-XXXXXX";
     dir_ = mkdtemp(pattern) ? pattern : "/tmp";
-    socket_ = "pagelark-test-" + std::to_string(getpid()) + "-" + std::to_string(++Counter());
+    // The server's socket lives in the private directory: no other test
+    // can reach this server, and nothing is left behind.
+    socket_ = dir_ + "/tmux.sock";
     std::ofstream conf(dir_ + "/tmux.conf");
     conf << "set -g remain-on-exit on\nset -g escape-time 0\nset -g status off\n"
-         << "set -g history-limit 0\n";
+         << "set -g history-limit 1000\n";
   }
   ~Tmux() {
     Tmux::Command({"kill-server"});
@@ -95,15 +180,19 @@ class Tmux {
 
   const std::string &dir() const { return dir_; }
 
-  // Starts the shell command in a pane of the given size, with TERM set
-  // inside it.
-  void Start(const std::string &command, const std::string &term, int cols = 80, int rows = 24) {
-    RunProgram({"tmux", "-L", socket_, "-f", dir_ + "/tmux.conf", "new-session", "-d", "-x",
-                std::to_string(cols), "-y", std::to_string(rows), "env", "TERM=" + term, "sh",
-                "-c", command});
+  // Starts the shell command in a pane of the given size, with TERM and
+  // the given variables (NAME=value) set inside it.
+  void Start(const std::string &command, const std::string &term, int cols = 80, int rows = 24,
+             const std::vector<std::string> &env = {}) {
+    std::vector<std::string> args = {"tmux",       "-S", socket_, "-f", dir_ + "/tmux.conf",
+                                     "new-session", "-d", "-x",    std::to_string(cols),
+                                     "-y",          std::to_string(rows), "env", "TERM=" + term};
+    args.insert(args.end(), env.begin(), env.end());
+    args.insert(args.end(), {"sh", "-c", command});
+    RunProgram(args);
   }
   std::string Command(std::vector<std::string> args) const {
-    args.insert(args.begin(), {"tmux", "-L", socket_});
+    args.insert(args.begin(), {"tmux", "-S", socket_});
     return RunProgram(args);
   }
   void Keys(const std::vector<std::string> &keys) const {
@@ -112,7 +201,15 @@ class Tmux {
     Command(args);
   }
   void Bytes(const std::string &bytes) const { Command({"send-keys", "-t", "0", "-l", bytes}); }
+  // The visible screen.
   std::string Capture() const { return Command({"capture-pane", "-p", "-t", "0"}); }
+  // The screen with the lines scrolled off it. Once the command has ended,
+  // tmux's "Pane is dead" notice may push the last output off the visible
+  // screen, so output after the end is read from here.
+  std::string CaptureAll() const { return Command({"capture-pane", "-p", "-S", "-", "-t", "0"}); }
+  std::vector<StyledRow> CaptureStyled() const {
+    return ParseStyled(Command({"capture-pane", "-e", "-p", "-t", "0"}));
+  }
   std::vector<std::string> Lines() const {
     std::vector<std::string> lines;
     std::stringstream s(Capture());
@@ -122,13 +219,25 @@ class Tmux {
   bool WaitForText(const std::string &text, int timeoutMs = 15000) const {
     return Eventually([&] { return Capture().find(text) != std::string::npos; }, timeoutMs);
   }
-  bool PaneDead() const { return Command({"display", "-p", "-t", "0", "#{pane_dead}"}) == "1\n"; }
+  // A tmux format (#{pane_pid}, #{alternate_on} ...) for the pane, with
+  // its line end.
+  std::string Format(const std::string &format) const {
+    return Command({"display", "-p", "-t", "0", format});
+  }
+  // The exit status of the pane's command once it has ended; -1 when it
+  // still runs after timeoutMs.
+  int WaitForExit(int timeoutMs = 15000) const {
+    std::string state;
+    bool ended = Eventually(
+        [&] {
+          state = Format("#{pane_dead} #{pane_dead_status}");
+          return state.rfind("1 ", 0) == 0;
+        },
+        timeoutMs);
+    return ended ? std::atoi(state.c_str() + 2) : -1;
+  }
 
  private:
-  static int &Counter() {
-    static int n = 0;
-    return n;
-  }
   std::string dir_;
   std::string socket_;
 };

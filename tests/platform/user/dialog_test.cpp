@@ -20,6 +20,11 @@ struct KeyCase {
   std::vector<WPARAM> commands;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const KeyCase &c, std::ostream *out) {
+  *out << c.name;
+}
+
 class DialogKeys : public WmTest, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(DialogKeys, MoveFocusAndPressButtons) {

@@ -79,6 +79,10 @@ struct LockCase {
   bool looksGray;
 };
 
+void PrintTo(const LockCase &c, std::ostream *out) {
+  *out << c.name;
+}
+
 class MenuLocks : public MenuTest, public ::testing::WithParamInterface<LockCase> {};
 
 TEST_P(MenuLocks, GrayedAndDisabledBothRefuse) {

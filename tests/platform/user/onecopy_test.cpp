@@ -19,32 +19,15 @@ extern char **environ;
 namespace wmtest {
 namespace {
 
-// The second copy: run by the tests below as a process of its own.
-TEST(OneCopyClient, Run) {
-  const char *command = getenv("WMTEST_CLIENT_COMMAND");
-  if (!command) GTEST_SKIP() << "run only as the client of the one-copy tests";
-  int code = 0;
-  HWND other = FindWindow("TestMain", nullptr);
-  if (other) code |= 1;
-  if (other && IsIconic(other)) code |= 2;
-  if (other && OpenIcon(other)) code |= 4;
-  if (other && !PostMessage(other, WM_CLOSE, 0, 0)) code |= 8;  // refused by the first copy
-  if (other && PostMessage(other, WM_COMMAND, (WPARAM)atoi(command), 0)) code |= 16;
-  _exit(code);
-}
-
 class OneCopyTest : public WmTest {
  protected:
+  // Starts the second copy (onecopy_client.cpp), which posts command.
   pid_t StartClient(int command) {
-    std::string exe = "/proc/self/exe";
-    std::string filter = "--gtest_filter=OneCopyClient.Run";
-    std::string env = "WMTEST_CLIENT_COMMAND=" + std::to_string(command);
-    setenv("WMTEST_CLIENT_COMMAND", std::to_string(command).c_str(), 1);
-    char *argv[] = {exe.data(), filter.data(), nullptr};
+    std::string exe = WM_ONECOPY_CLIENT;
+    std::string arg = std::to_string(command);
+    char *argv[] = {exe.data(), arg.data(), nullptr};
     pid_t pid = -1;
-    int rc = posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ);
-    unsetenv("WMTEST_CLIENT_COMMAND");
-    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ), 0);
     return pid;
   }
   // Serves the channel until the client ends; returns its exit code.
@@ -133,6 +116,21 @@ TEST_F(OneCopyTest, StaleSocketIsReplaced) {
   DestroyWindow(main);
   struct stat st;
   EXPECT_NE(stat(SocketPath().c_str(), &st), 0);  // removed with its window
+}
+
+TEST_F(OneCopyTest, AProgramEndingWithItsWindowStillThereTakesItsSocketAway) {
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    struct stat st;
+    bool announced = MakeMain() && stat(SocketPath().c_str(), &st) == 0;
+    exit(announced ? 0 : 1);  // as the program ends after WM_QUIT
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  struct stat st;
+  EXPECT_NE(stat(SocketPath().c_str(), &st), 0);
 }
 
 TEST_F(OneCopyTest, DirectoryOthersCanEnterIsRefused) {

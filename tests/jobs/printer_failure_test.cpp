@@ -1,0 +1,237 @@
+// The download's failures against the virtual printer on a serial line (a
+// pty with XON/XOFF): what the user is told, what reaches the printer, and
+// the window the user gets back.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "app/ids.h"
+#include "jobs_fixture.h"
+#include "platform/platform.h"
+#include "virtual_printer.h"
+
+namespace {
+
+using pagelark::test::VirtualPrinter;
+using platform::HeadlessFrontEnd;
+
+// A serial printer at 115,200 baud that may hold the line for a second
+// before the program gives up on it.
+std::string SerialProfile(const VirtualPrinter &printer) {
+  return "[devices]\r\nPostScript Printer=PSCRIPT,COM1:\r\n[ports]\r\nCOM1:=115200,n,8,1,x\r\n"
+         "[targets]\r\nCOM1:=" +
+         printer.Address() +
+         "\r\n[windows]\r\nDeviceNotSelectedTimeout=1\r\nTransmissionRetryTimeout=1\r\n";
+}
+
+VirtualPrinter::Options SerialPrinter(unsigned rate = 0) {
+  VirtualPrinter::Options options;
+  options.link = VirtualPrinter::Link::Pty;
+  options.rate = rate;
+  return options;
+}
+
+void SelectFirst(int fonts) {
+  std::vector<std::string> names;
+  for (int i = 0; i < fonts; ++i) names.push_back(kFonts[i].fontName);
+  SelectEntries(names);
+}
+
+// The failures before the first file: nothing reaches the printer, and the
+// window is as the user left it (a minimised one stays minimised).
+struct FailureCase {
+  const char *name;
+  int selected;
+  const char *message;
+  enum { None, SwitchedOff, OffLine, NoMemory } fault;
+};
+
+const FailureCase kFailureCases[] = {
+    {"nothing selected", 0, "No Fonts Selected", FailureCase::None},
+    {"printer switched off", 2, "Can't access printer", FailureCase::SwitchedOff},
+    {"printer off line", 2, "Printer is not receiving characters", FailureCase::OffLine},
+    {"no memory for the index array", 2, "Not enough memory", FailureCase::NoMemory},
+};
+
+TEST(PrinterFailureTest, FailuresBeforeTheFirstFileSendNothingAndGiveTheWindowBack) {
+  for (const FailureCase &c : kFailureCases) {
+    InChild([&c] {
+      EnterFontDirectory(2);
+      VirtualPrinter printer(SerialPrinter());
+      std::string profile = SerialProfile(printer);
+      if (c.fault == FailureCase::SwitchedOff) printer.Stop();
+      if (c.fault == FailureCase::OffLine) {
+        ASSERT_TRUE(printer.SetOnline(false));
+      }
+      HeadlessFrontEnd fe(80, 30);
+      fe.Then([&] {
+        SelectFirst(c.selected);
+        SetDlgItemText(MainWindow(), IDC_COUNT, "7");
+        if (c.fault == FailureCase::NoMemory) platform::FailNextAllocations(1);
+        fe.Key(VK_RETURN);
+      });
+      fe.Then([&] {
+        platform::FailNextAllocations(0);
+        fe.Refresh();
+        EXPECT_TRUE(fe.Find(c.message)) << c.name << "\n" << fe.Screen();
+        fe.Key(VK_RETURN);
+      });
+      fe.Then([&] {
+        EXPECT_EQ(ViewLocks(), (LOCKVIEW{0, 0, 0, 0, true, true, true, true, IDOK}))
+            << c.name << ": " << Describe(ViewLocks());
+        EXPECT_EQ(ViewProgress(), (PROGRESS{"Pagelark", "Run Minimized", "7"})) << c.name;
+        EXPECT_EQ(SelectedEntries().size(), (size_t)c.selected) << c.name;
+        EXPECT_EQ(IsIconic(MainWindow()) != 0, c.fault == FailureCase::OffLine) << c.name;
+        EXPECT_EQ(fe.beeps(), 0) << c.name;
+        PostQuitMessage(0);
+      });
+      EXPECT_EQ(RunProgram(fe, profile), 0) << c.name;
+      if (c.fault == FailureCase::OffLine) {
+        ASSERT_TRUE(printer.SetOnline(true));
+      }
+      EXPECT_EQ(printer.Received(), "") << c.name;
+    });
+  }
+}
+
+// A font deleted after the listing: nothing of it goes out, but its
+// end-of-job character does, and it is counted off like the others.
+TEST(PrinterFailureTest, AFontDeletedAfterTheListingLeavesOnlyItsFrame) {
+  InChild([] {
+    EnterFontDirectory(3);
+    VirtualPrinter printer;
+    HeadlessFrontEnd fe(80, 30);
+    fe.Then([&] {
+      ASSERT_EQ(unlink(kFonts[1].fileName), 0);
+      SelectFirst(3);
+      fe.Key(VK_RETURN);
+    });
+    fe.Then([&] {
+      ASSERT_TRUE(printer.WaitForJobs(2));
+      std::vector<pagelark::test::PrinterJob> jobs = printer.Jobs();
+      ASSERT_EQ(jobs.size(), 2u);  // an empty run between two Ctrl-Ds is no job
+      EXPECT_TRUE(jobs[0].bytes == ExpectedFontJob(kFonts[0].fileName));
+      EXPECT_TRUE(jobs[1].bytes == ExpectedFontJob(kFonts[2].fileName));
+      std::string received = printer.Received();
+      EXPECT_EQ(std::count(received.begin(), received.end(), '\x04'), 4);
+      EXPECT_NE(received.find("\x04\x04"), std::string::npos);
+      EXPECT_TRUE(SelectedEntries().empty());
+      EXPECT_EQ(ItemText(IDC_COUNT), "0");
+      EXPECT_EQ(fe.beeps(), 1);
+      PostQuitMessage(0);
+    });
+    EXPECT_EQ(RunProgram(fe, ProfileWithTarget(printer.Address())), 0);
+  });
+}
+
+// A printer that goes off line in the middle of a font: after its retry
+// time the job ends with the message, the port is given back, the window is
+// idle again and the unsent fonts stay selected; once the printer is back,
+// OK sends them whole.
+TEST(PrinterFailureTest, APrinterThatStallsMidFileEndsTheJobAndOkResendsTheRest) {
+  InChild([] {
+    EnterFontDirectory(2);
+    VirtualPrinter printer(SerialPrinter(100000));
+    HeadlessFrontEnd fe(80, 30);
+    fe.Then([&] {
+      PostMessage(MainWindow(), WM_COMMAND, IDM_RUNMODE, 0);  // stay windowed
+    });
+    fe.Then([&] {
+      SelectFirst(2);
+      fe.Key(VK_RETURN);
+    });
+    fe.WhenBusy([&] {
+      if (printer.Received().size() < 20000) return false;
+      EXPECT_TRUE(printer.SetOnline(false));
+      return true;
+    });
+    fe.Then([&] {
+      fe.Refresh();
+      EXPECT_TRUE(fe.Find("Printer is not receiving characters")) << fe.Screen();
+      fe.Key(VK_RETURN);
+    });
+    fe.Then([&] {
+      EXPECT_EQ(ViewLocks(), (LOCKVIEW{0, 0, 0, 0, true, true, true, true, IDOK}))
+          << Describe(ViewLocks());
+      EXPECT_EQ(ViewProgress().caption, "Pagelark");
+      EXPECT_EQ(ViewProgress().status, "Run Windowed");
+      EXPECT_EQ(SelectedEntries(), (std::vector<std::string>{kFonts[0].fontName,
+                                                             kFonts[1].fontName}));
+      EXPECT_EQ(fe.beeps(), 0);
+      ASSERT_TRUE(printer.SetOnline(true));
+      fe.Key(VK_RETURN);  // the port was given back: it opens again
+    });
+    fe.Then([&] {
+      // The cut-off font, ended by the next test character, is one job.
+      auto t0 = std::chrono::steady_clock::now();
+      bool ended = printer.WaitForJobs(3);
+      fprintf(stderr, "DBG %d after %.1f s\n", ended, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+      std::vector<pagelark::test::PrinterJob> jobs = printer.Jobs();
+      for (auto &j : jobs) fprintf(stderr, "DBG job %zu %s [%s]\n", j.bytes.size(), j.end.c_str(), j.backChannel.substr(0, 300).c_str());
+      fprintf(stderr, "DBG received %zu restarts %zu\n", printer.Received().size(), printer.Restarts());
+      ASSERT_TRUE(ended);
+      ASSERT_EQ(jobs.size(), 3u);
+      EXPECT_LT(jobs[0].bytes.size(), ExpectedFontJob(kFonts[0].fileName).size());
+      EXPECT_TRUE(jobs[1].bytes == ExpectedFontJob(kFonts[0].fileName));
+      EXPECT_TRUE(jobs[2].bytes == ExpectedFontJob(kFonts[1].fileName));
+      std::vector<std::string> resident = printer.ResidentFonts();
+      for (int i = 0; i < 2; ++i) {
+        EXPECT_NE(std::find(resident.begin(), resident.end(), kFonts[i].fontName),
+                  resident.end());
+      }
+      EXPECT_TRUE(SelectedEntries().empty());
+      PostQuitMessage(0);
+    });
+    EXPECT_EQ(RunProgram(fe, SerialProfile(printer)), 0);
+  });
+}
+
+// A real font renamed to a name longer than the caption holds after
+// "Downloading ": the caption is cut, the font goes out whole and is
+// resident under its full name.
+std::string RenameFont(const std::string &pfb, const std::string &from, const std::string &to) {
+  size_t length = (unsigned char)pfb[2] | (unsigned char)pfb[3] << 8 |
+                  (unsigned char)pfb[4] << 16 | (size_t)(unsigned char)pfb[5] << 24;
+  std::string clear = pfb.substr(6, length);
+  for (size_t at = 0; (at = clear.find(from, at)) != std::string::npos; at += to.size())
+    clear.replace(at, from.size(), to);
+  std::string renamed = pfb.substr(0, 2);
+  for (int shift = 0; shift < 32; shift += 8) renamed += (char)((clear.size() >> shift) & 0xFF);
+  return renamed + clear + pfb.substr(6 + length);
+}
+
+TEST(PrinterFailureTest, ALongFontNameIsCutInTheCaptionButTheFontArrivesWhole) {
+  InChild([] {
+    std::string dir = EnterFontDirectory(0);
+    // The longest name the list shows: 39 characters.
+    const std::string name = "NimbusSans-Regular-With-A-Long-Name-039";
+    WriteFile(dir + "/LONG.PFB",
+              RenameFont(ReadFile("/usr/share/fonts/X11/Type1/NimbusSans-Regular.pfb"),
+                         "NimbusSans-Regular", name));
+    VirtualPrinter printer;
+    HeadlessFrontEnd fe(80, 30);
+    std::string caption;
+    fe.Then([&] {
+      SelectEntries({name});
+      fe.Key(VK_RETURN);
+    });
+    fe.WhenBusy([&] {
+      caption = Caption(MainWindow());
+      return true;
+    });
+    fe.Then([&] {
+      ASSERT_TRUE(printer.WaitForJobs(1));
+      EXPECT_EQ(printer.Jobs()[0].end, "ok") << printer.Jobs()[0].backChannel;
+      EXPECT_TRUE(printer.Jobs()[0].bytes == ExpectedFontJob(dir + "/LONG.PFB"));
+      std::vector<std::string> resident = printer.ResidentFonts();
+      EXPECT_NE(std::find(resident.begin(), resident.end(), name), resident.end());
+      EXPECT_EQ(Caption(MainWindow()), "Pagelark");
+      PostQuitMessage(0);
+    });
+    EXPECT_EQ(RunProgram(fe, ProfileWithTarget(printer.Address())), 0);
+    EXPECT_EQ(caption, ("Downloading " + name).substr(0, 49));
+  });
+}
+
+}  // namespace
