@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <curses.h>
 
@@ -25,6 +26,10 @@ namespace {
 
 // A second press on the same cell within this time is a double click.
 constexpr long kDoubleClickMs = 400;
+// How long an Escape waits for the rest of a key's sequence before it is a
+// key of its own; terminals send a sequence in one write, so a short wait
+// is enough, and a person does not notice it.
+constexpr int kEscapeDelayMs = 25;
 
 long NowMs() {
   timespec ts;
@@ -38,13 +43,63 @@ std::string CapString(const char *name) {
   return s;
 }
 
+// The name as it may be shown: control characters become '?'.
+std::string Printable(const char *text) {
+  std::string out;
+  for (const char *c = text; *c; ++c) {
+    unsigned char ch = static_cast<unsigned char>(*c);
+    out += ch < 0x20 || ch == 0x7F ? '?' : *c;
+  }
+  return out;
+}
+
 class TerminalFrontEnd : public FrontEnd {
  public:
-  TerminalFrontEnd(SCREEN *screen) : screen_(screen) {}
+  explicit TerminalFrontEnd(std::string term) : term_(std::move(term)) {}
   ~TerminalFrontEnd() override {
+    if (screen_ == nullptr) return;
     RemoveWaitSource(STDIN_FILENO);
     terminal::RestoreTerminal();
     delscreen(screen_);
+  }
+
+  void Idle(bool mayBlock) override {
+    TakeTerminal();
+    if (terminal::TakeResize()) Resize();
+    Paint();
+    if (injected_) {
+      injected_ = false;
+      return;
+    }
+    WaitForEvents(mayBlock ? -1 : 2);
+    if (terminal::TakeResize()) Resize();
+    injected_ = false;
+    Paint();
+  }
+
+  void Refresh() override {
+    TakeTerminal();
+    Paint();
+  }
+  void Beep() override {
+    TakeTerminal();
+    beep();
+  }
+
+ private:
+  // The terminal is taken when the program first draws or waits, so that
+  // what the program reports before (a bad setting) stays readable on the
+  // terminal's own screen.
+  void TakeTerminal() {
+    if (screen_ != nullptr) return;
+    terminal::SaveTerminal();
+    screen_ = newterm(term_.c_str(), stdout, stdin);
+    if (screen_ == nullptr) {
+      std::fprintf(stderr, "cannot use terminal type '%s'\n", Printable(term_.c_str()).c_str());
+      std::exit(1);
+    }
+    set_term(screen_);
+    Start();
   }
 
   void Start() {
@@ -54,7 +109,7 @@ class TerminalFrontEnd : public FrontEnd {
     intrflush(stdscr, FALSE);
     keypad(stdscr, TRUE);
     nodelay(stdscr, TRUE);
-    set_escdelay(25);
+    set_escdelay(kEscapeDelayMs);
     curs_set(0);
     mouseinterval(0);
     mousemask(BUTTON1_PRESSED | BUTTON4_PRESSED | BUTTON5_PRESSED | BUTTON_SHIFT | BUTTON_CTRL,
@@ -69,23 +124,6 @@ class TerminalFrontEnd : public FrontEnd {
     AddWaitSource(STDIN_FILENO, [this] { ReadInput(); });
   }
 
-  void Idle(bool mayBlock) override {
-    if (terminal::TakeResize()) Resize();
-    Paint();
-    if (injected_) {
-      injected_ = false;
-      return;
-    }
-    WaitForEvents(mayBlock ? -1 : 2);
-    if (terminal::TakeResize()) Resize();
-    injected_ = false;
-    Paint();
-  }
-
-  void Refresh() override { Paint(); }
-  void Beep() override { beep(); }
-
- private:
   void Paint() {
     if (lost_) return;
     if (!screen_model_.Stale(COLS, LINES) && !repaint_) return;
@@ -192,7 +230,8 @@ class TerminalFrontEnd : public FrontEnd {
     }
   }
 
-  SCREEN *screen_;
+  std::string term_;
+  SCREEN *screen_ = nullptr;
   screen::Screen screen_model_;
   terminal::Painter painter_;
   terminal::KeyMap keys_;
@@ -218,20 +257,11 @@ std::unique_ptr<FrontEnd> CreateTerminalFrontEnd(std::string *error) {
   std::setlocale(LC_CTYPE, "");
   int status = 0;
   if (setupterm(term, STDOUT_FILENO, &status) != OK) {
-    *error = std::string("unknown terminal type '") + term + "'";
+    *error = "unknown terminal type '" + Printable(term) + "'";
     return nullptr;
   }
   del_curterm(cur_term);
-  terminal::SaveTerminal();
-  SCREEN *screen = newterm(term, stdout, stdin);
-  if (screen == nullptr) {
-    *error = std::string("cannot use terminal type '") + term + "'";
-    return nullptr;
-  }
-  set_term(screen);
-  auto frontEnd = std::make_unique<TerminalFrontEnd>(screen);
-  frontEnd->Start();
-  return frontEnd;
+  return std::make_unique<TerminalFrontEnd>(term);
 }
 
 }  // namespace platform

@@ -1,7 +1,9 @@
 // The download's failures against the virtual printer on a serial line (a
 // pty with XON/XOFF): what the user is told, what reaches the printer, and
 // the window the user gets back.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,7 +63,16 @@ TEST(PrinterFailureTest, FailuresBeforeTheFirstFileSendNothingAndGiveTheWindowBa
       VirtualPrinter printer(SerialPrinter());
       std::string profile = SerialProfile(printer);
       if (c.fault == FailureCase::SwitchedOff) printer.Stop();
+      int line = -1;
       if (c.fault == FailureCase::OffLine) {
+        // The line is already set for XON/XOFF, as one used before is, so
+        // that the printer's XOFF holds it from the start.
+        line = open(printer.Address().c_str(), O_RDWR | O_NOCTTY);
+        ASSERT_GE(line, 0);
+        termios tio;
+        ASSERT_EQ(tcgetattr(line, &tio), 0);
+        tio.c_iflag |= IXON;
+        ASSERT_EQ(tcsetattr(line, TCSANOW, &tio), 0);
         ASSERT_TRUE(printer.SetOnline(false));
       }
       HeadlessFrontEnd fe(80, 30);
@@ -87,10 +98,8 @@ TEST(PrinterFailureTest, FailuresBeforeTheFirstFileSendNothingAndGiveTheWindowBa
         PostQuitMessage(0);
       });
       EXPECT_EQ(RunProgram(fe, profile), 0) << c.name;
-      if (c.fault == FailureCase::OffLine) {
-        ASSERT_TRUE(printer.SetOnline(true));
-      }
       EXPECT_EQ(printer.Received(), "") << c.name;
+      if (line >= 0) close(line);
     });
   }
 }
@@ -164,13 +173,8 @@ TEST(PrinterFailureTest, APrinterThatStallsMidFileEndsTheJobAndOkResendsTheRest)
     });
     fe.Then([&] {
       // The cut-off font, ended by the next test character, is one job.
-      auto t0 = std::chrono::steady_clock::now();
-      bool ended = printer.WaitForJobs(3);
-      fprintf(stderr, "DBG %d after %.1f s\n", ended, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+      ASSERT_TRUE(printer.WaitForJobs(3));
       std::vector<pagelark::test::PrinterJob> jobs = printer.Jobs();
-      for (auto &j : jobs) fprintf(stderr, "DBG job %zu %s [%s]\n", j.bytes.size(), j.end.c_str(), j.backChannel.substr(0, 300).c_str());
-      fprintf(stderr, "DBG received %zu restarts %zu\n", printer.Received().size(), printer.Restarts());
-      ASSERT_TRUE(ended);
       ASSERT_EQ(jobs.size(), 3u);
       EXPECT_LT(jobs[0].bytes.size(), ExpectedFontJob(kFonts[0].fileName).size());
       EXPECT_TRUE(jobs[1].bytes == ExpectedFontJob(kFonts[0].fileName));
@@ -218,7 +222,7 @@ TEST(PrinterFailureTest, ALongFontNameIsCutInTheCaptionButTheFontArrivesWhole) {
     });
     fe.WhenBusy([&] {
       caption = Caption(MainWindow());
-      return true;
+      return ItemText(IDC_STATUS) == "Downloading font 1 of 1";
     });
     fe.Then([&] {
       ASSERT_TRUE(printer.WaitForJobs(1));

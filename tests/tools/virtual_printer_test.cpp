@@ -246,14 +246,28 @@ TEST_P(VirtualPrinterLinks, OfflinePrinterTakesTheJobOnlyWhenBackOnLine) {
 TEST(VirtualPrinterSocket, JobThatNeverEndsTimesOutAndThePrinterGoesOn) {
   VirtualPrinter printer({.jobTimeout = std::chrono::seconds(3)});
   Port port(printer);
-  // The open string swallows the end of the job.
-  ASSERT_TRUE(port.Send(Job("(never closed\r\n") + Job("(next job) = flush\r\n")));
-  ASSERT_TRUE(printer.WaitForJobs(2));
-  auto jobs = printer.Jobs();
-  EXPECT_EQ(jobs[0].end, "error");
-  EXPECT_THAT(jobs[0].backChannel, HasSubstr("%%[ Error: timeout"));
-  EXPECT_THAT(jobs[1].backChannel, HasSubstr("next job"));
-  EXPECT_EQ(printer.Restarts(), 1u);
+  const struct {
+    const char *name;
+    std::string job;
+  } cases[] = {
+      {"an open string swallows the end of the job", "(never closed\r\n"},
+      // The interpreter takes nothing more while far more of the job waits.
+      {"an endless loop holds the rest of the job",
+       "{ } loop\r\n" + std::string(300000, ' ') + "\r\n"},
+  };
+  std::size_t n = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(port.Send(Job(c.job) + Job("(next job) = flush\r\n")));
+    n += 2;
+    ASSERT_TRUE(printer.WaitForJobs(n));
+    auto jobs = printer.Jobs();
+    EXPECT_EQ(jobs[n - 2].bytes, c.job);
+    EXPECT_EQ(jobs[n - 2].end, "error");
+    EXPECT_THAT(jobs[n - 2].backChannel, HasSubstr("%%[ Error: timeout"));
+    EXPECT_THAT(jobs[n - 1].backChannel, HasSubstr("next job"));
+    EXPECT_EQ(printer.Restarts(), n / 2);
+  }
 }
 
 TEST(VirtualPrinterSocket, ClosingTheConnectionEndsTheJob) {

@@ -9,10 +9,11 @@
 
 namespace platform {
 
-// Takes over the terminal (stdin and stdout must be one, and TERM must name
-// a known type); the terminal is given back when the front end is
-// destroyed, at exit, and on a crash signal. Returns null with the reason
-// in *error when there is no usable terminal.
+// A front end on the terminal of stdin and stdout, which must be one, of the
+// type TERM names. It takes the terminal over when the program first draws
+// or waits (what is reported before stays readable) and gives it back when
+// the front end is destroyed, at exit, and on a crash signal. Returns null
+// with the reason in *error when there is no usable terminal.
 std::unique_ptr<FrontEnd> CreateTerminalFrontEnd(std::string *error);
 
 }  // namespace platform

@@ -72,6 +72,10 @@ struct SelCase {
   int caret;
 };
 
+void PrintTo(const SelCase &c, std::ostream *out) {
+  *out << c.name;
+}
+
 class ListKeys : public ListBoxTest, public ::testing::WithParamInterface<SelCase> {};
 
 TEST_P(ListKeys, ExtendedSelectionFromKeys) {

@@ -1,0 +1,350 @@
+// The real pagelark command in a real terminal (tmux), used as a person
+// uses it: reading the window, Tab through the controls, the menus by
+// keyboard and mouse, the About box, the run mode, the extended selection
+// with Shift, walking to a font directory and downloading fonts to the
+// virtual printer while caption and status line tell the progress; text
+// from font and file names never acting on the terminal; and the terminal
+// given back on every way out.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "session.h"
+
+namespace {
+
+using e2e::Session;
+using e2e::StartOptions;
+using pagelark::test::TempDir;
+using pagelark::test::VirtualPrinter;
+using screentest::StyledCell;
+
+bool Reverse(const StyledCell &c) { return c.reverse; }
+bool Plain(const StyledCell &c) { return !c.reverse; }
+bool Underlined(const StyledCell &c) { return c.underline; }
+bool NotUnderlined(const StyledCell &c) { return !c.underline; }
+
+// A font file of only a first segment whose header line names the font.
+std::string FontFileNamed(const std::string &name) {
+  std::string text = "%!PS-AdobeFont-1.0: " + name + " 001.000\n%%EndComments\n";
+  std::string pfb = "\x80\x01";
+  for (int i = 0; i < 4; ++i) pfb += static_cast<char>((text.size() >> (8 * i)) & 0xFF);
+  return pfb + text + "\x80\x03";
+}
+
+class PagelarkTerminalTest : public ::testing::TestWithParam<const char *> {
+ protected:
+  StartOptions Options() const {
+    StartOptions options;
+    options.term = GetParam();
+    return options;
+  }
+};
+
+TEST_P(PagelarkTerminalTest, APersonReadsTheWindowAndUsesEveryControl) {
+  Session s(Options());
+  // The window as it starts, whole in 80 x 24, listing the fonts of the
+  // directory it started in.
+  ASSERT_TRUE(s.ShowsAll({"Pagelark", "Printers", "Special", "About", "Status", "Run Minimized",
+                       "PostScript Printer on LPT1:", ".../X11/Type1", "Fonts Selected:0",
+                       "C059-BdIta", "NimbusMonoPS-Bold", "Ok", "Cancel"}))
+      << s.Screen();
+  std::vector<std::string> lines = s.Lines();
+  ASSERT_EQ(lines.size(), 24u);
+  EXPECT_NE(lines[0].find("\u2554[-]"), std::string::npos) << s.Screen();
+  EXPECT_NE(lines[23].find("\u255A"), std::string::npos) << s.Screen();
+
+  // Tab goes OK, Cancel, font list, directory list and back; Shift+Tab back.
+  EXPECT_TRUE(s.CellOf("Ok", Reverse)) << s.Screen();
+  s.Keys({"Tab"});
+  EXPECT_TRUE(s.CellOf("Cancel", Reverse));
+  EXPECT_TRUE(s.CellOf("Ok", Plain));
+  s.Keys({"Tab"});
+  EXPECT_TRUE(s.CellOf("C059-BdIta", Underlined));
+  EXPECT_TRUE(s.CellOf("Cancel", Plain));
+  s.Keys({"Tab"});
+  EXPECT_TRUE(s.CellOf("[-/-]", Underlined));
+  EXPECT_TRUE(s.CellOf("C059-BdIta", NotUnderlined));
+  s.Keys({"BTab"});
+  EXPECT_TRUE(s.CellOf("C059-BdIta", Underlined));
+  // In the font list, Shift with the arrows, End and Home extends the
+  // selection from where it started.
+  s.Keys({"Home"});
+  EXPECT_TRUE(s.Shows("Fonts Selected:1"));
+  s.Keys({"S-Down", "S-Down"});
+  EXPECT_TRUE(s.Shows("Fonts Selected:3")) << s.Screen();
+  s.Keys({"S-End"});
+  EXPECT_TRUE(s.Shows("Fonts Selected:35")) << s.Screen();
+  s.Keys({"S-Home"});
+  EXPECT_TRUE(s.Shows("Fonts Selected:1")) << s.Screen();
+  s.Keys({"Tab", "Tab"});
+  EXPECT_TRUE(s.CellOf("Ok", Reverse));
+
+  // Each menu by keyboard: Alt+letter, F10, Alt+Space; Escape closes.
+  s.Keys({"M-p"});
+  EXPECT_TRUE(s.Shows("\u2713 PostScript Printer on LPT1:")) << s.Screen();
+  s.Keys({"Right"});
+  EXPECT_TRUE(s.ShowsAll({"Download PS Header", "Initialize Printer", "\u2713 Type 1 Fonts",
+                       "Macro Files", "Run Windowed"}))
+      << s.Screen();
+  s.Keys({"Escape", "Escape"});
+  EXPECT_TRUE(s.Hides("Download PS Header"));
+  EXPECT_TRUE(s.CellOf("rinters", Plain)) << "menu mode left";
+  s.Keys({"F10"});
+  EXPECT_TRUE(s.CellOf("rinters", Reverse));
+  s.Keys({"Right", "Down"});
+  EXPECT_TRUE(s.Shows("Initialize Printer")) << s.Screen();
+  s.Keys({"Escape", "Escape"});
+  EXPECT_TRUE(s.Hides("Initialize Printer"));
+  s.Keys({"M-Space"});
+  EXPECT_TRUE(s.ShowsAll({"Restore", "Minimize", "Close", "Alt+F4"})) << s.Screen();
+  s.Keys({"Escape", "Escape"});
+  EXPECT_TRUE(s.Hides("Alt+F4"));
+  EXPECT_TRUE(s.CellOf("rinters", Plain));
+
+  // And by the mouse: a click opens a popup, a click on another bar item
+  // moves to it, a click on the desktop closes it.
+  ASSERT_TRUE(s.Click("Printers"));
+  EXPECT_TRUE(s.Shows("\u2713 PostScript Printer on LPT1:")) << s.Screen();
+  ASSERT_TRUE(s.Click("Special"));
+  EXPECT_TRUE(s.Shows("Download PS Header")) << s.Screen();
+  s.tmux().Bytes(screentest::MouseBytes(std::string(GetParam()) == "xterm-256color", 0, 12, 2));
+  EXPECT_TRUE(s.Hides("Download PS Header")) << s.Screen();
+
+  // About: by Alt+A, closed with Escape; by a click, closed by clicking its Ok.
+  const std::vector<std::string> about = {"About Pagelark", "Pagelark is a",
+                                          "Soft Font Downloader", "for Postscript Printers",
+                                          "v1.0 -- March 1992"};
+  s.Keys({"M-a"});
+  EXPECT_TRUE(s.ShowsAll(about)) << s.Screen();
+  s.Keys({"Escape"});
+  EXPECT_TRUE(s.Hides("About Pagelark"));
+  ASSERT_TRUE(s.Click("About"));
+  EXPECT_TRUE(s.ShowsAll(about)) << s.Screen();
+  ASSERT_TRUE(s.Click("Ok"));  // the box's, above the main window's
+  EXPECT_TRUE(s.Hides("About Pagelark")) << s.Screen();
+
+  // The run mode: the menu names the mode a choice switches to, the status
+  // line the mode in force; after a toggle the item has no mnemonic.
+  s.Keys({"M-s", "r"});
+  EXPECT_TRUE(s.Shows("Run Windowed")) << s.Screen();
+  EXPECT_TRUE(s.Hides("Run Minimized"));
+  s.Keys({"M-s"});
+  ASSERT_TRUE(s.Shows("Run Minimized")) << s.Screen();
+  ASSERT_TRUE(s.Click("Run Minimized"));
+  EXPECT_TRUE(s.Hides("Macro Files"));
+  EXPECT_TRUE(s.Shows("Run Minimized")) << s.Screen();
+  s.Keys({"M-s"});
+  EXPECT_TRUE(s.Shows("Macro Files"));
+  EXPECT_TRUE(s.CellOf("Run Windowed", NotUnderlined)) << s.Screen();
+  s.Keys({"Escape", "Escape"});
+  EXPECT_TRUE(s.Hides("Macro Files"));
+
+  // Escape, with no job running, ends the program.
+  s.Keys({"Escape"});
+  EXPECT_EQ(s.ExitCode(), 0) << s.tmux().CaptureAll();
+  EXPECT_EQ(s.TerminalLeftBehind(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, PagelarkTerminalTest,
+                         ::testing::Values("xterm-256color", "screen", "tmux-256color"),
+                         [](const auto &param) {
+                           std::string name = param.param;
+                           for (char &c : name) {
+                             if (c == '-') c = '_';
+                           }
+                           return name;
+                         });
+
+// Walks from a directory to its font directory with a double click,
+// selects two of Debian's fonts and downloads them, first with the window
+// open (caption and status line tell the progress), then minimised (the
+// icon's caption does).
+TEST(PagelarkDownloadTest, FontsGoToThePrinterWhileCaptionAndStatusLineTellTheProgress) {
+  TempDir root;
+  std::filesystem::create_directory(root.Path() + "/fonts");
+  std::filesystem::copy_file(e2e::kDebianFonts + "/D050000L.pfb", root.Path() + "/fonts/DING.PFB");
+  std::filesystem::copy_file(e2e::kDebianFonts + "/StandardSymbolsPS.pfb",
+                             root.Path() + "/fonts/SYMBOL.PFB");
+  VirtualPrinter::Options slow;
+  slow.rate = 60000;  // about a second a font, long enough to watch
+  slow.pages = VirtualPrinter::Pages::None;
+  VirtualPrinter printer(slow);
+  StartOptions options;
+  options.dir = root.Path();
+  options.profile = pagelark::test::WriteProfile(root, "LPT1:", printer.Address());
+  Session s(options);
+
+  ASSERT_TRUE(s.ShowsAll({"[fonts]", "Fonts Selected:0"})) << s.Screen();
+  ASSERT_TRUE(s.DoubleClick("[fonts]"));
+  ASSERT_TRUE(s.ShowsAll({".../root/fonts", "D050000L", "StandardSymbolsPS"}) ||
+              s.ShowsAll({"/fonts", "D050000L", "StandardSymbolsPS"}))
+      << s.Screen();
+
+  s.Keys({"M-s", "r"});  // Run Windowed
+  ASSERT_TRUE(s.Shows("Run Windowed"));
+  s.Keys({"Tab", "Tab", "Home", "S-Down"});
+  ASSERT_TRUE(s.Shows("Fonts Selected:2")) << s.Screen();
+  s.Keys({"Enter"});
+  EXPECT_TRUE(s.ShowsAll({"Downloading D050000L", "Downloading font 1 of 2"})) << s.Screen();
+  EXPECT_TRUE(s.ShowsAll({"Downloading StandardSymbolsPS", "Downloading font 2 of 2"}))
+      << s.Screen();
+  EXPECT_TRUE(s.ShowsAll({"Run Windowed", "Fonts Selected:0"}, 60000)) << s.Screen();
+  EXPECT_TRUE(s.Hides("Downloading"));
+  ASSERT_TRUE(printer.WaitForJobs(2));
+  std::vector<pagelark::test::PrinterJob> jobs = printer.Jobs();
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs[0].end, "ok") << jobs[0].backChannel;
+  EXPECT_EQ(jobs[1].end, "ok") << jobs[1].backChannel;
+  std::vector<std::string> resident = printer.ResidentFonts();
+  EXPECT_NE(std::find(resident.begin(), resident.end(), "D050000L"), resident.end());
+  EXPECT_NE(std::find(resident.begin(), resident.end(), "StandardSymbolsPS"), resident.end());
+
+  // Minimised: the icon at the bottom of the desktop, its caption under it.
+  s.Keys({"M-s", "r"});  // Run Minimized
+  ASSERT_TRUE(s.Shows("Run Minimized"));
+  s.Keys({"Tab", "Tab", "End"});
+  ASSERT_TRUE(s.Shows("Fonts Selected:1")) << s.Screen();
+  s.Keys({"Enter"});
+  EXPECT_TRUE(screentest::Eventually([&] {
+    std::vector<std::string> lines = s.Lines();
+    return lines.size() == 24 && lines[23].find("Downloading") != std::string::npos &&
+           s.Screen().find("Fonts Selected:") == std::string::npos;
+  })) << s.Screen();
+  ASSERT_TRUE(printer.WaitForJobs(3));
+  EXPECT_TRUE(screentest::Eventually([&] {
+    std::vector<std::string> lines = s.Lines();
+    return lines.size() == 24 && lines[23].find("Pagelark") != std::string::npos;
+  })) << s.Screen();
+  // A click on the icon brings the window back; Escape ends.
+  ASSERT_TRUE(s.DoubleClick("Pagelark"));
+  EXPECT_TRUE(s.Shows("Fonts Selected:0")) << s.Screen();
+  s.Keys({"Escape"});
+  EXPECT_EQ(s.ExitCode(), 0);
+  EXPECT_EQ(s.TerminalLeftBehind(), "");
+}
+
+// Font names and directory names come from outside: an escape sequence in
+// either is shown with placeholders and never reaches the terminal (the
+// pane keeps its title, its screen and its colours).
+TEST(PagelarkOutsideTextTest, EscapeSequencesInNamesAreShownNotObeyed) {
+  TempDir root;
+  std::string evil = "Evil\x1b]2;owned\x07\x1b[2J\x1b[31mX";
+  root.Write("EVIL.PFB", FontFileNamed(evil));
+  std::filesystem::copy_file(e2e::kDebianFonts + "/D050000L.pfb", root.Path() + "/DING.PFB");
+  std::filesystem::create_directory(root.Path() + "/\x1b]2;x\x07");
+  StartOptions options;
+  options.dir = root.Path();
+  Session s(options);
+  std::string title = s.tmux().Format("#{pane_title}");
+  const std::string placeholder = "\xEF\xBF\xBD";
+  ASSERT_TRUE(s.ShowsAll({"D050000L", "Evil" + placeholder + "]2;owned" + placeholder,
+                       "[" + placeholder + "]2;x" + placeholder + "]"}))
+      << s.Screen();
+  EXPECT_TRUE(s.CellOf("Evil", [](const StyledCell &c) { return c.fg != 1 && !c.reverse; }));
+  EXPECT_TRUE(s.CellOf(placeholder + "]2;owned", Reverse)) << "placeholders stand out";
+  EXPECT_EQ(s.tmux().Format("#{pane_title}"), title);
+  EXPECT_TRUE(s.Shows("Fonts Selected:0")) << "screen not cleared";
+  s.Keys({"Escape"});
+  EXPECT_EQ(s.ExitCode(), 0);
+}
+
+// Escape on its own is Escape at once: a letter typed a moment later is not
+// taken with it as Alt+letter (which would leave the About box open).
+TEST(PagelarkKeysTest, EscapeAloneIsNotTakenAsTheStartOfAnAltKey) {
+  Session s;
+  ASSERT_TRUE(s.Shows("Fonts Selected:0"));
+  s.Keys({"M-a"});
+  ASSERT_TRUE(s.Shows("About Pagelark"));
+  s.Keys({"Escape"});
+  // Longer than a person notices, and far shorter than ncurses' default
+  // wait of a second for the rest of an escape sequence.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  s.Keys({"x"});
+  EXPECT_TRUE(s.Hides("About Pagelark")) << s.Screen();
+  s.Keys({"Escape"});
+  EXPECT_EQ(s.ExitCode(), 0);
+}
+
+// SIGINT (Ctrl+C), SIGTERM and SIGHUP close the main window as its Close
+// item would: the program ends with 0 and gives the terminal back.
+TEST(PagelarkSignalTest, CloseSignalsEndTheProgramAndGiveTheTerminalBack) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    Session s;
+    ASSERT_TRUE(s.Shows("Fonts Selected:0"));
+    if (sig == SIGINT) {
+      s.Keys({"C-c"});
+    } else {
+      pid_t pid = s.Pid();
+      ASSERT_GT(pid, 0);
+      kill(pid, sig);
+    }
+    EXPECT_EQ(s.ExitCode(), 0) << strsignal(sig) << "\n" << s.tmux().CaptureAll();
+    EXPECT_EQ(s.TerminalLeftBehind(), "") << strsignal(sig);
+  }
+}
+
+// A terminal that goes away (its window closed) ends the program; it does
+// not stay behind reading a dead terminal.
+TEST(PagelarkSignalTest, AHungUpTerminalEndsTheProgram) {
+  Session s;
+  ASSERT_TRUE(s.Shows("Fonts Selected:0"));
+  pid_t pid = s.Pid();
+  ASSERT_GT(pid, 0);
+  s.tmux().Command({"kill-server"});
+  EXPECT_TRUE(screentest::Eventually([&] { return kill(pid, 0) != 0; })) << "pagelark still runs";
+}
+
+// The command's own options, and a start that cannot be made.
+TEST(PagelarkCommandTest, OptionsAndStartsThatCannotBeMade) {
+  int status = 0;
+  std::string out = screentest::RunProgram({e2e::kPagelark, "--help"}, &status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(out.find("Usage: pagelark [--profile FILE]"), std::string::npos) << out;
+  out = screentest::RunProgram({e2e::kPagelark, "--version"}, &status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(out, "pagelark 1.0\n");
+  out = screentest::RunProgram({e2e::kPagelark, "--no-such-option"}, &status);
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_NE(out.find("unknown or incomplete option: --no-such-option"), std::string::npos) << out;
+
+  TempDir dir;
+  std::string profile = dir.Write("win.ini", "[devices]\r\nPostScript Printer=PSCRIPT,LPT1:\r\n");
+  out = screentest::RunProgram({e2e::kPagelark, "--profile", profile}, &status);  // no terminal
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(out.find("pagelark: cannot start: standard input and output must be a terminal"),
+            std::string::npos)
+      << out;
+  out = screentest::RunProgram({e2e::kPagelark, "--profile", dir.Path() + "/missing.ini"},
+                               &status);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(out.find("pagelark: cannot read the profile"), std::string::npos) << out;
+
+  // In a terminal: an unknown terminal type, and a bad setting.
+  struct Case {
+    const char *term;
+    std::string profileText;
+    const char *says;
+  } cases[] = {
+      {"no-such-terminal", "[devices]\r\n", "pagelark: cannot start: unknown terminal type"},
+      {"xterm-256color", "[Pagelark]\r\nPassword=not a token\r\n",
+       "is not a valid exitserver password"},
+  };
+  for (const Case &c : cases) {
+    StartOptions options;
+    options.term = c.term;
+    TempDir caseDir;
+    options.profile = caseDir.Write("win.ini", c.profileText);
+    Session s(options);
+    EXPECT_EQ(s.ExitCode(), 1) << c.term;
+    std::string after = s.tmux().CaptureAll();
+    EXPECT_NE(after.find(c.says), std::string::npos) << after;
+    EXPECT_EQ(s.TerminalLeftBehind(), "");
+  }
+}
+
+}  // namespace
