@@ -120,7 +120,8 @@ void DrawFrame(Painter *p, const Rect &o, bool active, int menuRow) {
   (void)menuRow;
 }
 
-void DrawCaption(Painter *p, const WindowView &w, const WindowBox &box, bool wait) {
+void DrawCaption(Painter *p, const WindowView &w, const WindowBox &box, bool wait,
+                 const MenuTrackView &t) {
   Role role = w.active ? Role::Caption : Role::CaptionInactive;
   uint16_t attrs = w.active ? (kReverse | kBold) : kNormal;
   int left = box.outer.col + 1 + (box.sysBox.cols > 0 ? 3 : 0);
@@ -137,7 +138,10 @@ void DrawCaption(Painter *p, const WindowView &w, const WindowBox &box, bool wai
   int start = left + 1 + (width - n) / 2;
   p->Write(box.outer.row, start, title, n, attrs, role);
   if (box.sysBox.cols > 0) {
-    p->Text(box.sysBox.row, box.sysBox.col, U"[-]", kNormal, role);
+    // The system menu, when menu mode is on it, is lit as a bar item is.
+    bool lit = t.active && t.window == w.hwnd && t.systemMenu;
+    p->Text(box.sysBox.row, box.sysBox.col, U"[-]", lit ? kReverse : kNormal,
+            lit ? Role::MenuBar : role);
   }
   if (box.minBox.cols > 0) {
     p->Text(box.minBox.row, box.minBox.col, U"[\u25BC]", kNormal, role);
@@ -366,7 +370,7 @@ void DrawDesktop(const DesktopView &view, const DesktopLayout &layout, const Gri
     DrawFrame(&p, box.outer, w.active, box.menuRow);
     bool wait = view.waitCursor && w.active;
     waitShown = waitShown || wait;
-    DrawCaption(&p, w, box, wait);
+    DrawCaption(&p, w, box, wait, view.menu);
     if (box.menuRow >= 0) DrawMenuBar(&p, w, box, view.menu);
     Painter client(grid, box.client);
     DrawControls(&client, w, box, previous);

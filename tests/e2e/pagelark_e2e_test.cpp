@@ -102,8 +102,9 @@ TEST_P(PagelarkTerminalTest, APersonReadsTheWindowAndUsesEveryControl) {
   EXPECT_TRUE(s.Hides("Initialize Printer"));
   s.Keys({"M-Space"});
   EXPECT_TRUE(s.ShowsAll({"Restore", "Minimize", "Close", "Alt+F4"})) << s.Screen();
-  s.Keys({"Escape", "Escape"});
+  s.Keys({"Escape"});  // the system menu opened by Alt+Space closes with one Escape
   EXPECT_TRUE(s.Hides("Alt+F4"));
+  EXPECT_TRUE(s.CellOf("[-]", Plain));
   EXPECT_TRUE(s.CellOf("rinters", Plain));
 
   // And by the mouse: a click opens a popup, a click on another bar item
@@ -181,13 +182,13 @@ TEST(PagelarkDownloadTest, FontsGoToThePrinterWhileCaptionAndStatusLineTellThePr
 
   ASSERT_TRUE(s.ShowsAll({"[fonts]", "Fonts Selected:0"})) << s.Screen();
   ASSERT_TRUE(s.DoubleClick("[fonts]"));
-  ASSERT_TRUE(s.ShowsAll({".../root/fonts", "D050000L", "StandardSymbolsPS"}) ||
-              s.ShowsAll({"/fonts", "D050000L", "StandardSymbolsPS"}))
-      << s.Screen();
+  ASSERT_TRUE(s.ShowsAll({"/fonts ", "D050000L", "StandardSymbolsPS"})) << s.Screen();
 
   s.Keys({"M-s", "r"});  // Run Windowed
   ASSERT_TRUE(s.Shows("Run Windowed"));
-  s.Keys({"Tab", "Tab", "Home", "S-Down"});
+  ASSERT_TRUE(s.Click("D050000L"));
+  ASSERT_TRUE(s.Shows("Fonts Selected:1")) << s.Screen();
+  s.Keys({"S-Down"});
   ASSERT_TRUE(s.Shows("Fonts Selected:2")) << s.Screen();
   s.Keys({"Enter"});
   EXPECT_TRUE(s.ShowsAll({"Downloading D050000L", "Downloading font 1 of 2"})) << s.Screen();
@@ -205,7 +206,9 @@ TEST(PagelarkDownloadTest, FontsGoToThePrinterWhileCaptionAndStatusLineTellThePr
   EXPECT_NE(std::find(resident.begin(), resident.end(), "StandardSymbolsPS"), resident.end());
 
   // Minimised: the icon at the bottom of the desktop, its caption under it.
-  s.Keys({"M-s", "r"});  // Run Minimized
+  s.Keys({"M-s"});
+  ASSERT_TRUE(s.Click("Run Minimized"));  // the item has no mnemonic any more
+  ASSERT_TRUE(s.Hides("Macro Files"));
   ASSERT_TRUE(s.Shows("Run Minimized"));
   s.Keys({"Tab", "Tab", "End"});
   ASSERT_TRUE(s.Shows("Fonts Selected:1")) << s.Screen();

@@ -66,7 +66,7 @@ class Terminal {
   void Keys(const std::string &key) { Tmux({"send-keys", "-t", "0", key}); }
   std::string Screen() {
     std::string text;
-    Tmux({"capture-pane", "-p", "-t", "0"}, &text);
+    Tmux({"capture-pane", "-p", "-t", "0", "-S", "-100"}, &text);
     return text;
   }
   // Waits a bounded time for the text to show.

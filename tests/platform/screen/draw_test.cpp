@@ -162,6 +162,17 @@ TEST(DrawTest, ListShowsSelectionAndScrollBarAndOpenMenuDropsDown) {
   ASSERT_TRUE(d.Find("✓ Type 1 Fonts", &row, &col)) << d.Text();
   EXPECT_TRUE(d.grid().At(row, col + 2).attrs & scr::kReverse);
   EXPECT_TRUE(d.grid().At(row, col + 7).attrs & scr::kUnderline);  // the 1
+  ASSERT_TRUE(d.Find("[-]", &row, &col));
+  EXPECT_FALSE(d.grid().At(row, col).attrs & scr::kReverse);
+
+  // Menu mode on the system menu (its popup closed) lights its box.
+  menu.systemMenu = true;
+  menu.barIndex = -1;
+  menu.popupOpen = false;
+  menu.items.clear();
+  Draw(&d, {w}, menu);
+  ASSERT_TRUE(d.Find("[-]", &row, &col));
+  EXPECT_TRUE(d.grid().At(row, col + 1).attrs & scr::kReverse);
 }
 
 TEST(DrawTest, MinimisedWindowShowsItsCaptionUnderItsIcon) {
