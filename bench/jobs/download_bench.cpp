@@ -3,7 +3,7 @@
 // wall time against bytes / rate, and the program's CPU time against the
 // wall time.
 //
-//   cmake -S . -B build-bench -DPAGELARK_BENCH=ON -DPAGELARK_TESTS=ON
+//   cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPAGELARK_BENCH=ON -DPAGELARK_TESTS=ON
 //   cmake --build build-bench --target pagelark_download_bench
 //   build-bench/bench/jobs/pagelark_download_bench
 #include <stdio.h>
@@ -23,7 +23,7 @@ namespace {
 const unsigned kRate = 11520;
 const char *const kFonts[][2] = {
     {"StandardSymbolsPS.pfb", "SYMBOL.PFB"},
-    {"lmss10.pfb", "LMSS10.PFB"},
+    {"URWGothic-Book.pfb", "GOTHIC.PFB"},
 };
 
 double CpuSeconds() {
