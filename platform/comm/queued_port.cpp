@@ -32,7 +32,7 @@ using std::chrono::milliseconds;
 constexpr int kErrorBackoffMs = 250;
 // A device that reports room and then takes nothing is asked again later.
 constexpr int kBusyBackoffMs = 10;
-// Longest slice of the test write's wait, between repaints.
+// Longest slice of the test write's and the close's waits, between repaints.
 constexpr int kServiceSliceMs = 100;
 // How long a status read of a full queue waits for room after CE_TXFULL, so
 // that a writer repeating its byte sleeps instead of spinning.
@@ -342,7 +342,13 @@ int QueuedPort::Close() {
         abort_ = true;
         break;
       }
-      changed_.wait_until(lock, deadline);
+      // The window stays painted while a slow printer takes the rest.
+      if (!changed_.wait_until(lock, std::min(deadline, Clock::now() + milliseconds(kServiceSliceMs)),
+                               [this] { return finished_; })) {
+        lock.unlock();
+        platform::ServiceFrontEnd(0);
+        lock.lock();
+      }
     }
   }
   if (stalled) {
