@@ -40,7 +40,9 @@ HeadlessFrontEnd::~HeadlessFrontEnd() {
   if (CurrentFrontEnd() == this) SetFrontEnd(nullptr);
 }
 
-void HeadlessFrontEnd::Then(std::function<void()> step) { state_->steps.push_back(std::move(step)); }
+void HeadlessFrontEnd::Then(std::function<void()> step) {
+  state_->steps.push_back(std::move(step));
+}
 
 void HeadlessFrontEnd::WhenBusy(std::function<bool()> step) {
   state_->busy.push_back(std::move(step));
@@ -73,7 +75,9 @@ void HeadlessFrontEnd::Wheel(int row, int col, bool up) {
   state_->Click(row, col, up ? MouseAction::WheelUp : MouseAction::WheelDown, false, false);
 }
 
-std::string HeadlessFrontEnd::Row(int row) const { return state_->screen.grid().RowText(row); }
+std::string HeadlessFrontEnd::Row(int row) const {
+  return state_->screen.grid().RowText(row);
+}
 
 std::string HeadlessFrontEnd::Screen() const {
   std::string out;
@@ -112,7 +116,9 @@ bool HeadlessFrontEnd::IsReverse(int row, int col) const {
   return (state_->screen.grid().At(row, col).attrs & screen::kReverse) != 0;
 }
 
-int HeadlessFrontEnd::beeps() const { return state_->beeps; }
+int HeadlessFrontEnd::beeps() const {
+  return state_->beeps;
+}
 
 void HeadlessFrontEnd::Resize(int columns, int rows) {
   state_->cols = columns;
@@ -144,8 +150,12 @@ void HeadlessFrontEnd::Idle(bool mayBlock) {
   if (!s.defaultExhausted) WaitForEvents(10);
 }
 
-void HeadlessFrontEnd::Refresh() { state_->screen.Render(state_->cols, state_->rows); }
+void HeadlessFrontEnd::Refresh() {
+  state_->screen.Render(state_->cols, state_->rows);
+}
 
-void HeadlessFrontEnd::Beep() { ++state_->beeps; }
+void HeadlessFrontEnd::Beep() {
+  ++state_->beeps;
+}
 
 }  // namespace platform

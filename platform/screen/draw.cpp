@@ -328,7 +328,8 @@ void DrawPopup(Painter *p, const MenuTrackView &t, const PopupBox &popup) {
     int row = popup.itemRows[i];
     if (item.separator) {
       p->Put(row, o.col, U'\u251C', kNormal, Role::Menu);
-      for (int col = o.col + 1; col < o.Right(); ++col) p->Put(row, col, U'\u2500', kNormal, Role::Menu);
+      for (int col = o.col + 1; col < o.Right(); ++col)
+        p->Put(row, col, U'\u2500', kNormal, Role::Menu);
       p->Put(row, o.Right(), U'\u2524', kNormal, Role::Menu);
       continue;
     }

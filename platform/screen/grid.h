@@ -28,12 +28,12 @@ enum class Role : uint8_t {
   Caption,          // caption bar of the active window
   CaptionInactive,  // caption bar of any other window
   MenuBar,
-  Menu,             // an open drop-down
+  Menu,  // an open drop-down
   Button,
   ListBox,
   ScrollBar,
   Icon,
-  Alert,            // the exclamation sign of a message box
+  Alert,  // the exclamation sign of a message box
 };
 
 struct Cell {
@@ -54,9 +54,7 @@ class Grid {
 
   int cols() const { return cols_; }
   int rows() const { return rows_; }
-  bool Inside(int row, int col) const {
-    return row >= 0 && row < rows_ && col >= 0 && col < cols_;
-  }
+  bool Inside(int row, int col) const { return row >= 0 && row < rows_ && col >= 0 && col < cols_; }
   // Out-of-range positions read as a blank desktop cell and ignore writes.
   const Cell &At(int row, int col) const;
   void Put(int row, int col, char32_t ch, uint16_t attrs, Role role);

@@ -16,12 +16,23 @@ KeyInput KeyFor(UINT vk, bool shift, bool ctrl, bool alt) {
     ch = ctrl ? 0 : static_cast<char>(vk);
   } else {
     switch (vk) {
-      case VK_SPACE: ch = ' '; break;
-      case VK_RETURN: ch = '\r'; break;
-      case VK_TAB: ch = '\t'; break;
-      case VK_ESCAPE: ch = 0x1B; break;
-      case VK_BACK: ch = 0x08; break;
-      default: break;
+      case VK_SPACE:
+        ch = ' ';
+        break;
+      case VK_RETURN:
+        ch = '\r';
+        break;
+      case VK_TAB:
+        ch = '\t';
+        break;
+      case VK_ESCAPE:
+        ch = 0x1B;
+        break;
+      case VK_BACK:
+        ch = 0x08;
+        break;
+      default:
+        break;
     }
   }
   return KeyInput{vk, ch, shift, ctrl, alt};
@@ -33,14 +44,20 @@ KeyInput KeyForChar(char ch, bool alt) {
   if (c >= 'A' && c <= 'Z') return KeyFor(c, true, false, alt);
   if (c >= '0' && c <= '9') return KeyFor(c, false, false, alt);
   switch (c) {
-    case ' ': return KeyFor(VK_SPACE, false, false, alt);
+    case ' ':
+      return KeyFor(VK_SPACE, false, false, alt);
     case '\r':
-    case '\n': return KeyFor(VK_RETURN, false, false, alt);
-    case '\t': return KeyFor(VK_TAB, false, false, alt);
-    case 0x1B: return KeyFor(VK_ESCAPE, false, false, alt);
+    case '\n':
+      return KeyFor(VK_RETURN, false, false, alt);
+    case '\t':
+      return KeyFor(VK_TAB, false, false, alt);
+    case 0x1B:
+      return KeyFor(VK_ESCAPE, false, false, alt);
     case 0x08:
-    case 0x7F: return KeyFor(VK_BACK, false, false, alt);
-    default: break;
+    case 0x7F:
+      return KeyFor(VK_BACK, false, false, alt);
+    default:
+      break;
   }
   return KeyInput{0, ch, false, false, alt};
 }

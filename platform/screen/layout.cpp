@@ -8,8 +8,12 @@
 namespace platform::screen {
 namespace {
 
-int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-int CeilDiv(int a, int b) { return -FloorDiv(-a, b); }
+int FloorDiv(int a, int b) {
+  return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+int CeilDiv(int a, int b) {
+  return -FloorDiv(-a, b);
+}
 
 bool IsFrame(ControlKind kind) {
   return kind == ControlKind::GroupBox || kind == ControlKind::ListBox;
@@ -40,7 +44,9 @@ int PopupEntryWidth(const MenuItemView &item) {
   return LabelWidth(item.text.substr(0, tab)) + 2 + LabelWidth(item.text.substr(tab + 1));
 }
 
-int Clamp(int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); }
+int Clamp(int v, int lo, int hi) {
+  return std::max(lo, std::min(v, hi));
+}
 
 void PlaceMenuBar(const WindowView &w, WindowBox *box) {
   box->menuRow = box->outer.row + 1;
@@ -215,7 +221,8 @@ DesktopLayout LayoutDesktop(const DesktopView &view, int cols, int rows) {
     if (w.iconic) {
       int captionCols = LabelWidth(w.caption);
       box.outer = Rect{rows - kIconRows - 1, iconCol, kIconRows, kIconCols};
-      box.iconCaption = Rect{rows - 1, iconCol, 1, std::max(0, std::min(captionCols, cols - iconCol))};
+      box.iconCaption =
+          Rect{rows - 1, iconCol, 1, std::max(0, std::min(captionCols, cols - iconCol))};
       iconCol += std::max(kIconCols, captionCols) + 2;
       layout.windows.push_back(std::move(box));
       continue;
@@ -241,7 +248,8 @@ DesktopLayout LayoutDesktop(const DesktopView &view, int cols, int rows) {
     if (w.hasSysMenu) box.sysBox = Rect{box.outer.row, box.outer.col + 1, 1, 3};
     if (w.hasMinimizeBox) box.minBox = Rect{box.outer.row, box.outer.Right() - 3, 1, 3};
     if (menu) PlaceMenuBar(w, &box);
-    box.client = Rect{box.outer.row + 1 + (menu ? 1 : 0), box.outer.col + 1, clientRows, clientCols};
+    box.client =
+        Rect{box.outer.row + 1 + (menu ? 1 : 0), box.outer.col + 1, clientRows, clientCols};
     placed[w.hwnd] = box.outer;
     layout.windows.push_back(std::move(box));
   }

@@ -20,8 +20,7 @@ struct Rect {
     return r >= row && r < row + rows && c >= col && c < col + cols;
   }
   bool Overlaps(const Rect &o) const {
-    return row < o.row + o.rows && o.row < row + rows && col < o.col + o.cols &&
-           o.col < col + cols;
+    return row < o.row + o.rows && o.row < row + rows && col < o.col + o.cols && o.col < col + cols;
   }
   int Bottom() const { return row + rows - 1; }
   int Right() const { return col + cols - 1; }
@@ -34,8 +33,8 @@ struct ControlBox {
 };
 
 struct MenuBarBox {
-  int col = 0;    // desktop column of the item's first cell
-  int cols = 0;   // label and a blank either side
+  int col = 0;   // desktop column of the item's first cell
+  int cols = 0;  // label and a blank either side
 };
 
 struct WindowBox {

@@ -90,7 +90,7 @@ void KeyMap::Load() {
     const char *name;
     char final;  // of "ESC [ 1 ; m X"
     UINT vk;
-  } cursor[] = {{"kUP", 'A', VK_UP},    {"kDN", 'B', VK_DOWN}, {"kRIT", 'C', VK_RIGHT},
+  } cursor[] = {{"kUP", 'A', VK_UP},    {"kDN", 'B', VK_DOWN},  {"kRIT", 'C', VK_RIGHT},
                 {"kLFT", 'D', VK_LEFT}, {"kHOM", 'H', VK_HOME}, {"kEND", 'F', VK_END}};
   for (const auto &k : cursor) {
     for (int m = 2; m <= 8; ++m) {

@@ -1,9 +1,9 @@
 #include "terminal/paint.h"
 
+#include <curses.h>
 #include <langinfo.h>
 
 #include <cstring>
-#include <curses.h>
 
 namespace platform::terminal {
 namespace {
@@ -22,11 +22,15 @@ enum Pair : short {
 
 short PairOf(Role role) {
   switch (role) {
-    case Role::Desktop: return kPairDesktop;
+    case Role::Desktop:
+      return kPairDesktop;
     case Role::Caption:
-    case Role::Icon: return kPairCaption;
-    case Role::Alert: return kPairAlert;
-    default: return kPairWindow;
+    case Role::Icon:
+      return kPairCaption;
+    case Role::Alert:
+      return kPairAlert;
+    default:
+      return kPairWindow;
   }
 }
 
@@ -35,19 +39,35 @@ short PairOf(Role role) {
 char AsciiStandIn(char32_t ch) {
   if (ch >= 0x20 && ch < 0x7F) return static_cast<char>(ch);
   switch (ch) {
-    case U'\u2500': case U'\u2550': return '-';
-    case U'\u2502': case U'\u2551': return '|';
-    case U'\u25B2': return '^';
-    case U'\u25BC': return 'v';
-    case U'\u2591': return ':';
-    case U'\u2588': case U'\u2592': return '#';
-    case U'\u2713': return '*';
-    case U'\u00AB': return '<';
-    case U'\u00BB': return '>';
-    case U'\u25BA': return '>';
-    case U'\u29D7': return 'X';
-    case U'\u2195': return '|';
-    default: break;
+    case U'\u2500':
+    case U'\u2550':
+      return '-';
+    case U'\u2502':
+    case U'\u2551':
+      return '|';
+    case U'\u25B2':
+      return '^';
+    case U'\u25BC':
+      return 'v';
+    case U'\u2591':
+      return ':';
+    case U'\u2588':
+    case U'\u2592':
+      return '#';
+    case U'\u2713':
+      return '*';
+    case U'\u00AB':
+      return '<';
+    case U'\u00BB':
+      return '>';
+    case U'\u25BA':
+      return '>';
+    case U'\u29D7':
+      return 'X';
+    case U'\u2195':
+      return '|';
+    default:
+      break;
   }
   if (ch >= 0x2500 && ch <= 0x257F) return '+';
   return '?';

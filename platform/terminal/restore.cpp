@@ -1,5 +1,6 @@
 #include "terminal/restore.h"
 
+#include <curses.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -7,7 +8,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <curses.h>
 
 #include "platform/platform.h"
 
@@ -44,11 +44,15 @@ void OnResize(int) {
   WakeWaiter();
 }
 
-void AtExit() { RestoreTerminal(); }
+void AtExit() {
+  RestoreTerminal();
+}
 
 }  // namespace
 
-void SaveTerminal() { haveTermios = tcgetattr(STDIN_FILENO, &savedTermios) == 0; }
+void SaveTerminal() {
+  haveTermios = tcgetattr(STDIN_FILENO, &savedTermios) == 0;
+}
 
 void SetResetSequence(const std::string &bytes) {
   resetLength = std::min(bytes.size(), sizeof resetBytes);
@@ -62,7 +66,7 @@ void InstallRestoreHandlers() {
   installed = true;
   std::atexit(AtExit);
   for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE}) {
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = OnCrash;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESETHAND;
@@ -77,13 +81,15 @@ void RestoreTerminal() {
 }
 
 void InstallResizeHandler() {
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = OnResize;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
   sigaction(SIGWINCH, &sa, nullptr);
 }
 
-bool TakeResize() { return resized.exchange(false); }
+bool TakeResize() {
+  return resized.exchange(false);
+}
 
 }  // namespace platform::terminal

@@ -4,6 +4,7 @@
 // waits; the screen is repainted only when the desktop changed.
 #include "platform/terminal.h"
 
+#include <curses.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <term.h>
@@ -13,7 +14,6 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <curses.h>
 
 #include "platform/platform.h"
 #include "screen/screen.h"

@@ -23,10 +23,18 @@ using pagelark::test::TempDir;
 using pagelark::test::VirtualPrinter;
 using screentest::StyledCell;
 
-bool Reverse(const StyledCell &c) { return c.reverse; }
-bool Plain(const StyledCell &c) { return !c.reverse; }
-bool Underlined(const StyledCell &c) { return c.underline; }
-bool NotUnderlined(const StyledCell &c) { return !c.underline; }
+bool Reverse(const StyledCell &c) {
+  return c.reverse;
+}
+bool Plain(const StyledCell &c) {
+  return !c.reverse;
+}
+bool Underlined(const StyledCell &c) {
+  return c.underline;
+}
+bool NotUnderlined(const StyledCell &c) {
+  return !c.underline;
+}
 
 // A font file of only a first segment whose header line names the font.
 std::string FontFileNamed(const std::string &name) {
@@ -50,8 +58,8 @@ TEST_P(PagelarkTerminalTest, APersonReadsTheWindowAndUsesEveryControl) {
   // The window as it starts, whole in 80 x 24, listing the fonts of the
   // directory it started in.
   ASSERT_TRUE(s.ShowsAll({"Pagelark", "Printers", "Special", "About", "Status", "Run Minimized",
-                       "PostScript Printer on LPT1:", ".../X11/Type1", "Fonts Selected:0",
-                       "C059-BdIta", "NimbusMonoPS-Bold", "Ok", "Cancel"}))
+                          "PostScript Printer on LPT1:", ".../X11/Type1", "Fonts Selected:0",
+                          "C059-BdIta", "NimbusMonoPS-Bold", "Ok", "Cancel"}))
       << s.Screen();
   std::vector<std::string> lines = s.Lines();
   ASSERT_EQ(lines.size(), 24u);
@@ -89,7 +97,7 @@ TEST_P(PagelarkTerminalTest, APersonReadsTheWindowAndUsesEveryControl) {
   EXPECT_TRUE(s.Shows("\u2713 PostScript Printer on LPT1:")) << s.Screen();
   s.Keys({"Right"});
   EXPECT_TRUE(s.ShowsAll({"Download PS Header", "Initialize Printer", "\u2713 Type 1 Fonts",
-                       "Macro Files", "Run Windowed"}))
+                          "Macro Files", "Run Windowed"}))
       << s.Screen();
   s.Keys({"Escape", "Escape"});
   EXPECT_TRUE(s.Hides("Download PS Header"));
@@ -117,9 +125,8 @@ TEST_P(PagelarkTerminalTest, APersonReadsTheWindowAndUsesEveryControl) {
   EXPECT_TRUE(s.Hides("Download PS Header")) << s.Screen();
 
   // About: by Alt+A, closed with Escape; by a click, closed by clicking its Ok.
-  const std::vector<std::string> about = {"About Pagelark", "Pagelark is a",
-                                          "Soft Font Downloader", "for Postscript Printers",
-                                          "v1.0 -- March 1992"};
+  const std::vector<std::string> about = {"About Pagelark", "Pagelark is a", "Soft Font Downloader",
+                                          "for Postscript Printers", "v1.0 -- March 1992"};
   s.Keys({"M-a"});
   EXPECT_TRUE(s.ShowsAll(about)) << s.Screen();
   s.Keys({"Escape"});
@@ -190,12 +197,14 @@ TEST(PagelarkDownloadTest, FontsGoToThePrinterWhileCaptionAndStatusLineTellThePr
   ASSERT_TRUE(s.Shows("Fonts Selected:1")) << s.Screen();
   s.Keys({"S-Down"});
   ASSERT_TRUE(s.Shows("Fonts Selected:2")) << s.Screen();
+  EXPECT_EQ(s.tmux().Format("#{window_bell_flag}"), "0\n");
   s.Keys({"Enter"});
   EXPECT_TRUE(s.ShowsAll({"Downloading D050000L", "Downloading font 1 of 2"})) << s.Screen();
   EXPECT_TRUE(s.ShowsAll({"Downloading StandardSymbolsPS", "Downloading font 2 of 2"}))
       << s.Screen();
   EXPECT_TRUE(s.ShowsAll({"Run Windowed", "Fonts Selected:0"}, 60000)) << s.Screen();
   EXPECT_TRUE(s.Hides("Downloading"));
+  EXPECT_EQ(s.tmux().Format("#{window_bell_flag}"), "1\n") << "the end of a download beeps";
   ASSERT_TRUE(printer.WaitForJobs(2));
   std::vector<pagelark::test::PrinterJob> jobs = printer.Jobs();
   ASSERT_EQ(jobs.size(), 2u);
@@ -231,6 +240,27 @@ TEST(PagelarkDownloadTest, FontsGoToThePrinterWhileCaptionAndStatusLineTellThePr
   EXPECT_EQ(s.TerminalLeftBehind(), "");
 }
 
+// Without colours the window keeps a clear look: no colour is ever set,
+// the active caption and the focus show in reverse.
+TEST(PagelarkLookTest, AMonochromeTerminalShowsCaptionAndFocusByAttributes) {
+  StartOptions options;
+  options.term = "xterm-mono";
+  Session s(options);
+  ASSERT_TRUE(s.Shows("Fonts Selected:0")) << s.Screen();
+  EXPECT_TRUE(s.CellOf("Pagelark", Reverse));
+  EXPECT_TRUE(s.CellOf("Ok", Reverse));
+  s.Keys({"Tab"});
+  EXPECT_TRUE(s.CellOf("Cancel", Reverse));
+  for (const screentest::StyledRow &row : s.tmux().CaptureStyled()) {
+    for (const StyledCell &cell : row) {
+      ASSERT_TRUE(cell.fg == -1 && cell.bg == -1) << "a colour at " << cell.ch;
+    }
+  }
+  s.Keys({"Escape"});
+  EXPECT_EQ(s.ExitCode(), 0);
+  EXPECT_EQ(s.TerminalLeftBehind(), "");
+}
+
 // Font names and directory names come from outside: an escape sequence in
 // either is shown with placeholders and never reaches the terminal (the
 // pane keeps its title, its screen and its colours).
@@ -246,7 +276,7 @@ TEST(PagelarkOutsideTextTest, EscapeSequencesInNamesAreShownNotObeyed) {
   std::string title = s.tmux().Format("#{pane_title}");
   const std::string placeholder = "\xEF\xBF\xBD";
   ASSERT_TRUE(s.ShowsAll({"D050000L", "Evil" + placeholder + "]2;owned" + placeholder,
-                       "[" + placeholder + "]2;x" + placeholder + "]"}))
+                          "[" + placeholder + "]2;x" + placeholder + "]"}))
       << s.Screen();
   EXPECT_TRUE(s.CellOf("Evil", [](const StyledCell &c) { return c.fg != 1 && !c.reverse; }));
   EXPECT_TRUE(s.CellOf(placeholder + "]2;owned", Reverse)) << "placeholders stand out";
@@ -302,28 +332,36 @@ TEST(PagelarkSignalTest, AHungUpTerminalEndsTheProgram) {
   EXPECT_TRUE(screentest::Eventually([&] { return kill(pid, 0) != 0; })) << "pagelark still runs";
 }
 
+// Runs pagelark without a terminal, with a runtime directory of its own
+// (no copy running elsewhere is found); returns its output.
+std::string RunAlone(const TempDir &dir, std::vector<std::string> args, int *status) {
+  std::string runtime = dir.Path() + "/run";
+  mkdir(runtime.c_str(), 0700);
+  args.insert(args.begin(), {"env", "XDG_RUNTIME_DIR=" + runtime, e2e::kPagelark});
+  return screentest::RunProgram(args, status);
+}
+
 // The command's own options, and a start that cannot be made.
 TEST(PagelarkCommandTest, OptionsAndStartsThatCannotBeMade) {
+  TempDir dir;
   int status = 0;
-  std::string out = screentest::RunProgram({e2e::kPagelark, "--help"}, &status);
+  std::string out = RunAlone(dir, {"--help"}, &status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_NE(out.find("Usage: pagelark [--profile FILE]"), std::string::npos) << out;
-  out = screentest::RunProgram({e2e::kPagelark, "--version"}, &status);
+  out = RunAlone(dir, {"--version"}, &status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(out, "pagelark 1.0\n");
-  out = screentest::RunProgram({e2e::kPagelark, "--no-such-option"}, &status);
+  out = RunAlone(dir, {"--no-such-option"}, &status);
   EXPECT_EQ(WEXITSTATUS(status), 2);
   EXPECT_NE(out.find("unknown or incomplete option: --no-such-option"), std::string::npos) << out;
 
-  TempDir dir;
   std::string profile = dir.Write("win.ini", "[devices]\r\nPostScript Printer=PSCRIPT,LPT1:\r\n");
-  out = screentest::RunProgram({e2e::kPagelark, "--profile", profile}, &status);  // no terminal
+  out = RunAlone(dir, {"--profile", profile}, &status);  // no terminal
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_NE(out.find("pagelark: cannot start: standard input and output must be a terminal"),
             std::string::npos)
       << out;
-  out = screentest::RunProgram({e2e::kPagelark, "--profile", dir.Path() + "/missing.ini"},
-                               &status);
+  out = RunAlone(dir, {"--profile", dir.Path() + "/missing.ini"}, &status);
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_NE(out.find("pagelark: cannot read the profile"), std::string::npos) << out;
 

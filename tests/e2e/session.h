@@ -106,8 +106,7 @@ class Session {
   pid_t Pid() const {
     std::string shell = tmux_.Format("#{pane_pid}");
     shell.pop_back();
-    std::string children =
-        screentest::ReadFile("/proc/" + shell + "/task/" + shell + "/children");
+    std::string children = screentest::ReadFile("/proc/" + shell + "/task/" + shell + "/children");
     return static_cast<pid_t>(std::atoi(children.c_str()));
   }
 

@@ -18,7 +18,9 @@ using platform::HeadlessFrontEnd;
 
 const char kProfile[] = "[devices]\r\nPostScript Printer=PSCRIPT,LPT1:\r\n";
 
-std::string FontJob(int index) { return ExpectedFontJob(kFonts[index].fileName); }
+std::string FontJob(int index) {
+  return ExpectedFontJob(kFonts[index].fileName);
+}
 
 void SelectSorted(std::initializer_list<int> indices) {
   std::vector<std::string> names;
@@ -81,8 +83,10 @@ TEST(DownloadTest, LocksFullyForOneFileAndKeepsCancelForSeveral) {
       HeadlessFrontEnd fe(80, 30);
       LOCKVIEW during{};
       fe.Then([&] {
-        if (files == 1) SelectSorted({0});
-        else SelectSorted({0, 1});
+        if (files == 1)
+          SelectSorted({0});
+        else
+          SelectSorted({0, 1});
         fe.Key(VK_RETURN);
       });
       fe.WhenBusy([&] {
@@ -173,8 +177,8 @@ TEST(DownloadTest, CancelDuringFileTwoOfFourFinishesItAndOkSendsExactlyTheRest) 
       ASSERT_EQ(jobs.size(), 2u);
       EXPECT_TRUE(jobs[0] == FontJob(0));
       EXPECT_TRUE(jobs[1] == FontJob(1));
-      EXPECT_EQ(SelectedEntries(), (std::vector<std::string>{kFonts[2].fontName,
-                                                             kFonts[3].fontName}));
+      EXPECT_EQ(SelectedEntries(),
+                (std::vector<std::string>{kFonts[2].fontName, kFonts[3].fontName}));
       EXPECT_EQ(ViewProgress(), (PROGRESS{"Pagelark", "Run Windowed", "2"}));
       EXPECT_EQ(fe.beeps(), 1);
       EXPECT_EQ(AppState.cancelRequested, 0);
@@ -223,18 +227,24 @@ TEST(DownloadTest, AnsweringTheCancelBoxWithCancelChangesNothing) {
 
 // Closing the window while several files go out is a confirmed cancel that
 // also ends the program once the file being sent is done and the port is
-// closed; a signal during a one-file download lets it finish.
+// closed. While Close is grayed (one file) Alt+F4 does nothing, but a signal
+// still ends the program once the download is done.
+enum class CloseBy { SystemMenu, AltF4, Signal };
+
 struct CloseCase {
   const char *name;
   int files;
-  bool bySignal;
+  CloseBy by;
   size_t jobsSent;  // parts between end-of-job characters
+  bool ends;        // the program ends after the download
 };
 
 const CloseCase kCloseCases[] = {
-    {"Close from the system menu, 3 files", 3, false, 2},
-    {"SIGTERM, 3 files", 3, true, 2},
-    {"SIGTERM, 1 file", 1, true, 1},
+    {"Close from the system menu, 3 files", 3, CloseBy::SystemMenu, 2, true},
+    {"Alt+F4, 3 files", 3, CloseBy::AltF4, 2, true},
+    {"SIGTERM, 3 files", 3, CloseBy::Signal, 2, true},
+    {"SIGTERM, 1 file", 1, CloseBy::Signal, 1, true},
+    {"Alt+F4, 1 file", 1, CloseBy::AltF4, 1, false},
 };
 
 TEST(DownloadTest, ClosingDuringADownloadEndsTheProgramAfterTheFileBeingSent) {
@@ -244,16 +254,20 @@ TEST(DownloadTest, ClosingDuringADownloadEndsTheProgramAfterTheFileBeingSent) {
       auto script = InstallScript();
       HeadlessFrontEnd fe(80, 30);
       fe.Then([&] {
-        if (c.files == 1) SelectSorted({0});
-        else SelectSorted({0, 1, 2});
+        if (c.files == 1)
+          SelectSorted({0});
+        else
+          SelectSorted({0, 1, 2});
         fe.Key(VK_RETURN);
       });
       bool canceledShown = false;
       fe.WhenBusy([&] {
         if (c.files > 1 && ItemText(IDC_STATUS) != "Downloading font 2 of 3") return false;
-        if (c.bySignal) {
+        if (c.by == CloseBy::Signal) {
           raise(SIGTERM);
           platform::WaitForEvents(100);  // the signal becomes a WM_CLOSE
+        } else if (c.by == CloseBy::AltF4) {
+          fe.Key(VK_F4, false, false, true);
         } else {
           SendMessage(MainWindow(), WM_SYSCOMMAND, SC_CLOSE, 0);
         }
@@ -264,15 +278,24 @@ TEST(DownloadTest, ClosingDuringADownloadEndsTheProgramAfterTheFileBeingSent) {
         EXPECT_NE(AppState.WorkBuffers, (HLOCAL)NULL);
         return true;
       });
+      bool stillRunning = false;
+      fe.Then([&] {
+        stillRunning = true;
+        EXPECT_EQ(ViewProgress(), (PROGRESS{"Pagelark", "Run Minimized", "0"}));
+        PostQuitMessage(0);
+      });
       EXPECT_EQ(RunProgram(fe, kProfile), 0) << c.name;
       EXPECT_EQ(canceledShown, c.files > 1) << c.name;
+      EXPECT_EQ(stillRunning, !c.ends) << c.name;
       bool framed = false;
       std::vector<std::string> jobs = SplitJobs(script->Written(), &framed);
       EXPECT_TRUE(framed) << c.name;
       EXPECT_EQ(jobs.size(), c.jobsSent) << c.name;
       EXPECT_EQ(script->calls.back().kind, CommCallKind::Close) << c.name;
-      EXPECT_EQ(MainWindow(), 0) << c.name;
-      EXPECT_EQ(AppState.WorkBuffers, (HLOCAL)NULL) << c.name;
+      if (c.ends) {
+        EXPECT_EQ(MainWindow(), 0) << c.name;
+        EXPECT_EQ(AppState.WorkBuffers, (HLOCAL)NULL) << c.name;
+      }
     });
   }
 }
@@ -323,8 +346,10 @@ TEST(DownloadTest, FailuresBeforeTheFirstFileReportAndLeaveTheWindowUsable) {
         if (c.printerTakesNothing) script->writeResults.push_back(0);
         HeadlessFrontEnd fe(80, 30);
         fe.Then([&] {
-          if (files == 1) SelectSorted({0});
-          else SelectSorted({0, 1});
+          if (files == 1)
+            SelectSorted({0});
+          else
+            SelectSorted({0, 1});
           SetDlgItemText(MainWindow(), IDC_COUNT, "7");
           if (c.noMemory) platform::FailNextAllocations(1);
           fe.Key(VK_RETURN);

@@ -165,8 +165,8 @@ TEST(PrinterFailureTest, APrinterThatStallsMidFileEndsTheJobAndOkResendsTheRest)
           << Describe(ViewLocks());
       EXPECT_EQ(ViewProgress().caption, "Pagelark");
       EXPECT_EQ(ViewProgress().status, "Run Windowed");
-      EXPECT_EQ(SelectedEntries(), (std::vector<std::string>{kFonts[0].fontName,
-                                                             kFonts[1].fontName}));
+      EXPECT_EQ(SelectedEntries(),
+                (std::vector<std::string>{kFonts[0].fontName, kFonts[1].fontName}));
       EXPECT_EQ(fe.beeps(), 0);
       ASSERT_TRUE(printer.SetOnline(true));
       fe.Key(VK_RETURN);  // the port was given back: it opens again
@@ -181,8 +181,7 @@ TEST(PrinterFailureTest, APrinterThatStallsMidFileEndsTheJobAndOkResendsTheRest)
       EXPECT_TRUE(jobs[2].bytes == ExpectedFontJob(kFonts[1].fileName));
       std::vector<std::string> resident = printer.ResidentFonts();
       for (int i = 0; i < 2; ++i) {
-        EXPECT_NE(std::find(resident.begin(), resident.end(), kFonts[i].fontName),
-                  resident.end());
+        EXPECT_NE(std::find(resident.begin(), resident.end(), kFonts[i].fontName), resident.end());
       }
       EXPECT_TRUE(SelectedEntries().empty());
       PostQuitMessage(0);
@@ -195,8 +194,8 @@ TEST(PrinterFailureTest, APrinterThatStallsMidFileEndsTheJobAndOkResendsTheRest)
 // "Downloading ": the caption is cut, the font goes out whole and is
 // resident under its full name.
 std::string RenameFont(const std::string &pfb, const std::string &from, const std::string &to) {
-  size_t length = (unsigned char)pfb[2] | (unsigned char)pfb[3] << 8 |
-                  (unsigned char)pfb[4] << 16 | (size_t)(unsigned char)pfb[5] << 24;
+  size_t length = (unsigned char)pfb[2] | (unsigned char)pfb[3] << 8 | (unsigned char)pfb[4] << 16 |
+                  (size_t)(unsigned char)pfb[5] << 24;
   std::string clear = pfb.substr(6, length);
   for (size_t at = 0; (at = clear.find(from, at)) != std::string::npos; at += to.size())
     clear.replace(at, from.size(), to);

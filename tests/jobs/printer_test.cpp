@@ -1,7 +1,7 @@
 // The jobs against the virtual printer (Ghostscript as a PostScript
 // printer): what the printer holds and prints afterwards.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -114,8 +114,8 @@ TEST(PrinterTest, ACancelDuringFileTwoOfFourLeavesTheRestForTheNextOk) {
       std::vector<pagelark::test::PrinterJob> jobs = printer.Jobs();
       ASSERT_EQ(jobs.size(), 2u);
       for (int i = 0; i < 2; ++i) EXPECT_TRUE(jobs[i].bytes == ExpectedFontJob(kFonts[i].fileName));
-      EXPECT_EQ(SelectedEntries(), (std::vector<std::string>{kFonts[2].fontName,
-                                                             kFonts[3].fontName}));
+      EXPECT_EQ(SelectedEntries(),
+                (std::vector<std::string>{kFonts[2].fontName, kFonts[3].fontName}));
       EXPECT_EQ(ViewProgress(), (PROGRESS{"Pagelark", "Run Minimized", "2"}));
       EXPECT_EQ(fe.beeps(), 1);
       fe.Key(VK_RETURN);
@@ -138,7 +138,8 @@ TEST(PrinterTest, TheHeaderStaysResidentForLaterJobsAndInitDropsEverything) {
   InChild([] {
     std::string dir = EnterFontDirectory(1);
     WriteFile(dir + "/CHECK.PS",
-              "%!\r\n/Win33Dict where {pop Win33Dict /bd known Win33Dict /CB known and} {false} ifelse\r\n"
+              "%!\r\n/Win33Dict where {pop Win33Dict /bd known Win33Dict /CB known and} {false} "
+              "ifelse\r\n"
               "{(HEADER-RESIDENT) print flush} {(HEADER-MISSING) print flush} ifelse\r\n");
     VirtualPrinter printer;
     HeadlessFrontEnd fe(80, 30);
@@ -221,7 +222,8 @@ TEST(PrinterTest, TheFontListJobPrintsTheResidentAndDiskFontsSortedWithTheMemory
       double lastX = 0, lastY = 0;
       for (const auto &s : pages[0].strings) {
         if (s.text.find("Fonts Resident in Printer") != std::string::npos) {
-          title = std::fabs(s.x - 90) < 1 && std::fabs(s.y - 720) < 1 && std::fabs(s.size - 11) < 0.5;
+          title =
+              std::fabs(s.x - 90) < 1 && std::fabs(s.y - 720) < 1 && std::fabs(s.size - 11) < 0.5;
         } else if (s.text.find("Remaining usable memory:") != std::string::npos) {
           memory = &s;
           memoryLine = s.text;
@@ -279,9 +281,10 @@ TEST(PrinterTest, BoxesOpenedDuringASlowSerialTransferLoseNoByte) {
     options.link = VirtualPrinter::Link::Pty;
     options.rate = 4000;
     VirtualPrinter printer(options);
-    std::string profile = "[devices]\r\nPostScript Printer=PSCRIPT,COM1:\r\n[ports]\r\n"
-                          "COM1:=115200,n,8,1,x\r\n[targets]\r\nCOM1:=" +
-                          printer.Address() + "\r\n";
+    std::string profile =
+        "[devices]\r\nPostScript Printer=PSCRIPT,COM1:\r\n[ports]\r\n"
+        "COM1:=115200,n,8,1,x\r\n[targets]\r\nCOM1:=" +
+        printer.Address() + "\r\n";
     HeadlessFrontEnd fe(80, 30);
     fe.Then([&] {
       PostMessage(MainWindow(), WM_COMMAND, IDM_MACRO, 0);

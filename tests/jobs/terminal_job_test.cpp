@@ -56,8 +56,9 @@ int RunCommand(const std::vector<std::string> &args, std::string *output = nullp
 class Terminal {
  public:
   explicit Terminal(const TempDir &dir)
-      : socket_("pagelark-jobs-" + std::to_string(getpid())), conf_(dir.Write("tmux.conf",
-          "set -g remain-on-exit on\nset -g escape-time 0\nset -g status off\n")) {}
+      : socket_("pagelark-jobs-" + std::to_string(getpid())),
+        conf_(dir.Write("tmux.conf",
+                        "set -g remain-on-exit on\nset -g escape-time 0\nset -g status off\n")) {}
   ~Terminal() { Tmux({"kill-server"}); }
 
   void Start(const std::string &command) {

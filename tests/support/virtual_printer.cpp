@@ -75,29 +75,6 @@ std::string ReadFile(const std::string &path) {
   return out.str();
 }
 
-TempDir::TempDir() {
-  const char *base = std::getenv("TMPDIR");
-  std::string templ = std::string(base && *base ? base : "/tmp") + "/pagelark-test-XXXXXX";
-  std::vector<char> buf(templ.begin(), templ.end());
-  buf.push_back('\0');
-  if (mkdtemp(buf.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = buf.data();
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
-std::string TempDir::Write(const std::string &name, const std::string &content) const {
-  std::string path = path_ + "/" + name;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << content;
-  if (!out) throw std::runtime_error("cannot write " + path);
-  return path;
-}
-
 std::string WriteProfile(const TempDir &dir, const std::string &port, const std::string &target,
                          const std::string &extra) {
   return dir.Write("win.ini", "[devices]\nPostScript Printer=PSCRIPT," + port + "\n\n[targets]\n" +

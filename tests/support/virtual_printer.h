@@ -34,23 +34,9 @@
 #include <thread>
 #include <vector>
 
+#include "temp_dir.h"
+
 namespace pagelark::test {
-
-// A private directory that is removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir &) = delete;
-  TempDir &operator=(const TempDir &) = delete;
-
-  const std::string &Path() const { return path_; }
-  // Writes a file below the directory and returns its full path.
-  std::string Write(const std::string &name, const std::string &content) const;
-
- private:
-  std::string path_;
-};
 
 // Writes a profile (WIN.INI format) into dir: a [devices] section with one
 // "PostScript Printer" on port, and a [targets] section mapping port to

@@ -35,11 +35,11 @@ Listing PrintFontList(const gstest::TempDir &dir, const std::string &setup) {
   listing.run =
       gstest::RunGhostscript(gstest::PrinterArgs({"--permit-file-read=fonts/", "-sDEVICE=txtwrite",
                                                   "-dTextFormat=0", "-sOutputFile=list.txt"}),
-                             stream, dir.path());
+                             stream, dir.Path());
   EXPECT_TRUE(listing.run.finished);
   EXPECT_EQ(listing.run.exitCode, 0) << listing.run.out << listing.run.err;
   EXPECT_EQ(listing.run.out.find("Error"), std::string::npos) << listing.run.out;
-  std::ifstream in(dir.path() + "/list.txt", std::ios::binary);
+  std::ifstream in(dir.Path() + "/list.txt", std::ios::binary);
   std::ostringstream xml;
   xml << in.rdbuf();
   listing.spans = gstest::ParseTxtwrite(xml.str());
@@ -210,7 +210,7 @@ const std::string kDisk("/D\0\0\0\0", 6);
 TEST(FontListDisk, DiskFontsMarkedAndSortedWithTheOthers) {
   gstest::TempDir dir;
   for (const char *file : {"fonts/Courier", "fonts/alpha", "fonts/Zeta-Disk", "fonts/1st"})
-    dir.Touch(file);
+    dir.Write(file, "");
   const Listing listing = PrintFontList(dir, OwnFontDirectory({"Courier", "Abc", "zed"}));
   EXPECT_EQ(ListedNames(Pages(listing.spans)),
             (std::vector<std::string>{"1st" + kDisk, "Abc", "Courier", "Courier" + kDisk,
@@ -220,7 +220,7 @@ TEST(FontListDisk, DiskFontsMarkedAndSortedWithTheOthers) {
 // A printer without filenameforall lists its memory only.
 TEST(FontListDisk, NoDiskListingWithoutFilenameforall) {
   gstest::TempDir dir;
-  dir.Touch("fonts/Courier");
+  dir.Write("fonts/Courier", "");
   const std::string hide =
       "/where { dup /filenameforall eq { pop false } { //where exec } ifelse } bind def\n";
   const Listing listing = PrintFontList(dir, hide + OwnFontDirectory({"Courier", "Abc"}));
@@ -236,7 +236,7 @@ TEST(FontListJob, LeavesNothingBehind) {
                              "{ userdict exch known or } forall =only (\\n) print flush\n" +
                              kEndOfJob;
   const auto result = gstest::RunGhostscript(
-      gstest::PrinterArgs({"-sDEVICE=txtwrite", "-sOutputFile=list.txt"}), stream, dir.path());
+      gstest::PrinterArgs({"-sDEVICE=txtwrite", "-sOutputFile=list.txt"}), stream, dir.Path());
   EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
   EXPECT_NE(result.out.find("LEFT false\n"), std::string::npos) << result.out;
 }

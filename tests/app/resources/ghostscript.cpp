@@ -81,24 +81,6 @@ std::string Attribute(const std::string &line, const std::string &name) {
 
 }  // namespace
 
-TempDir::TempDir() {
-  const char *base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/pagelark-ps-XXXXXX";
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-void TempDir::Touch(const std::string &relative) const {
-  const std::filesystem::path file = std::filesystem::path(path_) / relative;
-  std::filesystem::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary).flush();
-}
-
 GsResult RunGhostscript(const std::vector<std::string> &args, const std::string &input,
                         const std::string &dir) {
   int in[2], out[2], err[2];

@@ -5,25 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
+
 namespace gstest {
 
 // The PostScript end-of-job character that separates jobs on the stream.
 inline constexpr char kEndOfJob = '\x04';
 
-// A private directory, removed with everything in it at the end of scope.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir &) = delete;
-  TempDir &operator=(const TempDir &) = delete;
-  const std::string &path() const { return path_; }
-  // Creates an empty file (and its folder) below the directory.
-  void Touch(const std::string &relative) const;
-
- private:
-  std::string path_;
-};
+using pagelark::test::TempDir;
 
 struct GsResult {
   bool finished = false;  // false: killed at the time limit

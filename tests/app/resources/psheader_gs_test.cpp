@@ -51,7 +51,7 @@ TEST_P(HeaderPasswords, HeaderMakesWin33DictResident) {
           "userdict { pop false Before { 2 index eq or } forall\n"
           "  { pop } { ( ) print =only } ifelse } forall (\\n) print flush\n");
   const auto result =
-      gstest::RunGhostscript(gstest::PrinterArgs({"-dNODISPLAY"}), stream, dir.path());
+      gstest::RunGhostscript(gstest::PrinterArgs({"-dNODISPLAY"}), stream, dir.Path());
   ExpectClean(result);
   EXPECT_NE(result.out.find("RESIDENT true true true Win33Dict\n"), std::string::npos)
       << result.out;
@@ -95,9 +95,9 @@ TEST(HeaderDocument, TextLandsWhereTheProceduresPutIt) {
   const std::string stream = Job(Header("0")) + Job(kDocument);
   const auto result = gstest::RunGhostscript(
       gstest::PrinterArgs({"-sDEVICE=txtwrite", "-dTextFormat=0", "-sOutputFile=page.txt"}), stream,
-      dir.path());
+      dir.Path());
   ExpectClean(result);
-  const auto spans = gstest::ParseTxtwrite(ReadFile(dir.path() + "/page.txt"));
+  const auto spans = gstest::ParseTxtwrite(ReadFile(dir.Path() + "/page.txt"));
   auto find = [&](const std::string &text) -> const gstest::Span * {
     for (const auto &span : spans)
       if (span.text == text) return &span;
@@ -169,9 +169,9 @@ TEST(HeaderDocument, ShapesFillAndStrokeWhereAsked) {
   const std::string stream = Job(Header("0")) + Job(kDocument);
   const auto result = gstest::RunGhostscript(
       gstest::PrinterArgs({"-sDEVICE=pgmraw", "-r72", "-sOutputFile=page.pgm"}), stream,
-      dir.path());
+      dir.Path());
   ExpectClean(result);
-  const Grey page = ReadPgm(dir.path() + "/page.pgm");
+  const Grey page = ReadPgm(dir.Path() + "/page.pgm");
   ASSERT_EQ(page.width, 612);
   ASSERT_EQ(page.height, 792);
   const struct {
@@ -220,7 +220,7 @@ TEST_P(InitPasswords, InitEndsTheInterpreter) {
   const std::string init = pstext::WithPassword(pstext::ReadText("init.ps"), GetParam());
   const std::string stream = Job(Header(GetParam())) + Job(init) + Job("(AFTER) = flush\n");
   const auto result =
-      gstest::RunGhostscript(gstest::PrinterArgs({"-dNODISPLAY"}), stream, dir.path());
+      gstest::RunGhostscript(gstest::PrinterArgs({"-dNODISPLAY"}), stream, dir.Path());
   ExpectClean(result);
   EXPECT_EQ(result.out.find("AFTER"), std::string::npos) << result.out;
 }

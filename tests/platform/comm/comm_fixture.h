@@ -15,6 +15,7 @@
 
 #include "platform/comm.h"
 #include "platform/platform.h"
+#include "temp_dir.h"
 
 // A pty: the master is the printer's side, the slave path the port's target.
 // A second descriptor on the slave, opened before the driver takes the line,
@@ -71,25 +72,6 @@ class PrinterPty {
  private:
   int master_ = -1;
   int probe_ = -1;
-  std::string path_;
-};
-
-class CommTempDir {
- public:
-  CommTempDir() {
-    const char *base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/comm-test-XXXXXX";
-    path_ = mkdtemp(pattern.data()) ? pattern : "";
-  }
-  ~CommTempDir() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  CommTempDir(const CommTempDir &) = delete;
-  CommTempDir &operator=(const CommTempDir &) = delete;
-  std::string Join(const std::string &name) const { return path_ + "/" + name; }
-
- private:
   std::string path_;
 };
 

@@ -111,7 +111,7 @@ TEST(SocketTarget, ThatDoesNotAnswerDoesNotOpen) {
 }
 
 TEST(FileTarget, EachJobWritesTheFileAnew) {
-  CommTempDir dir;
+  pagelark::test::TempDir dir;
   const std::string path = dir.Join("printer.prn");
   UseTargets("LPT1:=file:" + path + "\nLPT3:=file://" + path + "\n");
   int16_t port = OpenComm("LPT1:", 2, 512);
@@ -130,7 +130,7 @@ TEST(FileTarget, EachJobWritesTheFileAnew) {
 }
 
 TEST(FileTarget, InADirectoryThatIsMissingDoesNotOpen) {
-  CommTempDir dir;
+  pagelark::test::TempDir dir;
   UseTargets("LPT1:=file:" + dir.Join("missing/printer.prn") + "\nLPT2:=relative/path\n");
   EXPECT_EQ(OpenComm("LPT1:", 2, 512), IE_HARDWARE);
   EXPECT_LT(OpenComm("LPT2:", 2, 512), 0);

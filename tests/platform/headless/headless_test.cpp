@@ -4,6 +4,10 @@
 #include "platform/headless.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
 
 #include "../screen/main_window.h"
 #include "app/ids.h"
@@ -16,14 +20,26 @@ using screentest::Commands;
 
 class HeadlessTest : public ::testing::Test {
  protected:
-  void SetUp() override { main_ = screentest::CreateMainWindow(); }
+  void SetUp() override {
+    // The main window announces itself as the running copy: in a runtime
+    // directory of this test's own, where no other test's program looks.
+    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+    main_ = screentest::CreateMainWindow();
+  }
   void TearDown() override {
     if (IsWindow(main_)) DestroyWindow(main_);
     MSG msg;
     while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
     }
+    std::error_code ec;
+    std::filesystem::remove_all(runtime_, ec);
+  }
+  static std::string MakeRuntimeDir() {
+    char dir[] = "/tmp/pagelark-run-XXXXXX";
+    return mkdtemp(dir) ? dir : "/tmp";
   }
   HWND main_ = 0;
+  std::string runtime_ = MakeRuntimeDir();
 };
 
 TEST_F(HeadlessTest, StepsRunOnePerWaitAndTheEndQuitsWith99) {

@@ -14,7 +14,6 @@
 
 #include "dos_fixture.h"
 #include "platform/kernel.h"
-#include "temp_dir.h"
 
 namespace {
 
@@ -52,7 +51,7 @@ class DosFindTest : public ::testing::Test {
 };
 
 TEST_F(DosFindTest, OrdinaryFilesAreFoundUnder8Dot3NamesThatOpenThem) {
-  CurrentDir here(dir_.path());
+  CurrentDir here(dir_.Path());
   std::vector<std::string> expected;
   for (const OrdinaryFile &file : kOrdinaryFiles) expected.push_back(file.shortName);
   EXPECT_EQ(FindAll("*.*"), expected);
@@ -80,25 +79,25 @@ TEST_F(DosFindTest, PatternsMatchThe8Dot3NameWithoutRegardToCase) {
       {"DUP*", {"DUP~1.PFB", "DUP~2.PFB"}},
       {"NimbusSans-Bold.pfb", {}},  // the long name is not the DOS name
   };
-  CurrentDir here(dir_.path());
+  CurrentDir here(dir_.Path());
   for (const Case &c : cases) EXPECT_EQ(FindAll(c.pattern), c.expected) << c.pattern;
   EXPECT_EQ(FindAll("*.pfb").size(), 12u);
 }
 
 TEST_F(DosFindTest, ADirectoryBeforeThePatternIsSearchedWithTheSameNames) {
-  CurrentDir here(dir_.path());
+  CurrentDir here(dir_.Path());
   std::vector<std::string> inPlace = FindAll("*.PFB");
   EXPECT_EQ(FindAll("*.PFB"), inPlace) << "names stay while the directory does not change";
   CurrentDir elsewhere("/");
-  EXPECT_EQ(FindAll(dir_.path() + "/*.PFB"), inPlace);
-  EXPECT_EQ(ReadWhole(dir_.path() + "/nimbus~2.pfb"), "NimbusSans-Italic.pfb");
+  EXPECT_EQ(FindAll(dir_.Path() + "/*.PFB"), inPlace);
+  EXPECT_EQ(ReadWhole(dir_.Path() + "/nimbus~2.pfb"), "NimbusSans-Italic.pfb");
 }
 
 TEST_F(DosFindTest, NothingFoundAndMissingDirectoriesAreReported) {
   find_t found{};
-  EXPECT_NE(_dos_findfirst((dir_.path() + "/*.PS").c_str(), _A_NORMAL, &found), 0u);
-  EXPECT_NE(_dos_findfirst((dir_.path() + "/missing/*.*").c_str(), _A_NORMAL, &found), 0u);
-  ASSERT_EQ(_dos_findfirst((dir_.path() + "/FONT.PFB").c_str(), _A_NORMAL, &found), 0u);
+  EXPECT_NE(_dos_findfirst((dir_.Path() + "/*.PS").c_str(), _A_NORMAL, &found), 0u);
+  EXPECT_NE(_dos_findfirst((dir_.Path() + "/missing/*.*").c_str(), _A_NORMAL, &found), 0u);
+  ASSERT_EQ(_dos_findfirst((dir_.Path() + "/FONT.PFB").c_str(), _A_NORMAL, &found), 0u);
   EXPECT_EQ(found.size, 8u);
   EXPECT_EQ(found.attrib, _A_NORMAL);
   EXPECT_GE(found.wr_date >> 9, 40) << "modified after 2020";
@@ -125,7 +124,7 @@ bool WaitUntilSettled(const std::string &directory) {
 // A file added right after a listing, or after a listing that is kept for
 // reuse, shows at once, and the aliases follow.
 TEST_F(DosFindTest, AddingAFileKeepsNoStaleName) {
-  CurrentDir here(dir_.path());
+  CurrentDir here(dir_.Path());
   for (bool settled : {false, true}) {
     std::filesystem::remove("NimbusMono-Regular.pfb");
     if (settled) {
@@ -152,7 +151,7 @@ TEST(DosFindFontsTest, LongFontNamesRoundTripThroughTheirAliases) {
     contentByRealName[entry.path().filename()] = ReadFile(entry.path());
   }
   ASSERT_FALSE(contentByRealName.empty());
-  CurrentDir here(dir.path());
+  CurrentDir here(dir.Path());
   std::vector<std::string> names = FindAll("*.PFB");
   ASSERT_EQ(names.size(), contentByRealName.size());
   std::set<std::string> opened;

@@ -11,6 +11,9 @@
 
 #include "temp_dir.h"
 
+using pagelark::test::CurrentDir;
+using pagelark::test::TempDir;
+
 // The ordinary files of the fixture; each holds its own name as content.
 struct OrdinaryFile {
   const char *realName;

@@ -5,7 +5,6 @@
 
 #include "dos_fixture.h"
 #include "platform/kernel.h"
-#include "temp_dir.h"
 
 namespace {
 
@@ -19,7 +18,7 @@ class FilesTest : public ::testing::Test {
 };
 
 TEST_F(FilesTest, NamesOpenWithoutRegardToCase) {
-  CurrentDir here(dir_.path());
+  CurrentDir here(dir_.Path());
   struct Case {
     std::string name;
     bool opens;
@@ -27,8 +26,8 @@ TEST_F(FilesTest, NamesOpenWithoutRegardToCase) {
       {"Data.BIN", true},
       {"DATA.BIN", true},
       {"data.bin", true},
-      {dir_.path() + "/DATA.bin", true},
-      {"../" + std::filesystem::path(dir_.path()).filename().string() + "/data.bin", true},
+      {dir_.Path() + "/DATA.bin", true},
+      {"../" + std::filesystem::path(dir_.Path()).filename().string() + "/data.bin", true},
       {"DATA.BI", false},
       {"missing/data.bin", false},
       {"", false},
@@ -50,7 +49,7 @@ TEST_F(FilesTest, NamesOpenWithoutRegardToCase) {
 }
 
 TEST_F(FilesTest, OnlyOrdinaryFilesOpen) {
-  CurrentDir here(dir_.path());
+  CurrentDir here(dir_.Path());
   for (const char *name : kOddEntries) {
     if (std::string(name) == ".hidden.pfb") continue;  // hidden, but an ordinary file
     OFSTRUCT info{};
@@ -64,7 +63,7 @@ TEST_F(FilesTest, OnlyOrdinaryFilesOpen) {
 }
 
 TEST_F(FilesTest, FilesOpenForReadingOnly) {
-  CurrentDir here(dir_.path());
+  CurrentDir here(dir_.Path());
   for (UINT style : {0x0001u, 0x0002u, 0x1000u}) {
     OFSTRUCT info{};
     EXPECT_EQ(OpenFile("data.bin", &info, style), HFILE_ERROR) << style;
@@ -76,7 +75,7 @@ TEST_F(FilesTest, FilesOpenForReadingOnly) {
 }
 
 TEST_F(FilesTest, SeeksFromEachOriginAndReadsWhatIsThere) {
-  CurrentDir here(dir_.path());
+  CurrentDir here(dir_.Path());
   HFILE file = _lopen("DATA.BIN", READ);
   ASSERT_NE(file, HFILE_ERROR);
   struct Case {

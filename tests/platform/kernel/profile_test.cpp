@@ -11,6 +11,9 @@
 #include "platform/platform.h"
 #include "temp_dir.h"
 
+using pagelark::test::CurrentDir;
+using pagelark::test::TempDir;
+
 namespace {
 
 const char kProfile[] =

@@ -30,7 +30,8 @@ struct Drawn {
     for (int r = 0; r < grid().rows(); ++r) {
       for (int c = 0; c + (int)needle.size() <= grid().cols(); ++c) {
         bool match = true;
-        for (size_t k = 0; k < needle.size() && match; ++k) match = grid().At(r, c + k).ch == needle[k];
+        for (size_t k = 0; k < needle.size() && match; ++k)
+          match = grid().At(r, c + k).ch == needle[k];
         if (match) {
           if (row) *row = r;
           if (col) *col = c;
@@ -54,16 +55,11 @@ TEST(DrawTest, MainWindowShowsItsFramesTextsAndMenuBar) {
   Drawn d;
   Draw(&d, {screentest::MainView()});
   const char *rows[] = {
-      "╔[-]             Pagelark             [▼]╗",
-      "║ Printers  Special                About ║",
-      "║ ┌ Status ─────────────────────────────┐║",
-      "║ │Run Minimized                        │║",
-      "║ ├─────────────────────────────────────┤║",
-      "║ │PostScript Printer on LPT1:          │║",
-      "║ ├──────────────────┬──────────────────┤║",
-      "║ │C:\\FONTS          │Fonts Selected:0  │║",
-      "║ └──────────────────┴──────────────────┘║",
-      "║ ┌──────────┐  ┌───────────────────────┐║",
+      "╔[-]             Pagelark             [▼]╗", "║ Printers  Special                About ║",
+      "║ ┌ Status ─────────────────────────────┐║", "║ │Run Minimized                        │║",
+      "║ ├─────────────────────────────────────┤║", "║ │PostScript Printer on LPT1:          │║",
+      "║ ├──────────────────┬──────────────────┤║", "║ │C:\\FONTS          │Fonts Selected:0  │║",
+      "║ └──────────────────┴──────────────────┘║", "║ ┌──────────┐  ┌───────────────────────┐║",
   };
   for (int r = 0; r < 10; ++r) {
     EXPECT_EQ(d.grid().RowText(r).substr(37 * 1), std::string(rows[r]) + " ") << d.Text();
@@ -83,7 +79,8 @@ TEST(DrawTest, LongTextsAreCutAtTheirControlsEdge) {
   Drawn d;
   Draw(&d, {w});
   EXPECT_EQ(d.grid().RowText(3).substr(37), "║ │" + std::string(36, 'S') + " │║ ");
-  EXPECT_EQ(d.grid().RowText(7).substr(37), "║ │" + std::string(18, 'P') + "│Fonts Selected:123│║ ");
+  EXPECT_EQ(d.grid().RowText(7).substr(37),
+            "║ │" + std::string(18, 'P') + "│Fonts Selected:123│║ ");
 }
 
 TEST(DrawTest, AboutAndCancelTextsShowEveryLineAndWrapBetweenWords) {
@@ -91,12 +88,14 @@ TEST(DrawTest, AboutAndCancelTextsShowEveryLineAndWrapBetweenWords) {
   main.active = false;
   WindowView about = screentest::ViewOf("AboutBox", 0x200, main.hwnd);
   about.caption = "About Pagelark";
-  about.controls[0].text = "Pagelark is a\nSoft Font Downloader\nfor Postscript Printers\n\nv1.0 -- March 1992";
+  about.controls[0].text =
+      "Pagelark is a\nSoft Font Downloader\nfor Postscript Printers\n\nv1.0 -- March 1992";
   Drawn d;
   Draw(&d, {main, about});
   int r0, c0;
   ASSERT_TRUE(d.Find("Pagelark is a", &r0, &c0)) << d.Text();
-  for (const char *line : {"Soft Font Downloader", "for Postscript Printers", "v1.0 -- March 1992"}) {
+  for (const char *line :
+       {"Soft Font Downloader", "for Postscript Printers", "v1.0 -- March 1992"}) {
     EXPECT_TRUE(d.Find(line)) << line << "\n" << d.Text();
   }
   EXPECT_TRUE(d.Find("About Pagelark"));
@@ -104,7 +103,8 @@ TEST(DrawTest, AboutAndCancelTextsShowEveryLineAndWrapBetweenWords) {
   WindowView cancel = screentest::ViewOf("CancelBox", 0x300, main.hwnd);
   cancel.controls[0].text = "Downloading will be canceled after current font has been downloaded";
   Draw(&d, {main, cancel});
-  for (const char *line : {"Downloading will be", "canceled after current", "font has been downloaded"}) {
+  for (const char *line :
+       {"Downloading will be", "canceled after current", "font has been downloaded"}) {
     EXPECT_TRUE(d.Find(line)) << line << "\n" << d.Text();
   }
   EXPECT_TRUE(d.Find("«   Ok   »"));
@@ -243,12 +243,21 @@ TEST(TextTest, Windows1252MapsToUnicode) {
     unsigned char byte;
     char32_t ch;
   };
-  const Case cases[] = {{'A', U'A'},         {0x80, U'\u20AC'}, {0x85, U'\u2026'},
-                        {0x8A, U'\u0160'},   {0x92, U'\u2019'}, {0x99, U'\u2122'},
-                        {0x9F, U'\u0178'},   {0xA0, U'\u00A0'}, {0xE9, U'\u00E9'},
-                        {0xFF, U'\u00FF'},   {0x81, scr::kPlaceholderChar},
-                        {0x9D, scr::kPlaceholderChar}, {0x1B, scr::kPlaceholderChar},
-                        {0x7F, scr::kPlaceholderChar}, {0x0A, scr::kPlaceholderChar}};
+  const Case cases[] = {{'A', U'A'},
+                        {0x80, U'\u20AC'},
+                        {0x85, U'\u2026'},
+                        {0x8A, U'\u0160'},
+                        {0x92, U'\u2019'},
+                        {0x99, U'\u2122'},
+                        {0x9F, U'\u0178'},
+                        {0xA0, U'\u00A0'},
+                        {0xE9, U'\u00E9'},
+                        {0xFF, U'\u00FF'},
+                        {0x81, scr::kPlaceholderChar},
+                        {0x9D, scr::kPlaceholderChar},
+                        {0x1B, scr::kPlaceholderChar},
+                        {0x7F, scr::kPlaceholderChar},
+                        {0x0A, scr::kPlaceholderChar}};
   for (const Case &c : cases) {
     EXPECT_EQ(scr::AnsiToUnicode(c.byte), c.ch) << (int)c.byte;
     if (c.ch != scr::kPlaceholderChar) {

@@ -47,7 +47,9 @@ TEST(LayoutTest, WindowsStayOnScreenAndKeepTheirPlaceWhereTheyFit) {
   }
 }
 
-bool IsFrame(ControlKind k) { return k == ControlKind::GroupBox || k == ControlKind::ListBox; }
+bool IsFrame(ControlKind k) {
+  return k == ControlKind::GroupBox || k == ControlKind::ListBox;
+}
 
 // No control covers another: only frames may share border cells, and no
 // text or button touches a frame's border.

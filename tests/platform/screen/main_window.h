@@ -30,8 +30,8 @@ inline LRESULT RecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
 }
 
 inline void InstallResources() {
-  static const RESOURCETABLE table = {nullptr,      0, MENU_TABLE, MENU_COUNT, DIALOG_TABLE,
-                                      DIALOG_COUNT, nullptr, 0, nullptr, 0};
+  static const RESOURCETABLE table = {nullptr,      0,       MENU_TABLE, MENU_COUNT, DIALOG_TABLE,
+                                      DIALOG_COUNT, nullptr, 0,          nullptr,    0};
   SetInstanceResources(kInstance, &table);
   static bool registered = false;
   if (registered) return;

@@ -4,6 +4,7 @@
 // from outside never acts on the terminal, and the terminal is given back
 // after a crash.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 
@@ -13,10 +14,10 @@
 
 namespace {
 
+using platform::KeyInput;
 using screentest::Eventually;
 using screentest::ReadFile;
 using screentest::Tmux;
-using platform::KeyInput;
 
 const std::string kDriver = TERM_DRIVER_PATH;
 
@@ -25,8 +26,8 @@ const std::string kDriver = TERM_DRIVER_PATH;
 std::string KeyLine(const KeyInput &k) {
   bool system = k.alt || k.vk == VK_F10;
   char line[128];
-  std::snprintf(line, sizeof line, "key vk=%u shift=%d ctrl=%d alt=%d ch=%d", k.vk, k.shift,
-                k.ctrl, system, static_cast<int>(static_cast<unsigned char>(k.ch)));
+  std::snprintf(line, sizeof line, "key vk=%u shift=%d ctrl=%d alt=%d ch=%d", k.vk, k.shift, k.ctrl,
+                system, static_cast<int>(static_cast<unsigned char>(k.ch)));
   return line;
 }
 
@@ -34,21 +35,25 @@ class TerminalTest : public ::testing::TestWithParam<const char *> {
  protected:
   void StartDriver(const std::string &extra = "") {
     log_ = tmux_.dir() + "/log";
-    tmux_.Start(kDriver + " " + log_ + " " + extra + "; echo driver-exit=$?; stty -a", GetParam());
+    // Its window announces itself as the running copy: in a runtime
+    // directory of its own, where no other test's program looks.
+    std::string runtime = tmux_.dir() + "/run";
+    mkdir(runtime.c_str(), 0700);
+    tmux_.Start(kDriver + " " + log_ + " " + extra + "; echo driver-exit=$?; stty -a", GetParam(),
+                80, 24, {"XDG_RUNTIME_DIR=" + runtime});
     ASSERT_TRUE(tmux_.WaitForText("Fonts Selected:")) << tmux_.Capture();
   }
   // Whether the driver has logged the line since the last MarkLog. The log
   // stays open in the driver, so it is read from an offset, never removed.
   bool LogHas(const std::string &line, int timeoutMs = 15000) {
     return Eventually(
-        [&] { return ReadFile(log_).find(line + "\n", logMark_) != std::string::npos; },
-        timeoutMs);
+        [&] { return ReadFile(log_).find(line + "\n", logMark_) != std::string::npos; }, timeoutMs);
   }
   void MarkLog() { logMark_ = ReadFile(log_).size(); }
   std::string LogSinceMark() { return ReadFile(log_).substr(logMark_); }
   // Waits for the driver to end and returns what the shell printed after it.
   std::string AfterExit() {
-    EXPECT_EQ(tmux_.WaitForExit(), 0) << tmux_.Capture();
+    EXPECT_TRUE(tmux_.WaitForEnd()) << tmux_.Capture();
     return tmux_.CaptureAll();
   }
   bool Sgr() const { return std::string(GetParam()) == "xterm-256color"; }
@@ -166,10 +171,11 @@ TEST(TerminalStartTest, SaysWhyWithoutAUsableTerminal) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_NE(out.find("standard input and output must be a terminal"), std::string::npos) << out;
 
-  tmux.Start(kDriver + " " + log, "no-such-terminal");
-  EXPECT_EQ(tmux.WaitForExit(), 1);
+  tmux.Start(kDriver + " " + log + "; echo driver-exit=$?", "no-such-terminal");
+  EXPECT_TRUE(tmux.WaitForEnd());
   out = tmux.CaptureAll();
   EXPECT_NE(out.find("unknown terminal type 'no-such-terminal'"), std::string::npos) << out;
+  EXPECT_NE(out.find("driver-exit=1"), std::string::npos) << out;
 }
 
 }  // namespace

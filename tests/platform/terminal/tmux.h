@@ -53,7 +53,8 @@ inline std::string RunProgram(const std::vector<std::string> &argv, int *status 
   std::string text;
   char buf[4096];
   ssize_t n;
-  while (rc == 0 && (n = read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+  while (rc == 0 && (n = read(out[0], buf, sizeof buf)) > 0)
+    text.append(buf, static_cast<size_t>(n));
   close(out[0]);
   int st = -1;
   if (rc == 0) waitpid(pid, &st, 0);
@@ -105,24 +106,39 @@ inline std::vector<StyledRow> ParseStyled(const std::string &text) {
       if (text[end] == 'm') {
         std::vector<int> params;
         std::stringstream list(text.substr(i + 2, end - i - 2));
-        for (std::string p; std::getline(list, p, ';');) params.push_back(p.empty() ? 0 : std::atoi(p.c_str()));
+        for (std::string p; std::getline(list, p, ';');)
+          params.push_back(p.empty() ? 0 : std::atoi(p.c_str()));
         if (params.empty()) params.push_back(0);
         for (size_t k = 0; k < params.size(); ++k) {
           int p = params[k];
-          if (p == 0) pen = StyledCell{};
-          else if (p == 1) pen.bold = true;
-          else if (p == 2) pen.dim = true;
-          else if (p == 4) pen.underline = true;
-          else if (p == 7) pen.reverse = true;
-          else if (p == 22) pen.bold = pen.dim = false;
-          else if (p == 24) pen.underline = false;
-          else if (p == 27) pen.reverse = false;
-          else if (p >= 30 && p <= 37) pen.fg = p - 30;
-          else if (p >= 90 && p <= 97) pen.fg = p - 90 + 8;
-          else if (p == 39) pen.fg = -1;
-          else if (p >= 40 && p <= 47) pen.bg = p - 40;
-          else if (p >= 100 && p <= 107) pen.bg = p - 100 + 8;
-          else if (p == 49) pen.bg = -1;
+          if (p == 0)
+            pen = StyledCell{};
+          else if (p == 1)
+            pen.bold = true;
+          else if (p == 2)
+            pen.dim = true;
+          else if (p == 4)
+            pen.underline = true;
+          else if (p == 7)
+            pen.reverse = true;
+          else if (p == 22)
+            pen.bold = pen.dim = false;
+          else if (p == 24)
+            pen.underline = false;
+          else if (p == 27)
+            pen.reverse = false;
+          else if (p >= 30 && p <= 37)
+            pen.fg = p - 30;
+          else if (p >= 90 && p <= 97)
+            pen.fg = p - 90 + 8;
+          else if (p == 39)
+            pen.fg = -1;
+          else if (p >= 40 && p <= 47)
+            pen.bg = p - 40;
+          else if (p >= 100 && p <= 107)
+            pen.bg = p - 100 + 8;
+          else if (p == 49)
+            pen.bg = -1;
           else if ((p == 38 || p == 48) && k + 2 < params.size() && params[k + 1] == 5) {
             (p == 38 ? pen.fg : pen.bg) = params[k + 2];
             k += 2;
@@ -184,9 +200,19 @@ class Tmux {
   // the given variables (NAME=value) set inside it.
   void Start(const std::string &command, const std::string &term, int cols = 80, int rows = 24,
              const std::vector<std::string> &env = {}) {
-    std::vector<std::string> args = {"tmux",       "-S", socket_, "-f", dir_ + "/tmux.conf",
-                                     "new-session", "-d", "-x",    std::to_string(cols),
-                                     "-y",          std::to_string(rows), "env", "TERM=" + term};
+    std::vector<std::string> args = {"tmux",
+                                     "-S",
+                                     socket_,
+                                     "-f",
+                                     dir_ + "/tmux.conf",
+                                     "new-session",
+                                     "-d",
+                                     "-x",
+                                     std::to_string(cols),
+                                     "-y",
+                                     std::to_string(rows),
+                                     "env",
+                                     "TERM=" + term};
     args.insert(args.end(), env.begin(), env.end());
     args.insert(args.end(), {"sh", "-c", command});
     RunProgram(args);
@@ -224,17 +250,11 @@ class Tmux {
   std::string Format(const std::string &format) const {
     return Command({"display", "-p", "-t", "0", format});
   }
-  // The exit status of the pane's command once it has ended; -1 when it
-  // still runs after timeoutMs.
-  int WaitForExit(int timeoutMs = 15000) const {
-    std::string state;
-    bool ended = Eventually(
-        [&] {
-          state = Format("#{pane_dead} #{pane_dead_status}");
-          return state.rfind("1 ", 0) == 0;
-        },
-        timeoutMs);
-    return ended ? std::atoi(state.c_str() + 2) : -1;
+  // Waits for the pane's command to end. (Its exit status is not asked of
+  // tmux, which loses it now and then for a command that ends at once: a
+  // command that matters echoes its own.)
+  bool WaitForEnd(int timeoutMs = 15000) const {
+    return Eventually([&] { return Format("#{pane_dead}") == "1\n"; }, timeoutMs);
   }
 
  private:

@@ -1,0 +1,39 @@
+// Private directories for tests.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace pagelark::test {
+
+// A private directory that is removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir &) = delete;
+  TempDir &operator=(const TempDir &) = delete;
+
+  const std::string &Path() const { return path_; }
+  std::string Join(const std::string &name) const { return path_ + "/" + name; }
+  // Writes a file (and its folders) below the directory and returns its
+  // full path.
+  std::string Write(const std::string &name, const std::string &content) const;
+
+ private:
+  std::string path_;
+};
+
+// Makes a directory current for the life of the object.
+class CurrentDir {
+ public:
+  explicit CurrentDir(const std::string &path);
+  ~CurrentDir();
+  CurrentDir(const CurrentDir &) = delete;
+  CurrentDir &operator=(const CurrentDir &) = delete;
+
+ private:
+  std::filesystem::path saved_;
+};
+
+}  // namespace pagelark::test
