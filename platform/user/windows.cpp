@@ -382,6 +382,8 @@ HCURSOR SetCursor(HCURSOR cursor) {
   if (D().waitCursor != wait) {
     D().waitCursor = wait;
     Touch();
+    // A cursor shows at once, before the work it announces.
+    if (platform::FrontEnd *fe = platform::CurrentFrontEnd()) fe->Refresh();
   }
   return old;
 }

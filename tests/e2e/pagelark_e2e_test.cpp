@@ -81,14 +81,18 @@ TEST_P(PagelarkTerminalTest, APersonReadsTheWindowAndUsesEveryControl) {
   EXPECT_TRUE(s.CellOf("C059-BdIta", Underlined));
   // In the font list, Shift with the arrows, End and Home extends the
   // selection from where it started.
+  int fonts = 0;
+  for (const auto &entry : std::filesystem::directory_iterator(e2e::kDebianFonts)) {
+    fonts += entry.path().extension() == ".pfb";
+  }
   s.Keys({"Home"});
-  EXPECT_TRUE(s.Shows("Fonts Selected:1"));
+  EXPECT_TRUE(s.Shows("Fonts Selected:1 "));
   s.Keys({"S-Down", "S-Down"});
-  EXPECT_TRUE(s.Shows("Fonts Selected:3")) << s.Screen();
+  EXPECT_TRUE(s.Shows("Fonts Selected:3 ")) << s.Screen();
   s.Keys({"S-End"});
-  EXPECT_TRUE(s.Shows("Fonts Selected:35")) << s.Screen();
+  EXPECT_TRUE(s.Shows("Fonts Selected:" + std::to_string(fonts))) << s.Screen();
   s.Keys({"S-Home"});
-  EXPECT_TRUE(s.Shows("Fonts Selected:1")) << s.Screen();
+  EXPECT_TRUE(s.Shows("Fonts Selected:1 ")) << s.Screen();
   s.Keys({"Tab", "Tab"});
   EXPECT_TRUE(s.CellOf("Ok", Reverse));
 
@@ -121,8 +125,13 @@ TEST_P(PagelarkTerminalTest, APersonReadsTheWindowAndUsesEveryControl) {
   EXPECT_TRUE(s.Shows("\u2713 PostScript Printer on LPT1:")) << s.Screen();
   ASSERT_TRUE(s.Click("Special"));
   EXPECT_TRUE(s.Shows("Download PS Header")) << s.Screen();
-  s.tmux().Bytes(screentest::MouseBytes(std::string(GetParam()) == "xterm-256color", 0, 12, 2));
+  const bool sgr = std::string(GetParam()) == "xterm-256color";
+  s.tmux().Bytes(screentest::MouseBytes(sgr, 0, 12, 2));  // on the desktop
   EXPECT_TRUE(s.Hides("Download PS Header")) << s.Screen();
+  ASSERT_TRUE(s.Click("[-]"));
+  EXPECT_TRUE(s.ShowsAll({"Restore", "Close", "Alt+F4"})) << s.Screen();
+  s.tmux().Bytes(screentest::MouseBytes(sgr, 0, 12, 2));
+  EXPECT_TRUE(s.Hides("Alt+F4")) << s.Screen();
 
   // About: by Alt+A, closed with Escape; by a click, closed by clicking its Ok.
   const std::vector<std::string> about = {"About Pagelark", "Pagelark is a", "Soft Font Downloader",
@@ -303,21 +312,29 @@ TEST(PagelarkKeysTest, EscapeAloneIsNotTakenAsTheStartOfAnAltKey) {
   EXPECT_EQ(s.ExitCode(), 0);
 }
 
-// SIGINT (Ctrl+C), SIGTERM and SIGHUP close the main window as its Close
-// item would: the program ends with 0 and gives the terminal back.
-TEST(PagelarkSignalTest, CloseSignalsEndTheProgramAndGiveTheTerminalBack) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+// Alt+F4, SIGINT (Ctrl+C), SIGTERM and SIGHUP close the main window as its
+// Close item would: the program ends with 0 and gives the terminal back.
+TEST(PagelarkSignalTest, EveryCloseEndsTheProgramAndGivesTheTerminalBack) {
+  struct Way {
+    const char *name;
+    const char *key;  // or
+    int signal;
+  } ways[] = {{"Alt+F4", "M-F4", 0},
+              {"Ctrl+C", "C-c", 0},
+              {"SIGTERM", nullptr, SIGTERM},
+              {"SIGHUP", nullptr, SIGHUP}};
+  for (const Way &way : ways) {
     Session s;
     ASSERT_TRUE(s.Shows("Fonts Selected:0"));
-    if (sig == SIGINT) {
-      s.Keys({"C-c"});
+    if (way.key) {
+      s.Keys({way.key});
     } else {
       pid_t pid = s.Pid();
       ASSERT_GT(pid, 0);
-      kill(pid, sig);
+      kill(pid, way.signal);
     }
-    EXPECT_EQ(s.ExitCode(), 0) << strsignal(sig) << "\n" << s.tmux().CaptureAll();
-    EXPECT_EQ(s.TerminalLeftBehind(), "") << strsignal(sig);
+    EXPECT_EQ(s.ExitCode(), 0) << way.name << "\n" << s.tmux().CaptureAll();
+    EXPECT_EQ(s.TerminalLeftBehind(), "") << way.name;
   }
 }
 

@@ -84,6 +84,23 @@ TEST_F(HeadlessTest, ScreenShowsTheMainWindowBeforeTheFirstStep) {
   EXPECT_TRUE(fe.Find("Fonts Selected:")) << screen;
 }
 
+// The hourglass shows as soon as it is set, before the work it announces
+// (which paints nothing until it ends): in the caption of the active window.
+TEST_F(HeadlessTest, TheHourglassShowsAtOnceInTheCaption) {
+  HeadlessFrontEnd fe;
+  std::string during, after;
+  fe.Then([&] {
+    SetCursor(LoadCursor(0, IDC_WAIT));
+    during = fe.Row(0);
+    SetCursor(LoadCursor(0, IDC_ARROW));
+    after = fe.Row(0);
+    PostQuitMessage(0);
+  });
+  screentest::RunLoop(main_);
+  EXPECT_NE(during.find("\u29D7 Pagelark"), std::string::npos) << during;
+  EXPECT_EQ(after.find("\u29D7"), std::string::npos) << after;
+}
+
 // Keys and clicks reach the window as the same commands.
 TEST_F(HeadlessTest, ClicksAndKeysGiveTheCommands) {
   struct Case {
