@@ -30,6 +30,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -141,6 +142,11 @@ class VirtualPrinter {
   bool online_ = true;
   bool exited_ = false;
 };
+
+// Test names show the link by name.
+inline void PrintTo(VirtualPrinter::Link link, std::ostream *out) {
+  *out << (link == VirtualPrinter::Link::Pty ? "Pty" : "Socket");
+}
 
 // Parses txtwrite output (-dTextFormat=0) into strings with positions on a
 // page of the given height in points.

@@ -100,7 +100,7 @@ std::string DefineFont(const std::string &name, bool resident) {
 }
 
 std::string LinkName(const ::testing::TestParamInfo<VirtualPrinter::Link> &link) {
-  return link.param == VirtualPrinter::Link::Pty ? "Pty" : "Socket";
+  return ::testing::PrintToString(link.param);
 }
 
 class VirtualPrinterLinks : public ::testing::TestWithParam<VirtualPrinter::Link> {};

@@ -66,6 +66,8 @@ struct Link {
   const char *portName;
 };
 
+void PrintTo(const Link &link, std::ostream *out) { *out << link.name; }
+
 class DownloadTest : public TransmitTest, public ::testing::WithParamInterface<Link> {};
 
 TEST_P(DownloadTest, FontsArriveWholeAndStayResident) {
