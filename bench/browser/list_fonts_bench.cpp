@@ -18,13 +18,7 @@
 #include "app/state.h"
 #include "browser/browser.h"
 #include "platform/resources.h"
-
-APPSTATE AppState;
-LPSTR fileName;
-LPSTR fileSpec;
-LPSTR portName;
-LPSTR textA;
-LPSTR textB;
+#include "temp_dir.h"
 
 namespace {
 
@@ -99,9 +93,8 @@ int main(int argc, char **argv) {
     fprintf(stderr, "no Type 1 fonts: install gsfonts and texlive-fonts-recommended\n");
     return 1;
   }
-  std::string pattern = (fs::temp_directory_path() / "list-fonts-bench-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) return 1;
-  fs::path dir = pattern;
+  pagelark::test::TempDir temp;
+  fs::path dir = temp.Path();
   for (int i = 0; i < counts.front(); i++)
     fs::copy_file(fonts[i % fonts.size()], dir / FileName(i));
   fs::current_path(dir);
@@ -132,6 +125,5 @@ int main(int argc, char **argv) {
   }
 
   fs::current_path("/");
-  fs::remove_all(dir);
   return 0;
 }

@@ -4,48 +4,21 @@
 // 80 x 24, with font lists of several lengths. A download changes the
 // caption and the status line once a file; a list scrolled by the wheel
 // repaints once a step. Prints microseconds per repaint.
-#include <time.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "app/resources.h"
-#include "platform/desktop.h"
-#include "platform/user.h"
+#include "clock.h"
+#include "main_window.h"
 #include "screen/screen.h"
+#include "temp_dir.h"
 
 namespace {
 
-constexpr HINSTANCE kInstance = 1;
-
-LRESULT Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
-double Now() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec + ts.tv_nsec / 1e9;
-}
-
+// The main window as the program fills it, its font list holding fonts
+// entries.
 HWND MainWindow(int fonts) {
-  static const RESOURCETABLE table = {nullptr,      0,       MENU_TABLE, MENU_COUNT, DIALOG_TABLE,
-                                      DIALOG_COUNT, nullptr, 0,          nullptr,    0};
-  SetInstanceResources(kInstance, &table);
-  static bool registered = false;
-  if (!registered) {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = Proc;
-    wc.cbWndExtra = DLGWINDOWEXTRA;
-    wc.hInstance = kInstance;
-    wc.lpszClassName = "Pagelark";
-    registered = RegisterClass(&wc) != 0;
-  }
-  HWND hwnd = CreateDialog(kInstance, "Pagelark", 0, nullptr);
-  SetDlgItemText(hwnd, 17, "Run Minimized");
-  SetDlgItemText(hwnd, 15, "PostScript Printer on LPT1:");
-  SetDlgItemText(hwnd, 14, "C:\\FONTS");
+  HWND hwnd = screentest::CreateMainWindow();
   char name[40];
   for (int i = 0; i < fonts; ++i) {
     std::snprintf(name, sizeof name, "NimbusSans-Font%05d", i);
@@ -57,12 +30,12 @@ HWND MainWindow(int fonts) {
 // Repaints after each change made by change(i); returns microseconds a repaint.
 template <typename Change>
 double PerRepaint(platform::screen::Screen &screen, int rounds, Change change) {
-  double start = Now();
+  double start = Seconds();
   for (int i = 0; i < rounds; ++i) {
     change(i);
     screen.Render(80, 24);
   }
-  return (Now() - start) / rounds * 1e6;
+  return (Seconds() - start) / rounds * 1e6;
 }
 
 }  // namespace
@@ -70,8 +43,8 @@ double PerRepaint(platform::screen::Screen &screen, int rounds, Change change) {
 int main(int argc, char **argv) {
   int rounds = argc > 1 ? std::atoi(argv[1]) : 2000;
   // The one-copy channel of a window of class Pagelark: kept private.
-  char runtime[] = "/tmp/pagelark-bench-XXXXXX";
-  if (mkdtemp(runtime)) setenv("XDG_RUNTIME_DIR", runtime, 1);
+  pagelark::test::TempDir runtime;
+  setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
   std::printf("%-8s %24s %24s\n", "fonts", "status change (us)", "wheel step (us)");
   for (int fonts : {35, 500, 5000}) {
     HWND hwnd = MainWindow(fonts);
@@ -89,7 +62,5 @@ int main(int argc, char **argv) {
     std::printf("%-8d %24.1f %24.1f\n", fonts, status, wheel);
     DestroyWindow(hwnd);
   }
-  rmdir((std::string(runtime) + "/wm-classes").c_str());
-  rmdir(runtime);
   return 0;
 }

@@ -1,9 +1,5 @@
 #include "bench_program.h"
 
-#include <sys/resource.h>
-
-#include <chrono>
-
 #include "app/ids.h"
 #include "app/state.h"
 #include "platform/platform.h"
@@ -36,15 +32,4 @@ int RunFontJob(const char *path) {
   WriteComm(port, &eoj, 1);
   CloseComm(port);
   return result;
-}
-
-double Seconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double CpuSeconds() {
-  rusage usage;
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }

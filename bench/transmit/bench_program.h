@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "clock.h"
 #include "transmit/transmit.h"
 
 // Installs the string table and the profile text (its [targets] section).
@@ -13,5 +14,3 @@ void SetUpProgram(const std::string &profile);
 // character and closes the port. The sender's result, or 0 when the port
 // failed.
 int RunFontJob(const char *path);
-double Seconds();     // a steady clock
-double CpuSeconds();  // user and system time of the whole process

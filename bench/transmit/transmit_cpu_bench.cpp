@@ -14,6 +14,7 @@
 #include <string>
 
 #include "bench_program.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -56,9 +57,8 @@ constexpr int kSlicesPerSecond = 20;
 int main(int argc, char **argv) {
   std::filesystem::path font = argc > 1 ? argv[1] : kDefaultFont;
   long rate = argc > 2 ? std::atol(argv[2]) : 4096;
-  char pattern[] = "/tmp/transmit-cpu-XXXXXX";
-  if (!mkdtemp(pattern)) return 1;
-  std::string pipePath = std::string(pattern) + "/printer";
+  pagelark::test::TempDir temp;
+  std::string pipePath = temp.Join("printer");
   if (mkfifo(pipePath.c_str(), 0600) != 0) return 1;
   // Hold the pipe open and make its buffer one page before anyone writes.
   int hold = open(pipePath.c_str(), O_RDWR);
@@ -85,7 +85,6 @@ int main(int argc, char **argv) {
   waitpid(printer, &status, 0);
   double wall = Seconds() - wall0;
   double cpu = CpuSeconds() - cpu0;
-  std::filesystem::remove_all(pattern);
   std::printf("font %s (%ju bytes), printer at %ld bytes/s, result %d\n", font.c_str(),
               static_cast<uintmax_t>(std::filesystem::file_size(font)), rate, result);
   std::printf("wall %.2f s, cpu %.3f s, cpu/wall %.4f\n", wall, cpu, cpu / wall);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bench_program.h"
+#include "temp_dir.h"
 
 extern char **environ;
 
@@ -33,9 +34,8 @@ bool RunT1ascii(const std::string &in, const std::string &out) {
 int main(int argc, char **argv) {
   std::filesystem::path font = std::filesystem::canonical(argc > 1 ? argv[1] : kDefaultFont);
   int jobs = argc > 2 ? std::atoi(argv[2]) : 20;
-  char pattern[] = "/tmp/transmit-speed-XXXXXX";
-  if (!mkdtemp(pattern)) return 1;
-  std::string sink = std::string(pattern) + "/printer.prn";
+  pagelark::test::TempDir temp;
+  std::string sink = temp.Join("printer.prn");
   SetUpProgram("[targets]\nLPT1:=file:" + sink + "\n");
   std::filesystem::current_path(font.parent_path());
   double fontBytes = static_cast<double>(std::filesystem::file_size(font));
@@ -50,14 +50,13 @@ int main(int argc, char **argv) {
   double cpu = (CpuSeconds() - cpu0) / jobs;
   double portBytes = static_cast<double>(std::filesystem::file_size(sink));
 
-  std::string ascii = std::string(pattern) + "/font.pfa";
+  std::string ascii = temp.Join("font.pfa");
   double t0 = Seconds();
   for (int i = 0; i < jobs; ++i) {
     if (!RunT1ascii(font.string(), ascii)) return 1;
   }
   double t1 = (Seconds() - t0) / jobs;
   double asciiBytes = static_cast<double>(std::filesystem::file_size(ascii));
-  std::filesystem::remove_all(pattern);
 
   std::printf("font %s: %.0f bytes; %d jobs each\n", font.c_str(), fontBytes, jobs);
   std::printf(

@@ -2,7 +2,6 @@
 // job polling with PeekMessage (as a transfer does while a slow printer
 // takes nothing), each for a few seconds, with the built-in front end.
 // Prints the CPU time as a share of the wall time.
-#include <sys/resource.h>
 #include <sys/timerfd.h>
 #include <time.h>
 #include <unistd.h>
@@ -10,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "clock.h"
 #include "platform/desktop.h"
 #include "platform/platform.h"
 #include "platform/resources.h"
@@ -34,19 +34,6 @@ const RESOURCETABLE kTable = {nullptr, 0, nullptr, 0, &kDialog, 1, nullptr, 0, n
 
 LRESULT Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
-double Now() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec + ts.tv_nsec / 1e9;
-}
-
-double CpuSeconds() {
-  rusage ru;
-  getrusage(RUSAGE_SELF, &ru);
-  return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec +
-         (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
 
 void Report(const char *what, double wall, double cpu) {
@@ -78,25 +65,25 @@ int main(int argc, char **argv) {
     uint64_t expirations;
     if (read(timer, &expirations, sizeof expirations) > 0) PostQuitMessage(0);
   });
-  double wall0 = Now(), cpu0 = CpuSeconds();
+  double wall0 = Seconds(), cpu0 = CpuSeconds();
   MSG msg;
   while (GetMessage(&msg, 0, 0, 0)) {
     if (!IsDialogMessage(main, &msg)) DispatchMessage(&msg);
   }
-  Report("idle main loop (GetMessage)", Now() - wall0, CpuSeconds() - cpu0);
+  Report("idle main loop (GetMessage)", Seconds() - wall0, CpuSeconds() - cpu0);
   platform::RemoveWaitSource(timer);
   close(timer);
 
   // A job pumping messages while it waits.
-  wall0 = Now();
+  wall0 = Seconds();
   cpu0 = CpuSeconds();
   long polls = 0;
-  while (Now() - wall0 < seconds) {
+  while (Seconds() - wall0 < seconds) {
     while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
     polls++;
   }
-  Report("job pumping (PeekMessage)", Now() - wall0, CpuSeconds() - cpu0);
-  printf("%ld empty polls, %.2f ms each\n", polls, 1000.0 * (Now() - wall0) / (double)polls);
+  Report("job pumping (PeekMessage)", Seconds() - wall0, CpuSeconds() - cpu0);
+  printf("%ld empty polls, %.2f ms each\n", polls, 1000.0 * (Seconds() - wall0) / (double)polls);
   DestroyWindow(main);
   return 0;
 }

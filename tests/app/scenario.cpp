@@ -1,10 +1,14 @@
 // Running the real program in a child process, and looking at its window.
 #include "scenario.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +17,8 @@
 #include "app/ids.h"
 #include "app/program.h"
 #include "platform/platform.h"
+
+extern char **environ;
 
 void InChild(const std::function<void()> &body, int timeLimitSeconds) {
   fflush(stdout);
@@ -74,6 +80,32 @@ int RunProgram(platform::HeadlessFrontEnd &fe, const std::string &profileText) {
   platform::UseProfileText(profileText);
   platform::SetMemoryChecking(true);
   return RunPagelark(&fe);
+}
+
+pid_t SpawnPagelark(const std::vector<std::string> &args) {
+  std::string binary = std::string(PAGELARK_BINARY_DIR) + "/app/pagelark";
+  std::vector<char *> argv{(char *)binary.c_str()};
+  for (const std::string &a : args) argv.push_back((char *)a.c_str());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  pid_t pid = -1;
+  EXPECT_EQ(posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+int ServeUntilExit(pid_t pid) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    platform::WaitForEvents(20);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
 }
 
 HWND MainWindow() { return FindWindow("Pagelark", NULL); }

@@ -3,6 +3,8 @@
 // working directory, and looks at the main window through the platform.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <ostream>
 #include <string>
@@ -29,6 +31,13 @@ std::string ProfileWithTarget(const std::string &target, const std::string &extr
 // Runs Pagelark in the current directory on fe with the profile text, and
 // returns its exit code.
 int RunProgram(platform::HeadlessFrontEnd &fe, const std::string &profileText);
+
+// Starts the built pagelark program with args and no terminal (a copy that
+// tried to take one would fail to start); returns its pid.
+pid_t SpawnPagelark(const std::vector<std::string> &args);
+// Serves the program's wait sources (the one-copy channel among them) until
+// the process exits; returns its exit code, or -1 when it did not end in time.
+int ServeUntilExit(pid_t pid);
 
 // The main window and what the locks change.
 HWND MainWindow();

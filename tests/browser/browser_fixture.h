@@ -13,6 +13,7 @@
 
 #include "browser/browser.h"
 #include "main_window_fixture.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -67,9 +68,7 @@ inline std::string FontNameOnFirstLine(const std::string &content) {
 class BrowserTest : public MainWindowTest {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "browser-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = fs::canonical(pattern);
+    dir_ = fs::canonical(temp_.Path());
     saved_ = fs::current_path();
     fs::current_path(dir_);
     MainWindowTest::SetUp();
@@ -79,7 +78,6 @@ class BrowserTest : public MainWindowTest {
     MainWindowTest::TearDown();
     std::error_code ignored;
     fs::current_path(saved_, ignored);
-    fs::remove_all(dir_, ignored);
   }
 
   fs::path Put(const std::string &name, const std::string &content) {
@@ -105,6 +103,7 @@ class BrowserTest : public MainWindowTest {
     return content;
   }
 
+  pagelark::test::TempDir temp_;
   fs::path dir_;
   fs::path saved_;
 };

@@ -168,14 +168,7 @@ TEST_P(PagelarkTerminalTest, APersonReadsTheWindowAndUsesEveryControl) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, PagelarkTerminalTest,
-                         ::testing::Values("xterm-256color", "screen", "tmux-256color"),
-                         [](const auto &param) {
-                           std::string name = param.param;
-                           for (char &c : name) {
-                             if (c == '-') c = '_';
-                           }
-                           return name;
-                         });
+                         ::testing::ValuesIn(screentest::kTerminals), screentest::TerminalName());
 
 // Walks from a directory to its font directory with a double click,
 // selects two of Debian's fonts and downloads them, first with the window

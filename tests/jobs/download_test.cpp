@@ -345,31 +345,7 @@ TEST(DownloadTest, FailuresBeforeTheFirstFileReportAndLeaveTheWindowUsable) {
         script->openError = c.openError;
         if (c.printerTakesNothing) script->writeResults.push_back(0);
         HeadlessFrontEnd fe(80, 30);
-        fe.Then([&] {
-          if (files == 1)
-            SelectSorted({0});
-          else
-            SelectSorted({0, 1});
-          SetDlgItemText(MainWindow(), IDC_COUNT, "7");
-          if (c.noMemory) platform::FailNextAllocations(1);
-          fe.Key(VK_RETURN);
-        });
-        fe.Then([&] {
-          platform::FailNextAllocations(0);
-          fe.Refresh();
-          EXPECT_TRUE(fe.Find(c.message)) << c.name << "\n" << fe.Screen();
-          fe.Key(VK_RETURN);
-        });
-        fe.Then([&] {
-          EXPECT_EQ(ViewLocks(), (LOCKVIEW{0, 0, 0, 0, true, true, true, true, IDOK}))
-              << c.name << ": " << Describe(ViewLocks());
-          EXPECT_EQ(ViewProgress(), (PROGRESS{"Pagelark", "Run Minimized", "7"})) << c.name;
-          EXPECT_EQ(SelectedEntries().size(), (size_t)files) << c.name;
-          EXPECT_EQ(IsIconic(MainWindow()) != 0, c.printerTakesNothing) << c.name;
-          EXPECT_EQ(fe.beeps(), 0) << c.name;
-          EXPECT_EQ(AppState.downloadBusy, 0);
-          PostQuitMessage(0);
-        });
+        ExpectFailedStart(fe, {c.name, c.message, files, c.noMemory, c.printerTakesNothing});
         EXPECT_EQ(RunProgram(fe, kProfile), 0);
         EXPECT_EQ(script->Count(CommCallKind::Open), c.noMemory ? 0 : 1) << c.name;
         EXPECT_EQ(script->Written(), c.printerTakesNothing ? "\x04" : "") << c.name;

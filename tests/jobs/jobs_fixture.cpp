@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include "app/ids.h"
+#include "app/state.h"
+#include "platform/platform.h"
 
 const FONTFILE kFonts[4] = {
     {"C059-Roman.pfb", "ROMAN.PFB", "C059-Roman"},
@@ -58,6 +60,12 @@ std::vector<std::string> SplitJobs(const std::string &stream, bool *framed) {
   return jobs;
 }
 
+void SelectFirst(int fonts) {
+  std::vector<std::string> names;
+  for (int i = 0; i < fonts; ++i) names.push_back(kFonts[i].fontName);
+  SelectEntries(names);
+}
+
 std::shared_ptr<platform::CommScript> InstallScript() {
   auto script = std::make_shared<platform::CommScript>();
   platform::InstallScriptedPort("LPT1:", script);
@@ -73,5 +81,30 @@ void RecordProgress(platform::HeadlessFrontEnd &fe, std::vector<PROGRESS> *seen)
     PROGRESS now = ViewProgress();
     if (seen->empty() || !(seen->back() == now)) seen->push_back(now);
     return false;
+  });
+}
+
+void ExpectFailedStart(platform::HeadlessFrontEnd &fe, const FAILEDSTART &run) {
+  fe.Then([&fe, run] {
+    SelectFirst(run.selected);
+    SetDlgItemText(MainWindow(), IDC_COUNT, "7");
+    if (run.noMemory) platform::FailNextAllocations(1);
+    fe.Key(VK_RETURN);
+  });
+  fe.Then([&fe, run] {
+    platform::FailNextAllocations(0);
+    fe.Refresh();
+    EXPECT_TRUE(fe.Find(run.message)) << run.name << "\n" << fe.Screen();
+    fe.Key(VK_RETURN);
+  });
+  fe.Then([&fe, run] {
+    EXPECT_EQ(ViewLocks(), (LOCKVIEW{0, 0, 0, 0, true, true, true, true, IDOK}))
+        << run.name << ": " << Describe(ViewLocks());
+    EXPECT_EQ(ViewProgress(), (PROGRESS{"Pagelark", "Run Minimized", "7"})) << run.name;
+    EXPECT_EQ(SelectedEntries().size(), (size_t)run.selected) << run.name;
+    EXPECT_EQ(IsIconic(MainWindow()) != 0, run.endsMinimised) << run.name;
+    EXPECT_EQ(fe.beeps(), 0) << run.name;
+    EXPECT_EQ(AppState.downloadBusy, 0) << run.name;
+    PostQuitMessage(0);
   });
 }

@@ -30,6 +30,9 @@ std::string ExpectedFontJob(const std::string &pfbPath, const std::string &passw
 // (the first and last bytes must be end-of-job characters).
 std::vector<std::string> SplitJobs(const std::string &stream, bool *framed);
 
+// Selects the first fonts of the font list, by count.
+void SelectFirst(int fonts);
+
 // A scripted port installed as LPT1: for the run.
 std::shared_ptr<platform::CommScript> InstallScript();
 
@@ -41,3 +44,17 @@ struct PROGRESS {
 PROGRESS ViewProgress();
 // Records the progress each time it changes while the job pumps messages.
 void RecordProgress(platform::HeadlessFrontEnd &fe, std::vector<PROGRESS> *seen);
+
+// A download that fails before its first file: the first `selected` fonts
+// chosen, the count set to 7 and Enter pressed, with the next allocation
+// failing when noMemory.
+struct FAILEDSTART {
+  std::string name, message;
+  int selected;
+  bool noMemory;
+  bool endsMinimised;
+};
+// Queues the failed download on fe: the box must show run.message, and once
+// it is closed the window must be idle and as the user left it (minimised
+// only when run.endsMinimised); then the program is ended.
+void ExpectFailedStart(platform::HeadlessFrontEnd &fe, const FAILEDSTART &run);

@@ -34,12 +34,6 @@ VirtualPrinter::Options SerialPrinter(unsigned rate = 0) {
   return options;
 }
 
-void SelectFirst(int fonts) {
-  std::vector<std::string> names;
-  for (int i = 0; i < fonts; ++i) names.push_back(kFonts[i].fontName);
-  SelectEntries(names);
-}
-
 // The failures before the first file: nothing reaches the printer, and the
 // window is as the user left it (a minimised one stays minimised).
 struct FailureCase {
@@ -76,27 +70,8 @@ TEST(PrinterFailureTest, FailuresBeforeTheFirstFileSendNothingAndGiveTheWindowBa
         ASSERT_TRUE(printer.SetOnline(false));
       }
       HeadlessFrontEnd fe(80, 30);
-      fe.Then([&] {
-        SelectFirst(c.selected);
-        SetDlgItemText(MainWindow(), IDC_COUNT, "7");
-        if (c.fault == FailureCase::NoMemory) platform::FailNextAllocations(1);
-        fe.Key(VK_RETURN);
-      });
-      fe.Then([&] {
-        platform::FailNextAllocations(0);
-        fe.Refresh();
-        EXPECT_TRUE(fe.Find(c.message)) << c.name << "\n" << fe.Screen();
-        fe.Key(VK_RETURN);
-      });
-      fe.Then([&] {
-        EXPECT_EQ(ViewLocks(), (LOCKVIEW{0, 0, 0, 0, true, true, true, true, IDOK}))
-            << c.name << ": " << Describe(ViewLocks());
-        EXPECT_EQ(ViewProgress(), (PROGRESS{"Pagelark", "Run Minimized", "7"})) << c.name;
-        EXPECT_EQ(SelectedEntries().size(), (size_t)c.selected) << c.name;
-        EXPECT_EQ(IsIconic(MainWindow()) != 0, c.fault == FailureCase::OffLine) << c.name;
-        EXPECT_EQ(fe.beeps(), 0) << c.name;
-        PostQuitMessage(0);
-      });
+      ExpectFailedStart(fe, {c.name, c.message, c.selected, c.fault == FailureCase::NoMemory,
+                             c.fault == FailureCase::OffLine});
       EXPECT_EQ(RunProgram(fe, profile), 0) << c.name;
       EXPECT_EQ(printer.Received(), "") << c.name;
       if (line >= 0) close(line);

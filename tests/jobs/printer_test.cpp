@@ -1,20 +1,14 @@
 // The jobs against the virtual printer (Ghostscript as a PostScript
 // printer): what the printer holds and prints afterwards.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 #include "app/ids.h"
 #include "jobs_fixture.h"
 #include "platform/platform.h"
 #include "virtual_printer.h"
-
-extern char **environ;
 
 namespace {
 
@@ -330,32 +324,6 @@ TEST(PrinterTest, BoxesOpenedDuringASlowSerialTransferLoseNoByte) {
 // `pagelark --command 34` from another process while a download runs: the
 // running copy takes the command only once the download is over and it is
 // idle again, so the font list comes after the fonts and lists them.
-pid_t SpawnCommand(const char *number) {
-  std::string binary = std::string(PAGELARK_BINARY_DIR) + "/app/pagelark";
-  char *argv[] = {(char *)binary.c_str(), (char *)"--command", (char *)number, nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  pid_t pid = -1;
-  EXPECT_EQ(posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-// Serves the program's wait sources, the one-copy channel among them, until
-// the process ends; its exit code, or -1.
-int ServeUntilExit(pid_t pid) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    platform::WaitForEvents(20);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  return -1;
-}
-
 TEST(PrinterTest, AFontListCommandFromAnotherProcessWaitsForTheDownloadToEnd) {
   InChild([] {
     EnterFontDirectory(2);
@@ -368,7 +336,7 @@ TEST(PrinterTest, AFontListCommandFromAnotherProcessWaitsForTheDownloadToEnd) {
     std::string statusWhenPosted;
     fe.WhenBusy([&] {
       if (ItemText(IDC_STATUS) != "Downloading font 1 of 2") return false;
-      EXPECT_EQ(ServeUntilExit(SpawnCommand("34")), 0);
+      EXPECT_EQ(ServeUntilExit(SpawnPagelark({"--command", "34"})), 0);
       statusWhenPosted = ItemText(IDC_STATUS);
       return true;
     });

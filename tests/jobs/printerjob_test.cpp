@@ -95,6 +95,23 @@ TEST(PrinterJobTest, ASerialPortNamedInLowerCaseGetsTheSerialSettings) {
   });
 }
 
+// Queues the PS header job on fe: its failure box must show message, and
+// once it is closed the status line and the window must be as before the
+// job; then the program is ended.
+void ExpectFailedHeaderJob(HeadlessFrontEnd &fe, const std::string &message) {
+  fe.Then([] { PostMessage(MainWindow(), WM_COMMAND, IDM_PSHEADER, 0); });
+  fe.Then([&fe, message] {
+    fe.Refresh();
+    EXPECT_TRUE(fe.Find(message)) << fe.Screen();
+    fe.Key(VK_RETURN);
+  });
+  fe.Then([] {
+    EXPECT_EQ(ViewProgress(), (PROGRESS{"Pagelark", "Run Minimized", "0"}));
+    EXPECT_EQ(ViewLocks(), (LOCKVIEW{0, 0, 0, 0, true, true, true, true, IDOK}));
+    PostQuitMessage(0);
+  });
+}
+
 TEST(PrinterJobTest, FailuresLeaveTheStatusLineAsItWas) {
   for (bool cannotOpen : {true, false}) {
     InChild([cannotOpen] {
@@ -103,19 +120,8 @@ TEST(PrinterJobTest, FailuresLeaveTheStatusLineAsItWas) {
       if (cannotOpen) script->openError = IE_OPEN;
       else script->writeResults.push_back(0);
       HeadlessFrontEnd fe(80, 30);
-      fe.Then([&] { PostMessage(MainWindow(), WM_COMMAND, IDM_PSHEADER, 0); });
-      fe.Then([&] {
-        fe.Refresh();
-        EXPECT_TRUE(fe.Find(cannotOpen ? "Can't access printer"
-                                       : "Printer is not receiving characters"))
-            << fe.Screen();
-        fe.Key(VK_RETURN);
-      });
-      fe.Then([&] {
-        EXPECT_EQ(ViewProgress(), (PROGRESS{"Pagelark", "Run Minimized", "0"}));
-        EXPECT_EQ(ViewLocks(), (LOCKVIEW{0, 0, 0, 0, true, true, true, true, IDOK}));
-        PostQuitMessage(0);
-      });
+      ExpectFailedHeaderJob(
+          fe, cannotOpen ? "Can't access printer" : "Printer is not receiving characters");
       EXPECT_EQ(RunProgram(fe, Profile("")), 0);
       EXPECT_EQ(script->Written(), cannotOpen ? "" : "\x04");
     });
@@ -165,17 +171,7 @@ TEST(PrinterJobTest, AStallEndsTheJobWithTheNotReceivingMessage) {
       return ++reads > 50 ? platform::CommStatus{CE_PTO, 512} : platform::CommStatus{0, 0};
     };
     HeadlessFrontEnd fe(80, 30);
-    fe.Then([&] { PostMessage(MainWindow(), WM_COMMAND, IDM_PSHEADER, 0); });
-    fe.Then([&] {
-      fe.Refresh();
-      EXPECT_TRUE(fe.Find("Printer is not receiving characters")) << fe.Screen();
-      fe.Key(VK_RETURN);
-    });
-    fe.Then([&] {
-      EXPECT_EQ(ViewProgress(), (PROGRESS{"Pagelark", "Run Minimized", "0"}));
-      EXPECT_EQ(ViewLocks(), (LOCKVIEW{0, 0, 0, 0, true, true, true, true, IDOK}));
-      PostQuitMessage(0);
-    });
+    ExpectFailedHeaderJob(fe, "Printer is not receiving characters");
     EXPECT_EQ(RunProgram(fe, Profile("")), 0);
     EXPECT_EQ(script->calls.back().kind, CommCallKind::Close);
     EXPECT_LT(script->Written().size(), 8077u);

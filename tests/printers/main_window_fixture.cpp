@@ -4,13 +4,6 @@
 #include "platform/resources.h"
 #include "printers/printers.h"
 
-APPSTATE AppState;
-LPSTR fileName;
-LPSTR fileSpec;
-LPSTR portName;
-LPSTR textA;
-LPSTR textB;
-
 namespace {
 
 const STRINGRESOURCE kStrings[] = {

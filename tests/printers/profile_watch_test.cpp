@@ -7,6 +7,7 @@
 #include <string>
 
 #include "main_window_fixture.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -15,9 +16,6 @@ namespace fs = std::filesystem;
 class ProfileWatchTest : public MainWindowTest {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "printers-watch-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     profile_ = dir_ + "/win.ini";
     Save("[windows]\nload=\n[devices]\nA=drv,LPT1:\n");
     saved_ = fs::current_path();
@@ -30,8 +28,6 @@ class ProfileWatchTest : public MainWindowTest {
   void TearDown() override {
     MainWindowTest::TearDown();
     fs::current_path(saved_);
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
   }
 
   // The profile as the program is told it, from the directory it starts in.
@@ -58,7 +54,8 @@ class ProfileWatchTest : public MainWindowTest {
     return false;
   }
 
-  std::string dir_;
+  pagelark::test::TempDir temp_;
+  std::string dir_ = temp_.Path();
   std::string profile_;
   fs::path saved_;
 };

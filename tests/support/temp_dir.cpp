@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -37,6 +38,13 @@ CurrentDir::CurrentDir(const std::string &path) : saved_(std::filesystem::curren
 CurrentDir::~CurrentDir() {
   std::error_code ignored;
   std::filesystem::current_path(saved_, ignored);
+}
+
+std::string ReadFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
 }
 
 }  // namespace pagelark::test

@@ -1,4 +1,4 @@
-// Private directories for tests.
+// Private directories for tests, and reading files back.
 #pragma once
 
 #include <filesystem>
@@ -35,5 +35,8 @@ class CurrentDir {
  private:
   std::filesystem::path saved_;
 };
+
+// Reads a whole file; empty when it cannot be read.
+std::string ReadFile(const std::string &path);
 
 }  // namespace pagelark::test

@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -67,13 +66,6 @@ std::vector<std::pair<std::string, std::string>> ReadKeyValues(const std::string
 }
 
 }  // namespace
-
-std::string ReadFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 std::string WriteProfile(const TempDir &dir, const std::string &port, const std::string &target,
                          const std::string &extra) {

@@ -152,7 +152,4 @@ inline void PrintTo(VirtualPrinter::Link link, std::ostream *out) {
 // page of the given height in points.
 std::vector<PageString> ParseTextPage(const std::string &xml, double pageHeight = 792);
 
-// Reads a whole file; empty when it cannot be read.
-std::string ReadFile(const std::string &path);
-
 }  // namespace pagelark::test

@@ -4,14 +4,13 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "transmit_fixture.h"
 #include "virtual_printer.h"
 
 namespace {
 
+using pagelark::test::ReadFile;
 using pagelark::test::VirtualPrinter;
 
 // Fonts of gsfonts and texlive-fonts-recommended: one below 64 KB, two above.
@@ -20,13 +19,6 @@ const char *const kFonts[] = {
     "/usr/share/fonts/X11/Type1/NimbusSans-Regular.pfb",
     "/usr/share/fonts/X11/Type1/P052-Bold.pfb",
 };
-
-std::string ReadWhole(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 // What the port must carry for a font: the preamble, then each clear-text
 // segment as it is and each binary one as upper-case hex, to the end segment.
@@ -86,7 +78,7 @@ TEST_P(DownloadTest, FontsArriveWholeAndStayResident) {
   std::vector<std::string> expected;
   std::vector<std::string> names;
   for (size_t i = 0; i < std::size(kFonts); ++i) {
-    std::string pfb = ReadWhole(kFonts[i]);
+    std::string pfb = ReadFile(kFonts[i]);
     fonts.Write("FONT" + std::to_string(i) + ".PFB", pfb);
     expected.push_back(DownloadOf(pfb));
     names.push_back(FontNameOf(pfb));
@@ -127,7 +119,7 @@ TEST_P(DownloadTest, FontsArriveWholeAndStayResident) {
     stream += expected[i] + "\x04";
   }
   EXPECT_TRUE(printer.Received() ==
-              stream + "\x04" + ReadWhole(fonts.Path() + "/QUERY.PS") + "\x04");
+              stream + "\x04" + ReadFile(fonts.Path() + "/QUERY.PS") + "\x04");
   EXPECT_THAT(jobs.back().backChannel, ::testing::HasSubstr("true"));
   EXPECT_THAT(printer.ResidentFonts(), ::testing::IsSupersetOf(names));
   if (link.link == VirtualPrinter::Link::Pty) {
@@ -153,7 +145,7 @@ TEST_F(OffLineTest, PrinterThatGoesOffLineStallsTheFontAndThePortStillCloses) {
   platform::UseProfileText("[targets]\nCOM2:=" + printer.Address() +
                            "\n[windows]\nTransmissionRetryTimeout=1\n");
   pagelark::test::TempDir fonts;
-  fonts.Write("FONT.PFB", ReadWhole(font));
+  fonts.Write("FONT.PFB", ReadFile(font));
   std::filesystem::path saved = std::filesystem::current_path();
   std::filesystem::current_path(fonts.Path());
 

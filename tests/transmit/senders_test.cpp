@@ -13,6 +13,7 @@
 #include <fstream>
 #include <vector>
 
+#include "temp_dir.h"
 #include "transmit_fixture.h"
 
 namespace {
@@ -69,9 +70,6 @@ class SendersTest : public TransmitTest {
  protected:
   void SetUp() override {
     TransmitTest::SetUp();
-    char pattern[] = "/tmp/transmit-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
     saved = std::filesystem::current_path();
     std::filesystem::current_path(dir);
     platform::SetMemoryChecking(true);
@@ -85,15 +83,14 @@ class SendersTest : public TransmitTest {
     platform::SetMemoryChecking(false);
     platform::FailNextAllocations(0);
     std::filesystem::current_path(saved);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
     TransmitTest::TearDown();
   }
   void Put(const char *name, const std::string &content) {
     std::ofstream(dir + "/" + name, std::ios::binary) << content;
   }
 
-  std::string dir;
+  pagelark::test::TempDir temp;
+  std::string dir = temp.Path();
   std::filesystem::path saved;
   platform::MemoryCounters before{};
 };

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 namespace {
 
 using gstest::kEndOfJob;
+using pagelark::test::ReadFile;
 
 std::string Job(const std::string &text) {
   return text + kEndOfJob;
@@ -27,13 +27,6 @@ void ExpectClean(const gstest::GsResult &result) {
   EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
   EXPECT_EQ(result.out.find("Error"), std::string::npos) << result.out;
   EXPECT_EQ(result.err.find("Error"), std::string::npos) << result.err;
-}
-
-std::string ReadFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
 }
 
 class HeaderPasswords : public testing::TestWithParam<std::string> {};

@@ -5,13 +5,13 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "comm_fixture.h"
 
 namespace {
+
+using pagelark::test::ReadFile;
 
 // A one-connection printer on a free loopback port: it sends a greeting,
 // then reads the job until the end of the stream and closes.
@@ -73,13 +73,6 @@ std::string Pattern(size_t length) {
   std::string bytes(length, '\0');
   for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
   return bytes;
-}
-
-std::string ReadFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
 }
 
 TEST(SocketTarget, CarriesTheJobWholeAndHearsTheBackChannel) {

@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <filesystem>
 #include <string>
 
 #include "../screen/main_window.h"
 #include "app/ids.h"
 #include "platform/platform.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ class HeadlessTest : public ::testing::Test {
   void SetUp() override {
     // The main window announces itself as the running copy: in a runtime
     // directory of this test's own, where no other test's program looks.
-    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", runtime_.Path().c_str(), 1);
     main_ = screentest::CreateMainWindow();
   }
   void TearDown() override {
@@ -31,15 +31,9 @@ class HeadlessTest : public ::testing::Test {
     MSG msg;
     while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
     }
-    std::error_code ec;
-    std::filesystem::remove_all(runtime_, ec);
-  }
-  static std::string MakeRuntimeDir() {
-    char dir[] = "/tmp/pagelark-run-XXXXXX";
-    return mkdtemp(dir) ? dir : "/tmp";
   }
   HWND main_ = 0;
-  std::string runtime_ = MakeRuntimeDir();
+  pagelark::test::TempDir runtime_;
 };
 
 TEST_F(HeadlessTest, StepsRunOnePerWaitAndTheEndQuitsWith99) {

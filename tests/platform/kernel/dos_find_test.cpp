@@ -4,10 +4,8 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +14,8 @@
 #include "platform/kernel.h"
 
 namespace {
+
+using pagelark::test::ReadFile;
 
 std::vector<std::string> FindAll(const std::string &pattern) {
   std::vector<std::string> names;
@@ -35,13 +35,6 @@ std::string ReadWhole(const std::string &name) {
   content.resize(_hread(file, content.data(), static_cast<DWORD>(content.size())));
   _lclose(file);
   return content;
-}
-
-std::string ReadFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
 }
 
 class DosFindTest : public ::testing::Test {

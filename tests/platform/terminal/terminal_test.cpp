@@ -153,15 +153,8 @@ TEST_P(TerminalTest, ACrashGivesTheTerminalBack) {
   EXPECT_EQ(screen.find("Fonts Selected:"), std::string::npos) << screen;
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, TerminalTest,
-                         ::testing::Values("xterm-256color", "screen", "tmux-256color"),
-                         [](const auto &param) {
-                           std::string name = param.param;
-                           for (char &c : name) {
-                             if (c == '-') c = '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminalTest, ::testing::ValuesIn(screentest::kTerminals),
+                         screentest::TerminalName());
 
 TEST(TerminalStartTest, SaysWhyWithoutAUsableTerminal) {
   Tmux tmux;

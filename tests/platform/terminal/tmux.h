@@ -11,13 +11,14 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "temp_dir.h"
 
 extern char **environ;
 
@@ -179,8 +180,6 @@ inline bool FindCells(const std::vector<StyledRow> &rows, const std::string &tex
 class Tmux {
  public:
   Tmux() {
-    char pattern[] = "/tmp/pagelark-tmux-XXXXXX";
-    dir_ = mkdtemp(pattern) ? pattern : "/tmp";
     // The server's socket lives in the private directory: no other test
     // can reach this server, and nothing is left behind.
     socket_ = dir_ + "/tmux.sock";
@@ -188,11 +187,7 @@ class Tmux {
     conf << "set -g remain-on-exit on\nset -g escape-time 0\nset -g status off\n"
          << "set -g history-limit 1000\n";
   }
-  ~Tmux() {
-    Tmux::Command({"kill-server"});
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
+  ~Tmux() { Tmux::Command({"kill-server"}); }
 
   const std::string &dir() const { return dir_; }
 
@@ -258,8 +253,25 @@ class Tmux {
   }
 
  private:
-  std::string dir_;
+  pagelark::test::TempDir temp_;
+  const std::string dir_ = temp_.Path();
   std::string socket_;
+};
+
+// The terminal descriptions the terminal tests run in.
+inline const char *const kTerminals[] = {"xterm-256color", "screen", "tmux-256color"};
+
+// Names a test of a terminal description after it ('-' is no character of
+// a test name).
+struct TerminalName {
+  template <typename ParamInfo>
+  std::string operator()(const ParamInfo &info) const {
+    std::string name = info.param;
+    for (char &c : name) {
+      if (c == '-') c = '_';
+    }
+    return name;
+  }
 };
 
 // A left press (button 0) or a wheel step (64 up, 65 down) at a cell, as

@@ -91,9 +91,6 @@ const RESOURCETABLE kTable = {nullptr, 0, kMenus, 1, kDialogs, 2, nullptr, 0, nu
 void WmTest::SetUp() {
   seen.clear();
   hook = nullptr;
-  char tmpl[] = "/tmp/wmtest-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  runtimeDir = tmpl;
   setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
   SetInstanceResources(kInstance, &kTable);
   platform::SetFrontEnd(&fe);
@@ -110,7 +107,6 @@ void WmTest::TearDown() {
   platform::ResetDesktop();
   platform::SetFrontEnd(nullptr);
   hook = nullptr;
-  std::filesystem::remove_all(runtimeDir);
 }
 
 HWND WmTest::MakeMain() {

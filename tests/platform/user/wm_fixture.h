@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "platform/resources.h"
 #include "platform/user.h"
+#include "temp_dir.h"
 
 namespace wmtest {
 
@@ -76,7 +77,9 @@ class WmTest : public ::testing::Test {
   std::vector<WPARAM> Commands() const;
 
   TestFrontEnd fe;
-  std::string runtimeDir;
+  // The one-copy channel's directory, private to the test.
+  pagelark::test::TempDir runtime;
+  const std::string runtimeDir = runtime.Path();
 };
 
 }  // namespace wmtest
