@@ -17,6 +17,7 @@
 #include "app/ids.h"
 #include "app/program.h"
 #include "platform/platform.h"
+#include "temp_dir.h"
 
 extern char **environ;
 
@@ -26,10 +27,14 @@ void InChild(const std::function<void()> &body, int timeLimitSeconds) {
   const testing::TestResult *result =
       testing::UnitTest::GetInstance()->current_test_info()->result();
   int partsBefore = result->total_part_count();
+  // The child ends without running destructors: what it makes in the temp
+  // directory goes below this one, which the parent removes.
+  pagelark::test::TempDir childTemp;
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     alarm((unsigned)timeLimitSeconds);
+    setenv("TMPDIR", childTemp.Path().c_str(), 1);
     // A private one-copy channel: copies run by parallel tests stay apart.
     setenv("XDG_RUNTIME_DIR", MakeTempDir().c_str(), 1);
     body();
@@ -47,7 +52,9 @@ void InChild(const std::function<void()> &body, int timeLimitSeconds) {
 }
 
 std::string MakeTempDir() {
-  std::string base = std::filesystem::temp_directory_path().string() + "/pagelark-test-XXXXXX";
+  // One directory per process holds them all and goes at its exit.
+  static pagelark::test::TempDir root;
+  std::string base = root.Path() + "/dir-XXXXXX";
   std::vector<char> name(base.begin(), base.end());
   name.push_back('\0');
   if (!mkdtemp(name.data())) ADD_FAILURE() << "mkdtemp failed";

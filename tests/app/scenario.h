@@ -17,8 +17,8 @@
 // the child records a failure (printed by the child) or does not exit.
 void InChild(const std::function<void()> &body, int timeLimitSeconds = 120);
 
-// A fresh private directory, removed by nobody: it lives under the test's
-// temp directory. Returns its path.
+// A fresh private directory that lives until the process ends (a forked
+// run's until its parent's run ends). Returns its path.
 std::string MakeTempDir();
 // Copies one of Debian's Type 1 fonts (by file name) into dir under newName.
 void CopyFont(const std::string &fontFile, const std::string &dir, const std::string &newName);

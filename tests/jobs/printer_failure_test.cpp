@@ -20,10 +20,10 @@ using platform::HeadlessFrontEnd;
 
 // A serial printer at 115,200 baud that may hold the line for a second
 // before the program gives up on it.
-std::string SerialProfile(const VirtualPrinter &printer) {
+std::string SerialProfile(const std::string &address) {
   return "[devices]\r\nPostScript Printer=PSCRIPT,COM1:\r\n[ports]\r\nCOM1:=115200,n,8,1,x\r\n"
          "[targets]\r\nCOM1:=" +
-         printer.Address() +
+         address +
          "\r\n[windows]\r\nDeviceNotSelectedTimeout=1\r\nTransmissionRetryTimeout=1\r\n";
 }
 
@@ -55,8 +55,11 @@ TEST(PrinterFailureTest, FailuresBeforeTheFirstFileSendNothingAndGiveTheWindowBa
     InChild([&c] {
       EnterFontDirectory(2);
       VirtualPrinter printer(SerialPrinter());
-      std::string profile = SerialProfile(printer);
-      if (c.fault == FailureCase::SwitchedOff) printer.Stop();
+      // A printer switched off has taken its device with it; a stopped
+      // printer's pty number could be handed to another test's printer.
+      std::string profile = SerialProfile(c.fault == FailureCase::SwitchedOff
+                                              ? MakeTempDir() + "/ttyUSB0"
+                                              : printer.Address());
       int line = -1;
       if (c.fault == FailureCase::OffLine) {
         // The line is already set for XON/XOFF, as one used before is, so
@@ -161,7 +164,7 @@ TEST(PrinterFailureTest, APrinterThatStallsMidFileEndsTheJobAndOkResendsTheRest)
       EXPECT_TRUE(SelectedEntries().empty());
       PostQuitMessage(0);
     });
-    EXPECT_EQ(RunProgram(fe, SerialProfile(printer)), 0);
+    EXPECT_EQ(RunProgram(fe, SerialProfile(printer.Address())), 0);
   });
 }
 
