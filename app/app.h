@@ -14,9 +14,9 @@ BOOL CANCELDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL ActivateRunningCopy(LPCSTR className);
 
 // Commands of the main window that send nothing to the printer.
-LRESULT CancelOrQuit(HWND hwnd);    // IDCANCEL
-LRESULT ToggleRunMode(HWND hwnd);   // IDM_RUNMODE
-LRESULT ShowAboutBox(HWND hwnd);    // IDM_ABOUT
+LRESULT CancelOrQuit(HWND hwnd);   // IDCANCEL
+LRESULT ToggleRunMode(HWND hwnd);  // IDM_RUNMODE
+LRESULT ShowAboutBox(HWND hwnd);   // IDM_ABOUT
 // The effect of a confirmed cancel: flag, status text and the full lock.
 void ConfirmCancel(HWND hwnd);
 // WM_CLOSE: ends the program now, or once the running job and any open box

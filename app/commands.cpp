@@ -6,7 +6,9 @@
 #include "app/ids.h"
 #include "app/state.h"
 
-LPCSTR RunModeStatusText(void) { return AppState.runMinimized ? "Run Minimized" : "Run Windowed"; }
+LPCSTR RunModeStatusText(void) {
+  return AppState.runMinimized ? "Run Minimized" : "Run Windowed";
+}
 
 int RunBox(HWND hwnd, LPCSTR templateName, DIALOGPROC proc) {
   DIALOGPROC instance = MakeProcInstance(proc, AppState.hInstance);
@@ -35,8 +37,10 @@ void ConfirmCancel(HWND hwnd) {
 // sent. A quit asked for while a built-in job runs is held until its end.
 LRESULT CancelOrQuit(HWND hwnd) {
   if (!AppState.downloadBusy) {
-    if (AppState.jobRunning) AppState.closeRequested = 1;
-    else PostQuitMessage(0);
+    if (AppState.jobRunning)
+      AppState.closeRequested = 1;
+    else
+      PostQuitMessage(0);
     return 0;
   }
   if (RunBox(hwnd, "CancelBox", CANCELDLGPROC) == 1) ConfirmCancel(hwnd);

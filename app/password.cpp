@@ -9,9 +9,13 @@
 // Longer than any valid value, so that a cut value is still seen as too long.
 #define SETTING_BUFFER 64
 
-static int IsDigit(char c) { return c >= '0' && c <= '9'; }
+static int IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
-static int IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+static int IsControl(unsigned char c) {
+  return c < 0x20 || c == 0x7F;
+}
 
 // An optional sign and at least one digit.
 static int CheckInteger(LPCSTR value) {
@@ -57,8 +61,10 @@ int LoadPasswordSetting(LPSTR out, int size) {
   char value[SETTING_BUFFER];
   GetProfileString("Pagelark", "Password", "0", value, sizeof(value));
   int valid = CheckPasswordToken(value) == 1 && lstrlen(value) < size;
-  if (valid) lstrcpy(out, value);
-  else if (size > 0) out[0] = '\0';
+  if (valid)
+    lstrcpy(out, value);
+  else if (size > 0)
+    out[0] = '\0';
   explicit_bzero(value, sizeof(value));
   return valid ? 1 : -1;
 }

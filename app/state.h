@@ -24,14 +24,14 @@ struct APPSTATE {
   BOOL runMinimized;
   WORD fileListAttr;
   WORD dirListAttr;
-  HLOCAL WorkBuffers;    // WORKBUFFERS_SIZE bytes, from the first show to WM_DESTROY
+  HLOCAL WorkBuffers;  // WORKBUFFERS_SIZE bytes, from the first show to WM_DESTROY
   // Ending the program safely while a job or a modal box runs: a close or
   // quit that arrives then is held in closeRequested and carried out once
   // the job has closed its port and every box is gone.
-  BOOL jobRunning;       // a job holds the port (download or built-in job)
-  BOOL closeRequested;   // end the program when the job and the boxes are done
-  WORD boxDepth;         // modal boxes opened by the program and still open
-  HWND hBox;             // the About or cancel box while it is open, else 0
+  BOOL jobRunning;      // a job holds the port (download or built-in job)
+  BOOL closeRequested;  // end the program when the job and the boxes are done
+  WORD boxDepth;        // modal boxes opened by the program and still open
+  HWND hBox;            // the About or cancel box while it is open, else 0
 };
 
 extern APPSTATE AppState;

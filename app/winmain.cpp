@@ -26,8 +26,10 @@ static int RegisterMainClass(HINSTANCE hInstance, LPCSTR className) {
 BOOL ActivateRunningCopy(LPCSTR className) {
   HWND running = FindWindow(className, NULL);
   if (!running) return FALSE;
-  if (IsIconic(running)) OpenIcon(running);
-  else BringWindowToTop(running);
+  if (IsIconic(running))
+    OpenIcon(running);
+  else
+    BringWindowToTop(running);
   return TRUE;
 }
 

@@ -79,8 +79,10 @@ LRESULT RunDownload(HWND hwnd) {
   AppState.jobRunning = 1;
   if (AppState.runMinimized) CloseWindow(hwnd);
   AppState.downloadBusy = 1;
-  if (count == 1) SetUiEnabled(hwnd, 0);
-  else SetUiEnabledKeepCancel(hwnd, 0);
+  if (count == 1)
+    SetUiEnabled(hwnd, 0);
+  else
+    SetUiEnabledKeepCancel(hwnd, 0);
   if (IsSerialPort(portName) > 0) ConfigureSerialPort(portName);
   if (WriteEndOfJob(port) == 0) {
     ReportJobError(hwnd, IDS_NOTRECEIVING);

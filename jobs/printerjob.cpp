@@ -19,7 +19,9 @@ static const JOBTEXT JOB_TABLE[] = {
     {"Printing Printer Font List", "FontList"},
 };
 
-static LPVOID LockText(HGLOBAL text) { return LockResource(text); }
+static LPVOID LockText(HGLOBAL text) {
+  return LockResource(text);
+}
 
 // Sends the job's text straight from the loaded resource, unlocked while the
 // writer waits. Returns PacedWrite's result, or -1 when the text cannot be
@@ -58,8 +60,10 @@ LRESULT RunPrinterJob(HWND hwnd, UINT command) {
   }
   SetDlgItemText(hwnd, IDC_STATUS, job.status);
   int sent = SendJobText(port, hwnd, job.resource);
-  if (sent == SEND_OK) WriteEndOfJob(port);
-  else ReportJobError(hwnd, sent == SEND_STALLED ? IDS_NOTRECEIVING : IDS_NOMEMORY);
+  if (sent == SEND_OK)
+    WriteEndOfJob(port);
+  else
+    ReportJobError(hwnd, sent == SEND_STALLED ? IDS_NOTRECEIVING : IDS_NOMEMORY);
   CloseComm(port);
   AppState.jobRunning = 0;
   SetUiEnabled(hwnd, 1);

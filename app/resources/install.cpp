@@ -45,9 +45,9 @@ int InstallResources(HINSTANCE instance, LPCSTR password) {
     if (length < 0) return -1;
     textTable[i] = DATARESOURCE{"TEXT", text.name, textStore[i], (DWORD)length};
   }
-  resourceTable = RESOURCETABLE{STRING_TABLE, STRING_COUNT, MENU_TABLE,  MENU_COUNT,
-                                DIALOG_TABLE, DIALOG_COUNT, ICON_TABLE,  ICON_COUNT,
-                                textTable,    EMBEDDED_TEXT_COUNT};
+  resourceTable =
+      RESOURCETABLE{STRING_TABLE, STRING_COUNT, MENU_TABLE, MENU_COUNT, DIALOG_TABLE,
+                    DIALOG_COUNT, ICON_TABLE,   ICON_COUNT, textTable,  EMBEDDED_TEXT_COUNT};
   SetInstanceResources(instance, &resourceTable);
   return 1;
 }

@@ -343,7 +343,8 @@ int QueuedPort::Close() {
         break;
       }
       // The window stays painted while a slow printer takes the rest.
-      if (!changed_.wait_until(lock, std::min(deadline, Clock::now() + milliseconds(kServiceSliceMs)),
+      if (!changed_.wait_until(lock,
+                               std::min(deadline, Clock::now() + milliseconds(kServiceSliceMs)),
                                [this] { return finished_; })) {
         lock.unlock();
         platform::ServiceFrontEnd(0);

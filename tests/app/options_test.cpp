@@ -10,8 +10,8 @@ namespace {
 
 struct OptionCase {
   std::vector<std::string> args;
-  int result;        // ParseOptions: 1 run, -1 end now
-  int exitCode;      // when it ends now
+  int result;    // ParseOptions: 1 run, -1 end now
+  int exitCode;  // when it ends now
   const char *profile;
   bool postCommand;
   UINT command;

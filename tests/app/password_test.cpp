@@ -1,9 +1,10 @@
 // The exitserver password: which values are one PostScript token, how the
 // setting is read, where the value goes, and how a bad one stops the start.
+#include "app/password.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "app/password.h"
 #include "app/program.h"
 #include "app/resources.h"
 #include "platform/platform.h"
@@ -24,20 +25,20 @@ const TokenCase kTokenCases[] = {
     {"1234567890123456789012", false},  // 22
     {"(secret)", true},
     {"()", true},
-    {"(a(b)c)", true},                  // balanced parentheses inside
-    {"(a\\)b)", true},                  // an escaped parenthesis does not count
-    {"(a\\\\)", true},                  // an escaped backslash, then the end
-    {"(abc\\)", false},                 // the escape takes the closing parenthesis
+    {"(a(b)c)", true},   // balanced parentheses inside
+    {"(a\\)b)", true},   // an escaped parenthesis does not count
+    {"(a\\\\)", true},   // an escaped backslash, then the end
+    {"(abc\\)", false},  // the escape takes the closing parenthesis
     {"(ab", false},
-    {"(a)b)", false},                   // ends early, text after it
-    {"(a)(b)", false},                  // two tokens
+    {"(a)b)", false},   // ends early, text after it
+    {"(a)(b)", false},  // two tokens
     {"(a(b)", false},
     {"", false},
-    {"abc", false},                     // a name, not an integer or a string
+    {"abc", false},  // a name, not an integer or a string
     {"1 2", false},
     {"12a", false},
     {"-", false},
-    {"(a\tb)", false},                  // control character
+    {"(a\tb)", false},  // control character
     {"(a\nb)", false},
     {"0 exitserver", false},
 };

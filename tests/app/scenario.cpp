@@ -47,8 +47,10 @@ void InChild(const std::function<void()> &body, int timeLimitSeconds) {
   }
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  if (WIFSIGNALED(status)) ADD_FAILURE() << "the run ended by signal " << WTERMSIG(status);
-  else EXPECT_EQ(WEXITSTATUS(status), 0) << "the run recorded failures (see above)";
+  if (WIFSIGNALED(status))
+    ADD_FAILURE() << "the run ended by signal " << WTERMSIG(status);
+  else
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the run recorded failures (see above)";
 }
 
 std::string MakeTempDir() {
@@ -79,8 +81,8 @@ std::string ReadFile(const std::string &path) {
 }
 
 std::string ProfileWithTarget(const std::string &target, const std::string &extra) {
-  return "[devices]\r\nPostScript Printer=PSCRIPT,LPT1:\r\n[targets]\r\nLPT1:=" + target +
-         "\r\n" + extra;
+  return "[devices]\r\nPostScript Printer=PSCRIPT,LPT1:\r\n[targets]\r\nLPT1:=" + target + "\r\n" +
+         extra;
 }
 
 int RunProgram(platform::HeadlessFrontEnd &fe, const std::string &profileText) {
@@ -115,7 +117,9 @@ int ServeUntilExit(pid_t pid) {
   return -1;
 }
 
-HWND MainWindow() { return FindWindow("Pagelark", NULL); }
+HWND MainWindow() {
+  return FindWindow("Pagelark", NULL);
+}
 
 std::string ItemText(int id) {
   char text[256];
@@ -135,8 +139,7 @@ int FocusId() {
 }
 
 UINT BarFlags(int position) {
-  return GetMenuState(GetMenu(MainWindow()), position, MF_BYPOSITION) &
-         (MF_GRAYED | MF_DISABLED);
+  return GetMenuState(GetMenu(MainWindow()), position, MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED);
 }
 
 UINT SysCloseFlags() {
@@ -144,12 +147,20 @@ UINT SysCloseFlags() {
          (MF_GRAYED | MF_DISABLED);
 }
 
-static bool ItemEnabled(int id) { return IsWindowEnabled(GetDlgItem(MainWindow(), id)) != 0; }
+static bool ItemEnabled(int id) {
+  return IsWindowEnabled(GetDlgItem(MainWindow(), id)) != 0;
+}
 
 LOCKVIEW ViewLocks() {
-  return LOCKVIEW{BarFlags(MENUPOS_PRINTERS), BarFlags(MENUPOS_SPECIAL), BarFlags(MENUPOS_ABOUT),
-                  SysCloseFlags(),            ItemEnabled(IDOK),           ItemEnabled(IDCANCEL),
-                  ItemEnabled(IDC_FONTLIST),  ItemEnabled(IDC_DIRLIST),    FocusId()};
+  return LOCKVIEW{BarFlags(MENUPOS_PRINTERS),
+                  BarFlags(MENUPOS_SPECIAL),
+                  BarFlags(MENUPOS_ABOUT),
+                  SysCloseFlags(),
+                  ItemEnabled(IDOK),
+                  ItemEnabled(IDCANCEL),
+                  ItemEnabled(IDC_FONTLIST),
+                  ItemEnabled(IDC_DIRLIST),
+                  FocusId()};
 }
 
 std::string Describe(const LOCKVIEW &v) {
@@ -160,7 +171,9 @@ std::string Describe(const LOCKVIEW &v) {
   return out.str();
 }
 
-void PrintTo(const LOCKVIEW &view, std::ostream *out) { *out << Describe(view); }
+void PrintTo(const LOCKVIEW &view, std::ostream *out) {
+  *out << Describe(view);
+}
 
 std::vector<std::string> SelectedEntries() {
   std::vector<std::string> selected;

@@ -19,8 +19,7 @@ namespace {
 
 using platform::HeadlessFrontEnd;
 
-const char kProfile[] =
-    "[devices]\r\nPostScript Printer=PSCRIPT,LPT1:\r\nOther=DRV,LPT2:\r\n";
+const char kProfile[] = "[devices]\r\nPostScript Printer=PSCRIPT,LPT1:\r\nOther=DRV,LPT2:\r\n";
 
 // A program run in a directory holding two of Debian's fonts.
 class MainWindowTest : public ::testing::Test {
@@ -194,11 +193,17 @@ struct LockCase {
 const LOCKVIEW kUnlocked{0, 0, 0, 0, true, true, true, true, IDOK};
 
 const LockCase kLockCases[] = {
-    {"full lock, built-in job", SetUiEnabled, 0,
+    {"full lock, built-in job",
+     SetUiEnabled,
+     0,
      {MF_GRAYED, MF_GRAYED, 0, MF_GRAYED, false, false, false, false, IDOK}},
-    {"full lock, download", SetUiEnabled, 1,
+    {"full lock, download",
+     SetUiEnabled,
+     1,
      {MF_GRAYED, MF_GRAYED, 0, MF_GRAYED, false, false, false, false, IDCANCEL}},
-    {"keep-cancel lock", SetUiEnabledKeepCancel, 1,
+    {"keep-cancel lock",
+     SetUiEnabledKeepCancel,
+     1,
      {MF_DISABLED, MF_DISABLED, 0, 0, false, true, false, false, IDCANCEL}},
 };
 
@@ -413,8 +418,8 @@ struct ProfileChangeCase {
 };
 
 TEST_F(MainWindowTest, ProfileChangeRebuildsThePrintersOnlyForTheDevicesSection) {
-  const ProfileChangeCase cases[] = {{"windows", false}, {"Devices", false}, {"devices", true},
-                                     {NULL, true}};
+  const ProfileChangeCase cases[] = {
+      {"windows", false}, {"Devices", false}, {"devices", true}, {NULL, true}};
   for (const ProfileChangeCase &c : cases) {
     InChild([&] {
       HeadlessFrontEnd fe(80, 30);
@@ -436,8 +441,8 @@ TEST_F(MainWindowTest, ProfileChangeRebuildsThePrintersOnlyForTheDevicesSection)
 std::string IdleView() {
   HMENU bar = GetMenu(MainWindow());
   return Describe(ViewLocks()) + " | " + Caption(MainWindow()) + " | " + ItemText(IDC_STATUS) +
-         " | " + ItemText(IDC_PRINTER) + " | " + ItemText(IDC_PATH) + " | " +
-         ItemText(IDC_COUNT) + " | " + MenuText(bar, IDM_RUNMODE, MF_BYCOMMAND) + " | " +
+         " | " + ItemText(IDC_PRINTER) + " | " + ItemText(IDC_PATH) + " | " + ItemText(IDC_COUNT) +
+         " | " + MenuText(bar, IDM_RUNMODE, MF_BYCOMMAND) + " | " +
          std::to_string(GetMenuItemCount(GetSubMenu(bar, MENUPOS_PRINTERS))) + " | " +
          std::to_string(AppState.fileMode) + std::to_string(AppState.runMinimized) +
          std::to_string(AppState.printerCmd) + " | " + std::to_string(TopBox());

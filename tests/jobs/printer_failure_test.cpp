@@ -23,8 +23,7 @@ using platform::HeadlessFrontEnd;
 std::string SerialProfile(const std::string &address) {
   return "[devices]\r\nPostScript Printer=PSCRIPT,COM1:\r\n[ports]\r\nCOM1:=115200,n,8,1,x\r\n"
          "[targets]\r\nCOM1:=" +
-         address +
-         "\r\n[windows]\r\nDeviceNotSelectedTimeout=1\r\nTransmissionRetryTimeout=1\r\n";
+         address + "\r\n[windows]\r\nDeviceNotSelectedTimeout=1\r\nTransmissionRetryTimeout=1\r\n";
 }
 
 VirtualPrinter::Options SerialPrinter(unsigned rate = 0) {
@@ -57,9 +56,8 @@ TEST(PrinterFailureTest, FailuresBeforeTheFirstFileSendNothingAndGiveTheWindowBa
       VirtualPrinter printer(SerialPrinter());
       // A printer switched off has taken its device with it; a stopped
       // printer's pty number could be handed to another test's printer.
-      std::string profile = SerialProfile(c.fault == FailureCase::SwitchedOff
-                                              ? MakeTempDir() + "/ttyUSB0"
-                                              : printer.Address());
+      std::string profile = SerialProfile(
+          c.fault == FailureCase::SwitchedOff ? MakeTempDir() + "/ttyUSB0" : printer.Address());
       int line = -1;
       if (c.fault == FailureCase::OffLine) {
         // The line is already set for XON/XOFF, as one used before is, so

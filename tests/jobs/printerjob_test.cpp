@@ -58,8 +58,8 @@ TEST(PrinterJobTest, EachJobSendsItsTextFramedUnderTheFullLock) {
         EXPECT_EQ(RunProgram(fe, Profile(password)), 0);
         EXPECT_EQ(during.caption, c.caption);
         EXPECT_EQ(during.status, c.status);
-        EXPECT_EQ(locks, (LOCKVIEW{MF_GRAYED, MF_GRAYED, 0, MF_GRAYED, false, false, false, false,
-                                   IDOK}))
+        EXPECT_EQ(locks,
+                  (LOCKVIEW{MF_GRAYED, MF_GRAYED, 0, MF_GRAYED, false, false, false, false, IDOK}))
             << Describe(locks);
         std::string sent = script->Written();
         bool framed = false;
@@ -117,8 +117,10 @@ TEST(PrinterJobTest, FailuresLeaveTheStatusLineAsItWas) {
     InChild([cannotOpen] {
       EnterFontDirectory(0);
       auto script = InstallScript();
-      if (cannotOpen) script->openError = IE_OPEN;
-      else script->writeResults.push_back(0);
+      if (cannotOpen)
+        script->openError = IE_OPEN;
+      else
+        script->writeResults.push_back(0);
       HeadlessFrontEnd fe(80, 30);
       ExpectFailedHeaderJob(
           fe, cannotOpen ? "Can't access printer" : "Printer is not receiving characters");

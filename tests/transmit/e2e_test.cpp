@@ -58,7 +58,9 @@ struct Link {
   const char *portName;
 };
 
-void PrintTo(const Link &link, std::ostream *out) { *out << link.name; }
+void PrintTo(const Link &link, std::ostream *out) {
+  *out << link.name;
+}
 
 class DownloadTest : public TransmitTest, public ::testing::WithParamInterface<Link> {};
 

@@ -44,9 +44,9 @@ typedef int16_t HFILE;
 #define FALSE 0
 #endif
 
-#define LOWORD(l) ((WORD)((uintptr_t)(l) & 0xFFFF))
+#define LOWORD(l) ((WORD)((uintptr_t)(l)&0xFFFF))
 #define HIWORD(l) ((WORD)(((uintptr_t)(l) >> 16) & 0xFFFF))
-#define LOBYTE(w) ((BYTE)((w) & 0xFF))
+#define LOBYTE(w) ((BYTE)((w)&0xFF))
 #define HIBYTE(w) ((BYTE)(((w) >> 8) & 0xFF))
 #define MAKELONG(lo, hi) ((LONG)(((DWORD)(WORD)(lo)) | (((DWORD)(WORD)(hi)) << 16)))
 #define MAKELPARAM(lo, hi) ((LPARAM)(DWORD)MAKELONG(lo, hi))
