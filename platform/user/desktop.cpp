@@ -220,6 +220,7 @@ FrontEnd *CurrentFrontEnd() {
 
 void ServiceFrontEnd(int timeoutMs) {
   if (timeoutMs <= 0) {
+    CurrentFrontEnd()->Refresh();
     WaitForEvents(0);
     return;
   }

@@ -154,7 +154,8 @@ class FrontEnd {
 void SetFrontEnd(FrontEnd *frontEnd);
 FrontEnd *CurrentFrontEnd();
 // Lets the front end repaint and collect input for at most timeoutMs, for
-// waits inside the platform (the comm driver's test write).
+// waits inside the platform (the comm driver's test write, connect and
+// close); with 0 it repaints and takes what input is pending, without waiting.
 void ServiceFrontEnd(int timeoutMs);
 
 // Destroys every window, forgets every class and empties the message queue

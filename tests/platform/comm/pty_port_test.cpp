@@ -8,11 +8,24 @@
 #include <thread>
 
 #include "comm_fixture.h"
+#include "platform/desktop.h"
 
 namespace {
 
 const char kXon[] = "\x11";
 const char kXoff[] = "\x13";
+
+// Counts the repaints that the driver's waits ask for.
+class CountingFrontEnd : public platform::FrontEnd {
+ public:
+  void Idle(bool mayBlock) override {
+    refreshes++;
+    platform::WaitForEvents(mayBlock ? -1 : 2);
+  }
+  void Refresh() override { refreshes++; }
+  void Beep() override {}
+  int refreshes = 0;
+};
 
 class PtyPortTest : public ::testing::Test {
  protected:
@@ -153,8 +166,13 @@ TEST_F(PtyPortTest, CloseSendsWhatIsQueuedAndPutsTheSettingsBack) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     pty.SendFlowControl(kXon);
   });
+  // The window is kept painted while the close waits for the printer.
+  CountingFrontEnd frontEnd;
+  platform::SetFrontEnd(&frontEnd);
   EXPECT_EQ(CloseComm(port), 0);
+  platform::SetFrontEnd(nullptr);
   printer.join();
+  EXPECT_GE(frontEnd.refreshes, 2);
   EXPECT_EQ(pty.Receive(bytes.size()), bytes);
   termios after;
   ASSERT_EQ(tcgetattr(pty.probe(), &after), 0);
