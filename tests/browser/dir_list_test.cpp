@@ -136,14 +136,15 @@ TEST_F(DirListTest, AVanishedDirectoryChangesNothing) {
   EXPECT_EQ(ListCount(IDC_FONTLIST), 1);
 }
 
-// The pattern alone stays in the spec; a spec naming only a directory
-// lists it.
-TEST_F(DirListTest, SpecsWithADirectoryMakeItCurrent) {
+// A file pattern with a directory makes the directory current and keeps
+// only the pattern in the buffer; a pattern naming only a directory lists
+// it.
+TEST_F(DirListTest, PatternsWithADirectoryMakeItCurrent) {
   fs::create_directories(dir_ / "a" / "b");
   Put("a/b/m.ps", "%!\n");
-  char spec[64] = "a/b/*.PS";
-  EXPECT_TRUE(DlgDirList(window(), spec, IDC_FONTLIST, IDC_PATH, 0));
-  EXPECT_STREQ(spec, "*.PS");
+  char pattern[64] = "a/b/*.PS";
+  EXPECT_TRUE(DlgDirList(window(), pattern, IDC_FONTLIST, IDC_PATH, 0));
+  EXPECT_STREQ(pattern, "*.PS");
   EXPECT_EQ(Here(), dir_ / "a" / "b");
   ASSERT_EQ(ListCount(IDC_FONTLIST), 1);
   EXPECT_EQ(ListText(IDC_FONTLIST, 0), "M.PS");

@@ -95,8 +95,8 @@ TEST_F(ProfileWatchTest, EditingDevicesRebuildsTheMenuAndOtherSectionsDoNot) {
 // when the browser has made another directory current.
 TEST_F(RelativeProfileWatchTest, EditsAreSeenAfterADirectoryChange) {
   fs::create_directory(dir_ + "/fonts");
-  char spec[32] = "fonts/*.PFB";
-  ASSERT_TRUE(DlgDirList(window(), spec, IDC_DIRLIST, IDC_PATH, 0xC010));
+  char pattern[32] = "fonts/*.PFB";
+  ASSERT_TRUE(DlgDirList(window(), pattern, IDC_DIRLIST, IDC_PATH, 0xC010));
   ASSERT_EQ(fs::current_path(), fs::path(dir_) / "fonts");
 
   Save("[devices]\nPostScript B=pscript,COM2:\n");

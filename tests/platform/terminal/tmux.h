@@ -207,7 +207,10 @@ class Tmux {
                                      "-y",
                                      std::to_string(rows),
                                      "env",
-                                     "TERM=" + term};
+                                     "TERM=" + term,
+                                     // The screens the tests read are UTF-8,
+                                     // whatever locale the tests run under.
+                                     "LC_ALL=C.UTF-8"};
     args.insert(args.end(), env.begin(), env.end());
     args.insert(args.end(), {"sh", "-c", command});
     RunProgram(args);
