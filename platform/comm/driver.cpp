@@ -106,9 +106,10 @@ int16_t OpenComm(LPCSTR port, UINT inQueue, UINT outQueue) {
   Driver &driver = TheDriver();
   std::unique_lock<std::mutex> lock(driver.mutex);
   if (IsOpen(driver, name.key)) return IE_OPEN;
-  int16_t handle = FreeHandle(driver);
+  int16_t handle;
   std::unique_ptr<Port> opened;
   if (std::shared_ptr<CommScript> script = FindScript(name.key)) {
+    handle = FreeHandle(driver);
     CommCall call{CommCallKind::Open, handle};
     call.bytes = name.key;
     call.arg = outQueue;

@@ -6,8 +6,7 @@
 //                                           .rate = 11520,
 //                                           .pages = VirtualPrinter::Pages::Text});
 //   pagelark::test::TempDir dir;
-//   std::string profile = dir.Write("win.ini",
-//       "[targets]\nLPT1:=" + printer.Address() + "\n");
+//   std::string profile = WriteProfile(dir, "LPT1:", printer.Address());
 //   ... run the program's job against LPT1: ...
 //   ASSERT_TRUE(printer.WaitForJobs(1));          // bounded wait, no polling
 //   auto jobs = printer.Jobs();                   // bytes between Ctrl-Ds

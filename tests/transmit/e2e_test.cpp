@@ -86,28 +86,28 @@ TEST_P(DownloadTest, FontsArriveWholeAndStayResident) {
     names.push_back(FontNameOf(pfb));
   }
   fonts.Write("QUERY.PS", "FontDirectory /" + names[2] + " known ==\n");
-  std::filesystem::path saved = std::filesystem::current_path();
-  std::filesystem::current_path(fonts.Path());
 
   // One download of every font, then a later job that asks for the last.
-  const BYTE eoj = EOJ_CHAR;
-  int16_t download = OpenComm(link.portName, INQUEUE_SIZE, OUTQUEUE_SIZE);
-  ASSERT_GE(download, 0);
-  if (link.link == VirtualPrinter::Link::Pty) ConfigureSerialPort(link.portName);
-  ASSERT_EQ(WriteComm(download, &eoj, 1), 1);
-  for (size_t i = 0; i < std::size(kFonts); ++i) {
-    EXPECT_EQ(SendTypeOneFont(download, ("FONT" + std::to_string(i) + ".PFB").c_str(), hwnd),
-              SEND_OK);
-    WriteComm(download, &eoj, 1);
+  {
+    pagelark::test::CurrentDir here(fonts.Path());
+    const BYTE eoj = EOJ_CHAR;
+    int16_t download = OpenComm(link.portName, INQUEUE_SIZE, OUTQUEUE_SIZE);
+    ASSERT_GE(download, 0);
+    if (link.link == VirtualPrinter::Link::Pty) ConfigureSerialPort(link.portName);
+    ASSERT_EQ(WriteComm(download, &eoj, 1), 1);
+    for (size_t i = 0; i < std::size(kFonts); ++i) {
+      EXPECT_EQ(SendTypeOneFont(download, ("FONT" + std::to_string(i) + ".PFB").c_str(), hwnd),
+                SEND_OK);
+      WriteComm(download, &eoj, 1);
+    }
+    CloseComm(download);
+    int16_t query = OpenComm(link.portName, INQUEUE_SIZE, OUTQUEUE_SIZE);
+    ASSERT_GE(query, 0);
+    ASSERT_EQ(WriteComm(query, &eoj, 1), 1);
+    EXPECT_EQ(SendMacroFile(query, "QUERY.PS", hwnd), SEND_OK);
+    WriteComm(query, &eoj, 1);
+    CloseComm(query);
   }
-  CloseComm(download);
-  int16_t query = OpenComm(link.portName, INQUEUE_SIZE, OUTQUEUE_SIZE);
-  ASSERT_GE(query, 0);
-  ASSERT_EQ(WriteComm(query, &eoj, 1), 1);
-  EXPECT_EQ(SendMacroFile(query, "QUERY.PS", hwnd), SEND_OK);
-  WriteComm(query, &eoj, 1);
-  CloseComm(query);
-  std::filesystem::current_path(saved);
 
   ASSERT_TRUE(printer.WaitForJobs(std::size(kFonts) + 1, std::chrono::seconds(120)));
   std::vector<pagelark::test::PrinterJob> jobs = printer.Jobs();
@@ -148,20 +148,20 @@ TEST_F(OffLineTest, PrinterThatGoesOffLineStallsTheFontAndThePortStillCloses) {
                            "\n[windows]\nTransmissionRetryTimeout=1\n");
   pagelark::test::TempDir fonts;
   fonts.Write("FONT.PFB", ReadFile(font));
-  std::filesystem::path saved = std::filesystem::current_path();
-  std::filesystem::current_path(fonts.Path());
 
-  const BYTE eoj = EOJ_CHAR;
-  int16_t download = OpenComm("COM2:", INQUEUE_SIZE, OUTQUEUE_SIZE);
-  ASSERT_GE(download, 0);
-  ConfigureSerialPort("COM2:");
-  ASSERT_EQ(WriteComm(download, &eoj, 1), 1);
-  ASSERT_TRUE(printer.SetOnline(false));
-  EXPECT_EQ(SendTypeOneFont(download, "FONT.PFB", hwnd), SEND_STALLED);
-  auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(CloseComm(download), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-  std::filesystem::current_path(saved);
+  {
+    pagelark::test::CurrentDir here(fonts.Path());
+    const BYTE eoj = EOJ_CHAR;
+    int16_t download = OpenComm("COM2:", INQUEUE_SIZE, OUTQUEUE_SIZE);
+    ASSERT_GE(download, 0);
+    ConfigureSerialPort("COM2:");
+    ASSERT_EQ(WriteComm(download, &eoj, 1), 1);
+    ASSERT_TRUE(printer.SetOnline(false));
+    EXPECT_EQ(SendTypeOneFont(download, "FONT.PFB", hwnd), SEND_STALLED);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(CloseComm(download), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  }
   EXPECT_EQ(platform::GetMemoryCounters().globalBlocks, 0);
   // Back on line, the port opens again at once.
   ASSERT_TRUE(printer.SetOnline(true));

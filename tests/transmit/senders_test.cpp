@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "temp_dir.h"
@@ -70,8 +69,6 @@ class SendersTest : public TransmitTest {
  protected:
   void SetUp() override {
     TransmitTest::SetUp();
-    saved = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
     platform::SetMemoryChecking(true);
     before = platform::GetMemoryCounters();
   }
@@ -82,16 +79,12 @@ class SendersTest : public TransmitTest {
     EXPECT_EQ(after.lockedGlobal, before.lockedGlobal);
     platform::SetMemoryChecking(false);
     platform::FailNextAllocations(0);
-    std::filesystem::current_path(saved);
     TransmitTest::TearDown();
-  }
-  void Put(const char *name, const std::string &content) {
-    std::ofstream(dir + "/" + name, std::ios::binary) << content;
   }
 
   pagelark::test::TempDir temp;
   std::string dir = temp.Path();
-  std::filesystem::path saved;
+  pagelark::test::CurrentDir here{dir};
   platform::MemoryCounters before{};
 };
 
@@ -130,7 +123,7 @@ std::vector<FontCase> FontCases() {
 TEST_F(SendersTest, FontGoesOutAsPreambleClearTextHexAndTrailer) {
   for (const FontCase &c : FontCases()) {
     SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(c.file.size()) + " bytes");
-    Put("FONT.PFB", c.file);
+    temp.Write("FONT.PFB", c.file);
     StartTrace();
     EXPECT_EQ(SendTypeOneFont(port, "FONT.PFB", hwnd), SEND_OK);
     ASSERT_FALSE(script->calls.empty());
@@ -144,7 +137,7 @@ TEST_F(SendersTest, FontGoesOutAsPreambleClearTextHexAndTrailer) {
 TEST_F(SendersTest, HexTextHasNoBlanksLineEndsOrLowerCase) {
   std::string every;
   for (int i = 0; i < 256; ++i) every += static_cast<char>(i);
-  Put("ALL.PFB", Segment(1, "a") + Segment(2, every) + Segment(1, "z") + kEnd);
+  temp.Write("ALL.PFB", Segment(1, "a") + Segment(2, every) + Segment(1, "z") + kEnd);
   EXPECT_EQ(SendTypeOneFont(port, "all.pfb", hwnd), SEND_OK);
   std::string hex = script->Written().substr(std::strlen(kPreamble) + 1, 512);
   EXPECT_EQ(hex.substr(0, 8), "00010203");
@@ -172,7 +165,7 @@ TEST_F(SendersTest, FilesThatAreNoFontSendNothing) {
   };
   for (const Bad &c : cases) {
     SCOPED_TRACE(c.name);
-    Put("BAD.PFB", c.content);
+    temp.Write("BAD.PFB", c.content);
     StartTrace();
     EXPECT_EQ(SendTypeOneFont(port, "BAD.PFB", hwnd), SEND_NOTSENT);
     EXPECT_EQ(script->calls.size(), 0u);
@@ -182,7 +175,7 @@ TEST_F(SendersTest, FilesThatAreNoFontSendNothing) {
 TEST_F(SendersTest, FilesThatCannotBeReadSendNothing) {
   ASSERT_EQ(mkfifo((dir + "/PIPE.PFB").c_str(), 0600), 0);
   std::filesystem::create_directory(dir + "/DIR.PFB");
-  Put("LOCKED.PFB", Segment(1, "a") + Segment(2, "b") + kEnd);
+  temp.Write("LOCKED.PFB", Segment(1, "a") + Segment(2, "b") + kEnd);
   chmod((dir + "/LOCKED.PFB").c_str(), 0);
   // A sparse file just above the size limit.
   int fd = open((dir + "/HUGE.PFB").c_str(), O_CREAT | O_WRONLY, 0600);
@@ -201,8 +194,8 @@ TEST_F(SendersTest, FilesThatCannotBeReadSendNothing) {
 }
 
 TEST_F(SendersTest, FileWithoutMemoryForItsContentSendsNothing) {
-  Put("FONT.PFB", Segment(1, "a") + Segment(2, "bc") + Segment(1, "d") + kEnd);
-  Put("JOB.PS", "%!PS\n");
+  temp.Write("FONT.PFB", Segment(1, "a") + Segment(2, "bc") + Segment(1, "d") + kEnd);
+  temp.Write("JOB.PS", "%!PS\n");
   platform::FailNextAllocations(1);
   EXPECT_EQ(SendTypeOneFont(port, "FONT.PFB", hwnd), SEND_NOTSENT);
   platform::FailNextAllocations(1);
@@ -211,7 +204,7 @@ TEST_F(SendersTest, FileWithoutMemoryForItsContentSendsNothing) {
 }
 
 TEST_F(SendersTest, StalledPrinterEndsTheFontAndFreesEverything) {
-  Put("FONT.PFB", Segment(1, "a") + Segment(2, Binary(1000)) + Segment(1, "d") + kEnd);
+  temp.Write("FONT.PFB", Segment(1, "a") + Segment(2, Binary(1000)) + Segment(1, "d") + kEnd);
   // The printer takes nothing more once the preamble and the first segment
   // are queued.
   script->status = [](const platform::CommScript &s) {
@@ -233,7 +226,7 @@ TEST_F(SendersTest, MacroFileGoesOutByteForByte) {
   } cases[] = {{"line ends, NUL and Ctrl-D", content}, {"empty", ""}, {"above 64 KB", large}};
   for (const Macro &c : cases) {
     SCOPED_TRACE(c.name);
-    Put("JOB.PS", c.content);
+    temp.Write("JOB.PS", c.content);
     StartTrace();
     EXPECT_EQ(SendMacroFile(port, "JOB.PS", hwnd), SEND_OK);
     EXPECT_EQ(script->Written(), c.content);
@@ -241,7 +234,7 @@ TEST_F(SendersTest, MacroFileGoesOutByteForByte) {
 }
 
 TEST_F(SendersTest, MeasureFileKeepsThePosition) {
-  Put("DATA.PS", std::string(70000, 'x'));
+  temp.Write("DATA.PS", std::string(70000, 'x'));
   OFSTRUCT info;
   HFILE file = OpenFile("DATA.PS", &info, OF_READ);
   ASSERT_NE(file, HFILE_ERROR);

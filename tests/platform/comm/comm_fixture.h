@@ -1,5 +1,5 @@
 // Helpers for driver tests: a pty whose master side plays the printer, a
-// private temporary directory, and bounded reads and waits.
+// profile of targets, and bounded reads and waits.
 #pragma once
 
 #include <fcntl.h>
@@ -9,8 +9,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "platform/comm.h"
