@@ -90,22 +90,7 @@ std::string HeadlessFrontEnd::Screen() const {
 }
 
 bool HeadlessFrontEnd::Find(const std::string &text, int *row, int *col) const {
-  std::u32string needle = screen::DecodeUtf8(text);
-  const screen::Grid &grid = state_->screen.grid();
-  if (needle.empty()) return false;
-  for (int r = 0; r < grid.rows(); ++r) {
-    for (int c = 0; c + static_cast<int>(needle.size()) <= grid.cols(); ++c) {
-      bool match = true;
-      for (size_t k = 0; k < needle.size() && match; ++k) {
-        match = grid.At(r, c + static_cast<int>(k)).ch == needle[k];
-      }
-      if (!match) continue;
-      if (row) *row = r;
-      if (col) *col = c;
-      return true;
-    }
-  }
-  return false;
+  return state_->screen.grid().Find(text, row, col);
 }
 
 bool HeadlessFrontEnd::IsGray(int row, int col) const {

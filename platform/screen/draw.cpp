@@ -102,7 +102,7 @@ Line Plain(const std::u32string &s) {
   return line;
 }
 
-void DrawFrame(Painter *p, const Rect &o, bool active, int menuRow) {
+void DrawFrame(Painter *p, const Rect &o, bool active) {
   char32_t h = active ? U'\u2550' : U'\u2500';
   char32_t v = active ? U'\u2551' : U'\u2502';
   p->Put(o.row, o.col, active ? U'\u2554' : U'\u250C', kNormal, Role::Frame);
@@ -117,7 +117,6 @@ void DrawFrame(Painter *p, const Rect &o, bool active, int menuRow) {
     p->Put(row, o.col, v, kNormal, Role::Frame);
     p->Put(row, o.Right(), v, kNormal, Role::Frame);
   }
-  (void)menuRow;
 }
 
 void DrawCaption(Painter *p, const WindowView &w, const WindowBox &box, bool wait,
@@ -368,7 +367,7 @@ void DrawDesktop(const DesktopView &view, const DesktopLayout &layout, const Gri
     if (w.iconic) continue;
     Painter p(grid, box.outer);
     p.Fill(box.outer, Role::Window);
-    DrawFrame(&p, box.outer, w.active, box.menuRow);
+    DrawFrame(&p, box.outer, w.active);
     bool wait = view.waitCursor && w.active;
     waitShown = waitShown || wait;
     DrawCaption(&p, w, box, wait, view.menu);

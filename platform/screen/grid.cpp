@@ -34,6 +34,23 @@ std::string Grid::RowText(int row) const {
   return out;
 }
 
+bool Grid::Find(const std::string &text, int *row, int *col) const {
+  std::u32string needle = DecodeUtf8(text);
+  if (needle.empty()) return false;
+  int width = static_cast<int>(needle.size());
+  for (int r = 0; r < rows_; ++r) {
+    for (int c = 0; c + width <= cols_; ++c) {
+      bool match = true;
+      for (int k = 0; k < width && match; ++k) match = At(r, c + k).ch == needle[k];
+      if (!match) continue;
+      if (row) *row = r;
+      if (col) *col = c;
+      return true;
+    }
+  }
+  return false;
+}
+
 void AppendUtf8(std::string *out, char32_t ch) {
   if (ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) ch = kPlaceholderChar;
   if (ch < 0x80) {

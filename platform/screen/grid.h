@@ -62,6 +62,9 @@ class Grid {
 
   // One row as UTF-8, every cell included.
   std::string RowText(int row) const;
+  // Finds UTF-8 text within a row: the position of its first cell, the
+  // topmost and then leftmost; false when absent or empty.
+  bool Find(const std::string &text, int *row, int *col) const;
   bool operator==(const Grid &) const = default;
 
  private:

@@ -21,8 +21,6 @@ class Screen {
   bool Stale(int cols, int rows) const;
 
   const Grid &grid() const { return grid_; }
-  const DesktopView &view() const { return view_; }
-  const DesktopLayout &layout() const { return layout_; }
 
   // The mouse input for a cell of the grid as last drawn. A click on a list
   // box's scroll bar scrolls the list, as the wheel does.

@@ -16,7 +16,6 @@ enum Pair : short {
   kPairWindow,
   kPairCaption,
   kPairAlert,
-  kPairIcon,
   kPairGray,
 };
 
@@ -82,9 +81,7 @@ void Painter::SetUp() {
   init_pair(kPairWindow, COLOR_BLACK, COLOR_WHITE);
   init_pair(kPairCaption, COLOR_WHITE, COLOR_BLUE);
   init_pair(kPairAlert, COLOR_RED, COLOR_WHITE);
-  init_pair(kPairIcon, COLOR_WHITE, COLOR_BLUE);
   init_pair(kPairGray, gray, COLOR_WHITE);
-  grayPair_ = kPairGray;
 }
 
 void Painter::Paint(const screen::Grid &grid) const {
@@ -98,7 +95,7 @@ void Painter::Paint(const screen::Grid &grid) const {
         pair = PairOf(cell.role);
         // The caption's colour already tells the active window.
         if (cell.role == Role::Caption) reverse = false;
-        if ((cell.attrs & screen::kGray) && pair == kPairWindow) pair = grayPair_;
+        if ((cell.attrs & screen::kGray) && pair == kPairWindow) pair = kPairGray;
         if ((cell.attrs & screen::kGray) && COLORS < 16) attrs |= A_DIM;
       } else if (cell.attrs & screen::kGray) {
         attrs |= A_DIM;

@@ -16,7 +16,6 @@ class Painter {
  private:
   bool colour_ = false;
   bool utf8_ = false;
-  short grayPair_ = 0;
 };
 
 // What a character becomes where only ASCII can be shown.

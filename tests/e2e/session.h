@@ -5,7 +5,6 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,12 +15,6 @@ namespace e2e {
 
 inline const std::string kPagelark = PAGELARK_PATH;
 inline const std::string kDebianFonts = "/usr/share/fonts/X11/Type1";
-
-inline std::string Quoted(const std::string &s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
 
 struct StartOptions {
   std::string dir = kDebianFonts;  // where pagelark starts
@@ -41,6 +34,7 @@ class Session {
     if (profile.empty()) {
       profile = temp_.Write("win.ini", "[devices]\r\nPostScript Printer=PSCRIPT,LPT1:\r\n");
     }
+    using screentest::Quoted;
     // The shell outlives pagelark (Ctrl+C is for pagelark alone), shows
     // its exit code and the line settings, and keeps the pane open, so
     // that the terminal's state after the end can be read.
@@ -106,7 +100,8 @@ class Session {
   pid_t Pid() const {
     std::string shell = tmux_.Format("#{pane_pid}");
     shell.pop_back();
-    std::string children = screentest::ReadFile("/proc/" + shell + "/task/" + shell + "/children");
+    std::string children =
+        pagelark::test::ReadFile("/proc/" + shell + "/task/" + shell + "/children");
     return static_cast<pid_t>(std::atoi(children.c_str()));
   }
 

@@ -41,7 +41,7 @@ class HeadlessFrontEnd : public FrontEnd {
   // Finds text on screen; returns false when absent.
   bool Find(const std::string &text, int *row = nullptr, int *col = nullptr) const;
   // Cell attributes at a position: gray (disabled), reverse (selected,
-  // highlighted), focus.
+  // highlighted).
   bool IsGray(int row, int col) const;
   bool IsReverse(int row, int col) const;
 

@@ -26,20 +26,7 @@ struct Drawn {
     return out;
   }
   bool Find(const std::string &text, int *row = nullptr, int *col = nullptr) const {
-    std::u32string needle = scr::DecodeUtf8(text);
-    for (int r = 0; r < grid().rows(); ++r) {
-      for (int c = 0; c + (int)needle.size() <= grid().cols(); ++c) {
-        bool match = true;
-        for (size_t k = 0; k < needle.size() && match; ++k)
-          match = grid().At(r, c + k).ch == needle[k];
-        if (match) {
-          if (row) *row = r;
-          if (col) *col = c;
-          return true;
-        }
-      }
-    }
-    return false;
+    return grid().Find(text, row, col);
   }
 };
 

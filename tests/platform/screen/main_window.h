@@ -1,7 +1,7 @@
 // The program's real dialog templates and menu, installed for an instance,
 // and a main window made from them with a window procedure that records
-// the commands it receives. Shared by the screen, headless and terminal
-// tests.
+// the commands it receives. Shared by the headless test, the terminal
+// tests' driver and the screen benchmark.
 #pragma once
 
 #include <string>

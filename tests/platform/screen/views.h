@@ -3,6 +3,7 @@
 // no window manager.
 #pragma once
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 

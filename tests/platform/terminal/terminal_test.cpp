@@ -14,9 +14,9 @@
 
 namespace {
 
+using pagelark::test::ReadFile;
 using platform::KeyInput;
 using screentest::Eventually;
-using screentest::ReadFile;
 using screentest::Tmux;
 
 const std::string kDriver = TERM_DRIVER_PATH;

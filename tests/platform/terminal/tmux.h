@@ -11,7 +11,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -63,6 +62,13 @@ inline std::string RunProgram(const std::vector<std::string> &argv, int *status 
   return text;
 }
 
+// A word for the shell: the text in single quotes.
+inline std::string Quoted(const std::string &s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
 // Polls a condition every 20 ms for at most timeoutMs.
 inline bool Eventually(const std::function<bool()> &condition, int timeoutMs = 15000) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -71,13 +77,6 @@ inline bool Eventually(const std::function<bool()> &condition, int timeoutMs = 1
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return true;
-}
-
-inline std::string ReadFile(const std::string &path) {
-  std::ifstream f(path);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
 }
 
 // One character cell of a captured screen, with the attributes it is
@@ -183,9 +182,9 @@ class Tmux {
     // The server's socket lives in the private directory: no other test
     // can reach this server, and nothing is left behind.
     socket_ = dir_ + "/tmux.sock";
-    std::ofstream conf(dir_ + "/tmux.conf");
-    conf << "set -g remain-on-exit on\nset -g escape-time 0\nset -g status off\n"
-         << "set -g history-limit 1000\n";
+    temp_.Write("tmux.conf",
+                "set -g remain-on-exit on\nset -g escape-time 0\nset -g status off\n"
+                "set -g history-limit 1000\n");
   }
   ~Tmux() { Tmux::Command({"kill-server"}); }
 
@@ -195,19 +194,9 @@ class Tmux {
   // the given variables (NAME=value) set inside it.
   void Start(const std::string &command, const std::string &term, int cols = 80, int rows = 24,
              const std::vector<std::string> &env = {}) {
-    std::vector<std::string> args = {"tmux",
-                                     "-S",
-                                     socket_,
-                                     "-f",
-                                     dir_ + "/tmux.conf",
-                                     "new-session",
-                                     "-d",
-                                     "-x",
-                                     std::to_string(cols),
-                                     "-y",
-                                     std::to_string(rows),
-                                     "env",
-                                     "TERM=" + term,
+    std::vector<std::string> args = {"tmux", "-S", socket_, "-f", dir_ + "/tmux.conf",
+                                     "new-session", "-d", "-x", std::to_string(cols), "-y",
+                                     std::to_string(rows), "env", "TERM=" + term,
                                      // The screens the tests read are UTF-8,
                                      // whatever locale the tests run under.
                                      "LC_ALL=C.UTF-8"};
