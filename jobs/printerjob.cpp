@@ -19,10 +19,6 @@ static const JOBTEXT JOB_TABLE[] = {
     {"Printing Printer Font List", "FontList"},
 };
 
-static LPVOID LockText(HGLOBAL text) {
-  return LockResource(text);
-}
-
 // Sends the job's text straight from the loaded resource, unlocked while the
 // writer waits. Returns PacedWrite's result, or -1 when the text cannot be
 // loaded (SEND_NOTSENT: nothing is sent).
@@ -31,7 +27,7 @@ static int SendJobText(int16_t port, HWND hwnd, LPCSTR resourceName) {
   HGLOBAL loaded = found ? LoadResource(AppState.hInstance, found) : 0;
   if (!loaded) return SEND_NOTSENT;
   LPSTR text = LockResource(loaded);
-  PACEDRUN run = {(const BYTE *)text, (DWORD)lstrlen(text), loaded, 0, LockText, GlobalUnlock};
+  PACEDRUN run = {(const BYTE *)text, (DWORD)lstrlen(text), loaded, 0, GlobalLock, GlobalUnlock};
   int result = PacedWrite(port, hwnd, &run, PW_CHECKAFTER);
   GlobalUnlock(loaded);
   FreeResource(loaded);

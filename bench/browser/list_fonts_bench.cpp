@@ -99,12 +99,7 @@ int main(int argc, char **argv) {
     fs::copy_file(fonts[i % fonts.size()], dir / FileName(i));
   fs::current_path(dir);
 
-  static char buffers[208];
-  fileName = buffers;
-  fileSpec = fileName + 96;
-  portName = fileSpec + 6;
-  textA = portName + 6;
-  textB = textA + 50;
+  if (AllocWorkBuffers() < 0) return 1;
   lstrcpy(fileSpec, "*.PFB");
   SetInstanceResources(1, &kResources);
   AppState.hInstance = 1;
@@ -124,6 +119,7 @@ int main(int argc, char **argv) {
     printf("%8d %12.3f %8ld %12.3f %8ld\n", files, listing, listed, scan, names);
   }
 
+  FreeWorkBuffers();
   fs::current_path("/");
   return 0;
 }

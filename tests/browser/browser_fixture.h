@@ -2,11 +2,8 @@
 // test, with helpers to fill it with Debian's Type 1 fonts and odd files.
 #pragma once
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -30,12 +27,7 @@ inline std::vector<fs::path> DebianFonts() {
   return fonts;
 }
 
-inline std::string ReadWhole(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string content(fs::file_size(path), '\0');
-  in.read(content.data(), content.size());
-  return content;
-}
+using pagelark::test::ReadFile;
 
 // The second word of a text whose words only blanks separate.
 inline std::string SecondBlankWord(const std::string &text) {
@@ -69,22 +61,17 @@ class BrowserTest : public MainWindowTest {
  protected:
   void SetUp() override {
     dir_ = fs::canonical(temp_.Path());
-    saved_ = fs::current_path();
-    fs::current_path(dir_);
+    here_.emplace(dir_);
     MainWindowTest::SetUp();
     lstrcpy(fileSpec, "*.PFB");
   }
   void TearDown() override {
     MainWindowTest::TearDown();
-    std::error_code ignored;
-    fs::current_path(saved_, ignored);
+    here_.reset();
   }
 
   fs::path Put(const std::string &name, const std::string &content) {
-    fs::path path = dir_ / name;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
+    return temp_.Write(name, content);
   }
   void ListFonts() { ListTypeOneFonts(window(), fileSpec, IDC_FONTLIST); }
   // The file name an entry's item data designates.
@@ -105,5 +92,5 @@ class BrowserTest : public MainWindowTest {
 
   pagelark::test::TempDir temp_;
   fs::path dir_;
-  fs::path saved_;
+  std::optional<pagelark::test::CurrentDir> here_;
 };

@@ -68,7 +68,7 @@ const char *const kNames[] = {
 };
 
 TEST_F(DirListTest, EveryDirectoryEntryLeadsIntoItsDirectory) {
-  std::string font = ReadWhole(DebianFonts().at(0));
+  std::string font = ReadFile(DebianFonts().at(0));
   for (const char *name : kNames) {
     fs::create_directory(dir_ / name);
     Put(std::string(name) + "/font.pfb", font + name);
@@ -127,7 +127,7 @@ TEST_F(DirListTest, DrivesAreTheRootAndTheHomeDirectory) {
 // A directory that cannot be entered leaves the current one and its lists.
 TEST_F(DirListTest, AVanishedDirectoryChangesNothing) {
   fs::create_directory(dir_ / "gone");
-  Put("here.pfb", ReadWhole(DebianFonts().at(0)));
+  Put("here.pfb", ReadFile(DebianFonts().at(0)));
   ListDirectories();
   fs::remove(dir_ / "gone");
   ASSERT_TRUE(Open("[gone]"));

@@ -72,7 +72,7 @@ TEST_F(FontListTest, DebianFontsAreListedByTheNameInTheirFirstLine) {
   std::multiset<std::string> expected;
   int withName = 0;
   for (const fs::path &font : fonts) {
-    std::string content = ReadWhole(font);
+    std::string content = ReadFile(font);
     std::string text = ExpectedEntryText(content);
     std::string fontName = FontNameOnFirstLine(content);
     if (!fontName.empty()) {
@@ -98,7 +98,7 @@ TEST_F(FontListTest, DebianFontsAreListedByTheNameInTheirFirstLine) {
 }
 
 TEST_F(FontListTest, OddFilesNeitherCrashNorHang) {
-  std::string font = ReadWhole(DebianFonts().at(0));
+  std::string font = ReadFile(DebianFonts().at(0));
   std::string text = ExpectedEntryText(font);
   Put("tiny.pfb", "\x80\x01");
   Put("nosecond.pfb", std::string("\x80\x01\x10\0\0\0%!PS-AdobeFont-1.0:", 25));
@@ -122,7 +122,7 @@ TEST_F(FontListTest, OddFilesNeitherCrashNorHang) {
     ListFonts();
   }
   std::multimap<std::string, std::string> files = {
-      {"", "\x80\x01"}, {"", "\x80\x01zz"}, {"", ReadWhole(dir_ / "nosecond.pfb")},
+      {"", "\x80\x01"}, {"", "\x80\x01zz"}, {"", ReadFile(dir_ / "nosecond.pfb")},
       {text, font},     {text, font + "x"}, {"LOCKED.PFB", font + "locked"}};
   EXPECT_EQ(CheckEntries(files),
             (std::multiset<std::string>{"", "", "", text, text, "LOCKED.PFB"}));
@@ -132,7 +132,7 @@ TEST_F(FontListTest, OddFilesNeitherCrashNorHang) {
 }
 
 TEST_F(FontListTest, EmptyOrFailedListingsLeaveNoTable) {
-  Put("a.pfb", ReadWhole(DebianFonts().at(0)));
+  Put("a.pfb", ReadFile(DebianFonts().at(0)));
   long before = platform::GetMemoryCounters().localBlocks;
   ListFonts();
   ASSERT_EQ(ListCount(IDC_FONTLIST), 1);
@@ -166,7 +166,7 @@ std::string NumberedName(int number) {
 
 TEST_F(FontListTest, MoreFilesThanOneBlockHoldsLeaveTheListEmpty) {
   const int kMostFiles = 0xFFFF / FONTNAME_ENTRY;
-  fs::path font = Put("f00000.pfb", ReadWhole(DebianFonts().at(0)));
+  fs::path font = Put("f00000.pfb", ReadFile(DebianFonts().at(0)));
   long before = platform::GetMemoryCounters().localBlocks;
   int made = 1;
   for (int files : {kMostFiles, kMostFiles + 1, 10000}) {
@@ -187,7 +187,7 @@ TEST_F(FontListTest, MoreFilesThanOneBlockHoldsLeaveTheListEmpty) {
     for (int i = 0; i < files; i++) names.insert(EntryFile(i));
     EXPECT_EQ(names.size(), (size_t)files);
     EXPECT_EQ(*names.rbegin(), "F05040.PFB");
-    EXPECT_EQ(OpenByProgramName(*names.rbegin()), ReadWhole(font));
+    EXPECT_EQ(OpenByProgramName(*names.rbegin()), ReadFile(font));
   }
   // Back under the limit, the directory lists whole again.
   for (int i = kMostFiles; i < made; i++) fs::remove(dir_ / NumberedName(i));

@@ -15,10 +15,19 @@ class ModesTest : public BrowserTest {
   void Command(UINT id, WORD notification = 0) {
     SendMessage(window(), WM_COMMAND, id, MAKELPARAM(0, notification));
   }
+  // The mode is the checked one instead of other, with its pattern, and the
+  // selected count is reset.
+  void ExpectMode(UINT mode, UINT other, const char *pattern) const {
+    EXPECT_EQ(AppState.fileMode, mode);
+    EXPECT_TRUE(IsChecked(mode));
+    EXPECT_FALSE(IsChecked(other));
+    EXPECT_STREQ(fileSpec, pattern);
+    EXPECT_EQ(DlgText(IDC_COUNT), "0");
+  }
 };
 
 TEST_F(ModesTest, SwitchingModesListsMacroFilesByNameAndFontsByFontName) {
-  std::string font = ReadWhole(DebianFonts().at(0));
+  std::string font = ReadFile(DebianFonts().at(0));
   std::string fontText = ExpectedEntryText(font);
   Put("font.pfb", font);
   Put("a.ps", "%!PS a\n");
@@ -33,11 +42,7 @@ TEST_F(ModesTest, SwitchingModesListsMacroFilesByNameAndFontsByFontName) {
   SetDlgItemText(window(), IDC_COUNT, "1");
   SetDlgItemText(window(), IDC_PATH, "");
   Command(IDM_MACRO);
-  EXPECT_EQ(AppState.fileMode, IDM_MACRO);
-  EXPECT_TRUE(IsChecked(IDM_MACRO));
-  EXPECT_FALSE(IsChecked(IDM_TYPE1));
-  EXPECT_STREQ(fileSpec, "*.PS");
-  EXPECT_EQ(DlgText(IDC_COUNT), "0");
+  ExpectMode(IDM_MACRO, IDM_TYPE1, "*.PS");
   EXPECT_EQ(DlgText(IDC_PATH), "..." + dir_.string().substr(dir_.string().size() - 13));
   EXPECT_EQ(ListCount(IDC_DIRLIST), dirEntries);
   std::set<std::string> macros = FontListTexts();
@@ -54,16 +59,12 @@ TEST_F(ModesTest, SwitchingModesListsMacroFilesByNameAndFontsByFontName) {
 
   SetDlgItemText(window(), IDC_COUNT, "2");
   Command(IDM_TYPE1);
-  EXPECT_EQ(AppState.fileMode, IDM_TYPE1);
-  EXPECT_TRUE(IsChecked(IDM_TYPE1));
-  EXPECT_FALSE(IsChecked(IDM_MACRO));
-  EXPECT_STREQ(fileSpec, "*.PFB");
-  EXPECT_EQ(DlgText(IDC_COUNT), "0");
+  ExpectMode(IDM_TYPE1, IDM_MACRO, "*.PFB");
   EXPECT_EQ(FontListTexts(), std::set<std::string>{fontText});
 }
 
 TEST_F(ModesTest, SelectedCountAndDoubleClick) {
-  std::string font = ReadWhole(DebianFonts().at(0));
+  std::string font = ReadFile(DebianFonts().at(0));
   for (const char *name : {"a.pfb", "b.pfb", "c.pfb"}) Put(name, font);
   ListFonts();
   ASSERT_EQ(ListCount(IDC_FONTLIST), 3);

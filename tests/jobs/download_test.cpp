@@ -13,19 +13,12 @@
 namespace {
 
 using platform::CommCallKind;
-using platform::CommScript;
 using platform::HeadlessFrontEnd;
 
 const char kProfile[] = "[devices]\r\nPostScript Printer=PSCRIPT,LPT1:\r\n";
 
 std::string FontJob(int index) {
   return ExpectedFontJob(kFonts[index].fileName);
-}
-
-void SelectSorted(std::initializer_list<int> indices) {
-  std::vector<std::string> names;
-  for (int i : indices) names.push_back(kFonts[i].fontName);
-  SelectEntries(names);
 }
 
 TEST(DownloadTest, ThreeFontsAreFramedCountedOffAndTheWindowEndsIdle) {
@@ -35,7 +28,7 @@ TEST(DownloadTest, ThreeFontsAreFramedCountedOffAndTheWindowEndsIdle) {
     HeadlessFrontEnd fe(80, 30);
     std::vector<PROGRESS> seen;
     fe.Then([&] {
-      SelectSorted({0, 1, 2});
+      SelectFirst(3);
       fe.Key(VK_RETURN);
     });
     RecordProgress(fe, &seen);
@@ -83,10 +76,7 @@ TEST(DownloadTest, LocksFullyForOneFileAndKeepsCancelForSeveral) {
       HeadlessFrontEnd fe(80, 30);
       LOCKVIEW during{};
       fe.Then([&] {
-        if (files == 1)
-          SelectSorted({0});
-        else
-          SelectSorted({0, 1});
+        SelectFirst(files);
         fe.Key(VK_RETURN);
       });
       fe.WhenBusy([&] {
@@ -106,8 +96,7 @@ TEST(DownloadTest, LocksFullyForOneFileAndKeepsCancelForSeveral) {
 
 TEST(DownloadTest, MacroFilesGoByteForByteUnderLowerCaseNames) {
   InChild([] {
-    std::string dir = MakeTempDir();
-    ASSERT_EQ(chdir(dir.c_str()), 0);
+    std::string dir = EnterFontDirectory(0);
     const std::string first("%!PS\r\n(a)\n\0\x04\xff end\r\n", 20);
     const std::string second = "%!\nshowpage\n";
     WriteFile(dir + "/ALPHA.PS", first);
@@ -150,7 +139,7 @@ TEST(DownloadTest, CancelDuringFileTwoOfFourFinishesItAndOkSendsExactlyTheRest) 
       PostMessage(MainWindow(), WM_COMMAND, IDM_RUNMODE, 0);  // stay windowed
     });
     fe.Then([&] {
-      SelectSorted({0, 1, 2, 3});
+      SelectFirst(4);
       fe.Key(VK_RETURN);
     });
     CancelDuringFileTwo(fe);
@@ -205,7 +194,7 @@ TEST(DownloadTest, AnsweringTheCancelBoxWithCancelChangesNothing) {
     HeadlessFrontEnd fe(80, 30);
     fe.Then([&] { PostMessage(MainWindow(), WM_COMMAND, IDM_RUNMODE, 0); });
     fe.Then([&] {
-      SelectSorted({0, 1, 2, 3});
+      SelectFirst(4);
       fe.Key(VK_RETURN);
     });
     CancelDuringFileTwo(fe);
@@ -254,10 +243,7 @@ TEST(DownloadTest, ClosingDuringADownloadEndsTheProgramAfterTheFileBeingSent) {
       auto script = InstallScript();
       HeadlessFrontEnd fe(80, 30);
       fe.Then([&] {
-        if (c.files == 1)
-          SelectSorted({0});
-        else
-          SelectSorted({0, 1, 2});
+        SelectFirst(c.files);
         fe.Key(VK_RETURN);
       });
       bool canceledShown = false;
@@ -364,7 +350,7 @@ TEST(DownloadTest, AFontDeletedAfterTheListingIsFramedDeselectedAndCounted) {
     HeadlessFrontEnd fe(80, 30);
     fe.Then([&] {
       ASSERT_EQ(unlink(kFonts[1].fileName), 0);
-      SelectSorted({0, 1, 2});
+      SelectFirst(3);
       fe.Key(VK_RETURN);
     });
     fe.Then([&] {
@@ -388,13 +374,10 @@ TEST(DownloadTest, APrinterThatStallsMidFileEndsTheJobWithTheNotReceivingMessage
   InChild([] {
     EnterFontDirectory(2);
     auto script = InstallScript();
-    int reads = 0;
-    script->status = [&reads](const CommScript &) {
-      return ++reads > 200 ? platform::CommStatus{CE_PTO, 512} : platform::CommStatus{0, 0};
-    };
+    StallAfterStatusReads(script.get(), 200);
     HeadlessFrontEnd fe(80, 30);
     fe.Then([&] {
-      SelectSorted({0, 1});
+      SelectFirst(2);
       fe.Key(VK_RETURN);
     });
     fe.Then([&] {
@@ -419,8 +402,7 @@ TEST(DownloadTest, APrinterThatStallsMidFileEndsTheJobWithTheNotReceivingMessage
 
 TEST(DownloadTest, ALongFontNameIsCutInTheCaption) {
   InChild([] {
-    std::string dir = MakeTempDir();
-    ASSERT_EQ(chdir(dir.c_str()), 0);
+    std::string dir = EnterFontDirectory(0);
     std::string name(39, 'L');
     std::string clear = "%!PS-AdobeFont-1.0: " + name + " 001.000\n";
     std::string pfb;

@@ -72,6 +72,18 @@ std::shared_ptr<platform::CommScript> InstallScript() {
   return script;
 }
 
+void StallAfterStatusReads(platform::CommScript *script, int reads) {
+  script->status = [reads, done = 0](const platform::CommScript &) mutable {
+    return ++done > reads ? platform::CommStatus{CE_PTO, 512} : platform::CommStatus{0, 0};
+  };
+}
+
+std::string SerialProfile(const std::string &address, const std::string &extra) {
+  return "[devices]\r\nPostScript Printer=PSCRIPT,COM1:\r\n[ports]\r\nCOM1:=115200,n,8,1,x\r\n"
+         "[targets]\r\nCOM1:=" +
+         address + "\r\n" + extra;
+}
+
 PROGRESS ViewProgress() {
   return PROGRESS{Caption(MainWindow()), ItemText(IDC_STATUS), ItemText(IDC_COUNT)};
 }

@@ -35,6 +35,14 @@ void SelectFirst(int fonts);
 
 // A scripted port installed as LPT1: for the run.
 std::shared_ptr<platform::CommScript> InstallScript();
+// Makes the port report room for a while, then a printer that stopped
+// taking data: every status read after the first `reads` is a timeout with
+// a full queue.
+void StallAfterStatusReads(platform::CommScript *script, int reads);
+
+// Profile text: one PostScript printer on COM1: at 115,200 baud with
+// XON/XOFF, its target at address, extra lines.
+std::string SerialProfile(const std::string &address, const std::string &extra = "");
 
 // The state of the window, once per change, for progress checks.
 struct PROGRESS {

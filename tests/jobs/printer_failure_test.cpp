@@ -18,13 +18,10 @@ namespace {
 using pagelark::test::VirtualPrinter;
 using platform::HeadlessFrontEnd;
 
-// A serial printer at 115,200 baud that may hold the line for a second
-// before the program gives up on it.
-std::string SerialProfile(const std::string &address) {
-  return "[devices]\r\nPostScript Printer=PSCRIPT,COM1:\r\n[ports]\r\nCOM1:=115200,n,8,1,x\r\n"
-         "[targets]\r\nCOM1:=" +
-         address + "\r\n[windows]\r\nDeviceNotSelectedTimeout=1\r\nTransmissionRetryTimeout=1\r\n";
-}
+// The serial printer may hold the line for a second before the program
+// gives up on it.
+const char kShortTimeouts[] =
+    "[windows]\r\nDeviceNotSelectedTimeout=1\r\nTransmissionRetryTimeout=1\r\n";
 
 VirtualPrinter::Options SerialPrinter(unsigned rate = 0) {
   VirtualPrinter::Options options;
@@ -57,7 +54,8 @@ TEST(PrinterFailureTest, FailuresBeforeTheFirstFileSendNothingAndGiveTheWindowBa
       // A printer switched off has taken its device with it; a stopped
       // printer's pty number could be handed to another test's printer.
       std::string profile = SerialProfile(
-          c.fault == FailureCase::SwitchedOff ? MakeTempDir() + "/ttyUSB0" : printer.Address());
+          c.fault == FailureCase::SwitchedOff ? MakeTempDir() + "/ttyUSB0" : printer.Address(),
+          kShortTimeouts);
       int line = -1;
       if (c.fault == FailureCase::OffLine) {
         // The line is already set for XON/XOFF, as one used before is, so
@@ -162,7 +160,7 @@ TEST(PrinterFailureTest, APrinterThatStallsMidFileEndsTheJobAndOkResendsTheRest)
       EXPECT_TRUE(SelectedEntries().empty());
       PostQuitMessage(0);
     });
-    EXPECT_EQ(RunProgram(fe, SerialProfile(printer.Address())), 0);
+    EXPECT_EQ(RunProgram(fe, SerialProfile(printer.Address(), kShortTimeouts)), 0);
   });
 }
 

@@ -28,9 +28,7 @@ bool Contains(const std::vector<std::string> &names, const std::string &name) {
 void DownloadThen(HeadlessFrontEnd &fe, VirtualPrinter &printer, int fonts, size_t jobs,
                   std::function<void()> after) {
   fe.Then([&fe, fonts] {
-    std::vector<std::string> names;
-    for (int i = 0; i < fonts; ++i) names.push_back(kFonts[i].fontName);
-    SelectEntries(names);
+    SelectFirst(fonts);
     fe.Key(VK_RETURN);
   });
   fe.Then([&printer, jobs, after] {
@@ -89,9 +87,7 @@ TEST(PrinterTest, ACancelDuringFileTwoOfFourLeavesTheRestForTheNextOk) {
     VirtualPrinter printer;
     HeadlessFrontEnd fe(80, 30);
     fe.Then([&] {
-      std::vector<std::string> names;
-      for (const FONTFILE &f : kFonts) names.push_back(f.fontName);
-      SelectEntries(names);
+      SelectFirst(4);
       fe.Key(VK_RETURN);
     });
     fe.WhenBusy([&] {
@@ -261,8 +257,7 @@ TEST(PrinterTest, TheFontListJobPrintsTheResidentAndDiskFontsSortedWithTheMemory
 // close it goes on with not a byte lost.
 TEST(PrinterTest, BoxesOpenedDuringASlowSerialTransferLoseNoByte) {
   InChild([] {
-    std::string dir = MakeTempDir();
-    ASSERT_EQ(chdir(dir.c_str()), 0);
+    std::string dir = EnterFontDirectory(0);
     std::string files[2];
     for (int f = 0; f < 2; ++f) {
       files[f] = "%!PS\r\n";
@@ -275,10 +270,6 @@ TEST(PrinterTest, BoxesOpenedDuringASlowSerialTransferLoseNoByte) {
     options.link = VirtualPrinter::Link::Pty;
     options.rate = 4000;
     VirtualPrinter printer(options);
-    std::string profile =
-        "[devices]\r\nPostScript Printer=PSCRIPT,COM1:\r\n[ports]\r\n"
-        "COM1:=115200,n,8,1,x\r\n[targets]\r\nCOM1:=" +
-        printer.Address() + "\r\n";
     HeadlessFrontEnd fe(80, 30);
     fe.Then([&] {
       PostMessage(MainWindow(), WM_COMMAND, IDM_MACRO, 0);
@@ -317,7 +308,7 @@ TEST(PrinterTest, BoxesOpenedDuringASlowSerialTransferLoseNoByte) {
       EXPECT_GT(printer.Status("xoff"), 0);
       PostQuitMessage(0);
     });
-    EXPECT_EQ(RunProgram(fe, profile), 0);
+    EXPECT_EQ(RunProgram(fe, SerialProfile(printer.Address())), 0);
   });
 }
 
@@ -330,7 +321,7 @@ TEST(PrinterTest, AFontListCommandFromAnotherProcessWaitsForTheDownloadToEnd) {
     VirtualPrinter printer;
     HeadlessFrontEnd fe(80, 30);
     fe.Then([&] {
-      SelectEntries({kFonts[0].fontName, kFonts[1].fontName});
+      SelectFirst(2);
       fe.Key(VK_RETURN);
     });
     std::string statusWhenPosted;

@@ -168,10 +168,7 @@ TEST(PrinterJobTest, AStallEndsTheJobWithTheNotReceivingMessage) {
   InChild([] {
     EnterFontDirectory(0);
     auto script = InstallScript();
-    int reads = 0;
-    script->status = [&reads](const CommScript &) {
-      return ++reads > 50 ? platform::CommStatus{CE_PTO, 512} : platform::CommStatus{0, 0};
-    };
+    StallAfterStatusReads(script.get(), 50);
     HeadlessFrontEnd fe(80, 30);
     ExpectFailedHeaderJob(fe, "Printer is not receiving characters");
     EXPECT_EQ(RunProgram(fe, Profile("")), 0);

@@ -78,12 +78,8 @@ std::vector<std::string> MainWindowTest::iniChanges;
 void MainWindowTest::SetUp() {
   iniChanges.clear();
   SetInstanceResources(TEST_INSTANCE, &kResources);
-  AppState = APPSTATE{};
+  ResetAppState();
   AppState.hInstance = TEST_INSTANCE;
-  AppState.fileMode = IDM_TYPE1;
-  AppState.runMinimized = TRUE;
-  AppState.fileListAttr = 0;
-  AppState.dirListAttr = 0xC010;
   LPSTR *names[] = {&fileName, &fileSpec, &portName, &textA, &textB};
   int sizes[] = {FILENAME_SIZE, FILESPEC_SIZE, PORTNAME_SIZE, TEXTA_SIZE, TEXTB_SIZE};
   for (int i = 0; i < 5; i++) {

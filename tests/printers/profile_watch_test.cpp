@@ -1,9 +1,9 @@
 // The Printers menu follows edits of the profile file while the window runs.
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "main_window_fixture.h"
@@ -18,8 +18,7 @@ class ProfileWatchTest : public MainWindowTest {
   void SetUp() override {
     profile_ = dir_ + "/win.ini";
     Save("[windows]\nload=\n[devices]\nA=drv,LPT1:\n");
-    saved_ = fs::current_path();
-    fs::current_path(dir_);
+    here_.emplace(dir_);
     std::string error;
     ASSERT_TRUE(platform::UseProfile({ProfileName(), "", "", ""}, &error)) << error;
     MainWindowTest::SetUp();
@@ -27,7 +26,7 @@ class ProfileWatchTest : public MainWindowTest {
   }
   void TearDown() override {
     MainWindowTest::TearDown();
-    fs::current_path(saved_);
+    here_.reset();
   }
 
   // The profile as the program is told it, from the directory it starts in.
@@ -57,7 +56,7 @@ class ProfileWatchTest : public MainWindowTest {
   pagelark::test::TempDir temp_;
   std::string dir_ = temp_.Path();
   std::string profile_;
-  fs::path saved_;
+  std::optional<pagelark::test::CurrentDir> here_;
 };
 
 class RelativeProfileWatchTest : public ProfileWatchTest {
