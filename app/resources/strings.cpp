@@ -1,5 +1,5 @@
 // The string table. IDS_EXITSERVER is filled in at start-up, once the
-// exitserver password is known (resources.cpp).
+// exitserver password is known (install.cpp).
 #include "app/ids.h"
 #include "app/resources.h"
 

@@ -1,7 +1,5 @@
 // Default handling of the messages a window procedure passes on.
-#include <algorithm>
 #include <cctype>
-#include <cstring>
 
 #include "wm.h"
 

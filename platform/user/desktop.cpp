@@ -1,7 +1,5 @@
 // The desktop as front ends see it: the view to draw, input to inject, and
 // the front end the message loop idles in.
-#include <time.h>
-
 #include "platform/platform.h"
 #include "wm.h"
 
@@ -134,9 +132,7 @@ bool TakeMouse(Queued &q) {
 }
 
 void QueueInput(Queued q) {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  q.msg.time = (DWORD)(ts.tv_sec * 1000 + ts.tv_nsec / 1000000);
+  q.msg.time = MessageTime();
   D().queue.push_back(q);
 }
 

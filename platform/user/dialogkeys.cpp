@@ -74,14 +74,6 @@ void SendCommand(HWND dialog, int id) {
   Send(dialog, WM_COMMAND, (WPARAM)id, MAKELPARAM(0, BN_CLICKED));
 }
 
-bool HasDefaultButton(const Window *dialog) {
-  for (HWND h : dialog->children) {
-    Window *w = Find(h);
-    if (w && w->kind == Kind::Button && (w->style & 0xF) == BS_DEFPUSHBUTTON) return true;
-  }
-  return false;
-}
-
 // Returns true when the key was the dialog's own.
 bool DialogKey(HWND dialog, const MSG *msg) {
   Window *d = Find(dialog);
@@ -100,10 +92,11 @@ bool DialogKey(HWND dialog, const MSG *msg) {
       MoveInGroup(d, msg->wParam == VK_LEFT || msg->wParam == VK_UP);
       return true;
     case VK_RETURN: {
+      // A dialog without a default button still hears IDOK.
       HWND button = DefaultButton(dialog);
       if (button)
         PressButton(button);
-      else if (!HasDefaultButton(d))
+      else
         SendCommand(dialog, IDOK);
       return true;
     }

@@ -48,31 +48,19 @@ MenuItem MakeItem(UINT flags, UINT id, LPCSTR text) {
   return it;
 }
 
+// A change shows at once, in an open popup too.
 void TouchMenu() {
   Touch();
-  if (D().track.active) {
-    // An open popup shows its items as they are now.
-    MenuTrackView &t = D().track;
-    Window *w = Find(t.window);
-    if (!w) return;
-    HMENU open = 0;
-    if (t.systemMenu)
-      open = w->sysMenu;
-    else if (Menu *bar = FindMenu(w->menu);
-             bar && t.barIndex >= 0 && t.barIndex < (int)bar->items.size())
-      open = bar->items[t.barIndex].popup;
-    t.items = open ? ViewOfMenu(open) : std::vector<MenuItemView>{};
-  }
+  if (D().track.active) RefreshOpenMenu();
 }
 
 }  // namespace
 
-HMENU NewMenu(bool system) {
+HMENU NewMenu() {
   Desktop &d = D();
   while (d.nextMenu == 0 || d.menus.count(d.nextMenu)) d.nextMenu++;
   HMENU h = d.nextMenu++;
   d.menus[h] = std::make_unique<Menu>();
-  d.menus[h]->system = system;
   return h;
 }
 
@@ -100,7 +88,7 @@ int Build(HMENU into, const MENURESOURCE *res, int pos) {
     if (r.flags & MF_POPUP) {
       it.flags |= MF_POPUP;
       it.id = 0;
-      it.popup = NewMenu(false);
+      it.popup = NewMenu();
       FindMenu(into)->items.push_back(it);
       pos = Build(it.popup, res, pos);
     } else {
@@ -114,14 +102,14 @@ int Build(HMENU into, const MENURESOURCE *res, int pos) {
 }  // namespace
 
 HMENU MenuFromResource(const MENURESOURCE *res) {
-  HMENU bar = NewMenu(false);
+  HMENU bar = NewMenu();
   int pos = 0;
   while (pos < res->count) pos = Build(bar, res, pos);
   return bar;
 }
 
 HMENU NewSystemMenu() {
-  HMENU h = NewMenu(true);
+  HMENU h = NewMenu();
   Menu *m = FindMenu(h);
   m->items = {
       MakeItem(MF_GRAYED, SC_RESTORE, "&Restore"),
@@ -193,7 +181,7 @@ HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
 }
 
 HMENU CreatePopupMenu(void) {
-  return NewMenu(false);
+  return NewMenu();
 }
 
 BOOL DestroyMenu(HMENU menu) {

@@ -25,13 +25,6 @@ HMENU OpenMenuHandle() {
   return (it.flags & MF_POPUP) ? it.popup : 0;
 }
 
-void RefreshItems() {
-  MenuTrackView &t = D().track;
-  HMENU open = OpenMenuHandle();
-  t.items = open ? ViewOfMenu(open) : std::vector<MenuItemView>{};
-  Touch();
-}
-
 int NextEntry(int from, int step) {
   const auto &items = D().track.items;
   int n = (int)items.size();
@@ -85,7 +78,7 @@ void MoveBar(int step) {
     OpenBarItem(t.window, index);
   else {
     t.barIndex = index;
-    RefreshItems();
+    RefreshOpenMenu();
   }
 }
 
@@ -106,6 +99,13 @@ void EndMenu() {
   Touch();
 }
 
+void RefreshOpenMenu() {
+  MenuTrackView &t = D().track;
+  HMENU open = OpenMenuHandle();
+  t.items = open ? ViewOfMenu(open) : std::vector<MenuItemView>{};
+  Touch();
+}
+
 void StartMenuBar(HWND top) {
   if (!InputAllowed(top)) return;
   Menu *bar = Bar(top);
@@ -118,7 +118,7 @@ void StartMenuBar(HWND top) {
   t.active = true;
   t.window = top;
   t.barIndex = 0;
-  RefreshItems();
+  RefreshOpenMenu();
 }
 
 void OpenBarItem(HWND top, int index) {
@@ -137,7 +137,7 @@ void OpenBarItem(HWND top, int index) {
       t.active = true;
       t.window = top;
       t.barIndex = index;
-      RefreshItems();
+      RefreshOpenMenu();
     }
     return;
   }
@@ -147,7 +147,7 @@ void OpenBarItem(HWND top, int index) {
   t.barIndex = index;
   t.popupOpen = ItemUsable(item);
   if (t.popupOpen) Send(top, WM_INITMENUPOPUP, item.popup, index);
-  RefreshItems();
+  RefreshOpenMenu();
   if (D().track.popupOpen) D().track.highlighted = NextEntry(-1, 1);
 }
 
@@ -162,7 +162,7 @@ void OpenSystemMenu(HWND top) {
   t.window = top;
   t.systemMenu = true;
   t.popupOpen = true;
-  RefreshItems();
+  RefreshOpenMenu();
   t.highlighted = NextEntry(-1, 1);
 }
 
@@ -203,7 +203,7 @@ bool TrackKey(const KeyInput &key) {
       if (t.popupOpen && !t.systemMenu) {
         t.popupOpen = false;
         t.highlighted = -1;
-        RefreshItems();
+        RefreshOpenMenu();
       } else {
         EndMenu();
       }

@@ -14,13 +14,13 @@
 
 namespace platform::wm {
 
-namespace {
-
-DWORD TickCount() {
+DWORD MessageTime() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return (DWORD)(ts.tv_sec * 1000 + ts.tv_nsec / 1000000);
 }
+
+namespace {
 
 bool Matches(const Queued &e, HWND hwnd, UINT first, UINT last) {
   bool unfiltered = hwnd == 0 && first == 0 && last == 0;
@@ -92,7 +92,7 @@ void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   q.msg.message = message;
   q.msg.wParam = wParam;
   q.msg.lParam = lParam;
-  q.msg.time = TickCount();
+  q.msg.time = MessageTime();
   D().queue.push_back(q);
 }
 

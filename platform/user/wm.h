@@ -73,7 +73,6 @@ struct MenuItem {
 
 struct Menu {
   std::vector<MenuItem> items;
-  bool system = false;
 };
 
 struct ClassRecord {
@@ -132,6 +131,8 @@ void Activate(HWND hwnd);
 Window *NewWindow(Kind kind);
 const ClassRecord *FindClass(LPCSTR name);
 LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// The time stamp of a message: milliseconds on the monotonic clock.
+DWORD MessageTime();
 void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Dialog manager.
@@ -141,6 +142,8 @@ int RunModalTemplate(HINSTANCE instance, const DIALOGRESOURCE *tmpl, HWND owner,
                      bool messageBox);
 bool CanTakeFocus(const Window *w);
 bool IsPushButton(const Window *w);
+// The button Enter presses now: the focused push button, else the
+// template's default push button (even when disabled), else 0.
 HWND DefaultButton(HWND dialog);
 // Presses a button as a click would: nothing when it is disabled.
 void PressButton(HWND button);
@@ -155,7 +158,7 @@ void ListClick(Window *w, int row, bool shift, bool ctrl, bool doubleClick);
 void ListWheel(Window *w, bool up);
 
 // Menus.
-HMENU NewMenu(bool system);
+HMENU NewMenu();
 Menu *FindMenu(HMENU menu);
 HMENU MenuFromResource(const MENURESOURCE *res);
 HMENU NewSystemMenu();
@@ -169,6 +172,8 @@ void OpenBarItem(HWND top, int index);
 void OpenSystemMenu(HWND top);
 bool MenuBarMnemonic(HWND top, char letter);
 void EndMenu();
+// Takes the open popup's items from its menu again, after a change.
+void RefreshOpenMenu();
 bool TrackKey(const KeyInput &key);
 void TrackMouse(const MouseInput &mouse);
 // Alt+F4: the system menu's Close item, when it can be chosen.

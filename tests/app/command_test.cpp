@@ -29,10 +29,7 @@ TEST(SecondCopyTest, ASecondStartActivatesTheRunningCopyAndEndsWithZero) {
       });
       fe.Then([&] {
         EXPECT_FALSE(IsIconic(MainWindow()));
-        bool active = false;
-        for (const platform::WindowView &w : platform::SnapshotDesktop().windows)
-          if (w.hwnd == MainWindow()) active = w.active;
-        EXPECT_TRUE(active);
+        EXPECT_TRUE(MainWindowView().active);
         fe.Key(VK_ESCAPE);
       });
       EXPECT_EQ(RunProgram(fe, kProfile), 0);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "app/ids.h"
 #include "app/program.h"
 #include "app/resources.h"
 #include "platform/platform.h"
@@ -76,7 +77,7 @@ TEST(PasswordResourcesTest, ThePasswordReplacesEveryPlaceholderAndTheLengthsFoll
     const int n = (int)strlen(password);
     ASSERT_EQ(InstallResources(PAGELARK_INSTANCE, password), 1);
     char preamble[EXITSERVER_SIZE];
-    LoadString(PAGELARK_INSTANCE, 7, preamble, sizeof(preamble));
+    LoadString(PAGELARK_INSTANCE, IDS_EXITSERVER, preamble, sizeof(preamble));
     EXPECT_EQ(std::string(preamble), std::string("serverdict begin ") + password + " exitserver");
     std::string init = LoadText("init");
     std::string header = LoadText("PSHEADER");

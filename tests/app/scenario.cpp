@@ -73,13 +73,6 @@ void WriteFile(const std::string &path, const std::string &bytes) {
   out << bytes;
 }
 
-std::string ReadFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
 std::string ProfileWithTarget(const std::string &target, const std::string &extra) {
   return "[devices]\r\nPostScript Printer=PSCRIPT,LPT1:\r\n[targets]\r\nLPT1:=" + target + "\r\n" +
          extra;
@@ -119,6 +112,13 @@ int ServeUntilExit(pid_t pid) {
 
 HWND MainWindow() {
   return FindWindow("Pagelark", NULL);
+}
+
+platform::WindowView MainWindowView() {
+  HWND main = MainWindow();
+  for (const platform::WindowView &w : platform::SnapshotDesktop().windows)
+    if (w.hwnd == main) return w;
+  return platform::WindowView{};
 }
 
 std::string ItemText(int id) {

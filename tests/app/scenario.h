@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop.h"
 #include "platform/headless.h"
 #include "platform/user.h"
+#include "temp_dir.h"
 
 // Runs body in a forked child with a bound on its time; the test fails when
 // the child records a failure (printed by the child) or does not exit.
@@ -23,7 +25,7 @@ std::string MakeTempDir();
 // Copies one of Debian's Type 1 fonts (by file name) into dir under newName.
 void CopyFont(const std::string &fontFile, const std::string &dir, const std::string &newName);
 void WriteFile(const std::string &path, const std::string &bytes);
-std::string ReadFile(const std::string &path);
+using pagelark::test::ReadFile;
 
 // Profile text: one PostScript printer on LPT1:, its target, extra lines.
 std::string ProfileWithTarget(const std::string &target, const std::string &extra = "");
@@ -41,6 +43,8 @@ int ServeUntilExit(pid_t pid);
 
 // The main window and what the locks change.
 HWND MainWindow();
+// The main window as the desktop shows it; an empty view when not shown.
+platform::WindowView MainWindowView();
 std::string ItemText(int id);
 std::string Caption(HWND hwnd);
 int FocusId();

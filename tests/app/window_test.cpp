@@ -55,14 +55,11 @@ void PrintTo(const ShownControl &c, std::ostream *out) {
 
 std::vector<ShownControl> ShownControls() {
   std::vector<ShownControl> out;
-  for (const platform::WindowView &w : platform::SnapshotDesktop().windows) {
-    if (w.hwnd != MainWindow()) continue;
-    for (const platform::ControlView &c : w.controls) {
-      // The texts the set-up fills in are looked at by name elsewhere.
-      bool filled = c.id == IDC_STATUS || c.id == IDC_PRINTER || c.id == IDC_COUNT ||
-                    (c.id == IDC_PATH && c.kind == platform::ControlKind::Text);
-      out.push_back({c.kind, c.id, filled ? "" : c.text, c.x, c.y, c.cx, c.cy});
-    }
+  for (const platform::ControlView &c : MainWindowView().controls) {
+    // The texts the set-up fills in are looked at by name elsewhere.
+    bool filled = c.id == IDC_STATUS || c.id == IDC_PRINTER || c.id == IDC_COUNT ||
+                  (c.id == IDC_PATH && c.kind == platform::ControlKind::Text);
+    out.push_back({c.kind, c.id, filled ? "" : c.text, c.x, c.y, c.cx, c.cy});
   }
   return out;
 }
@@ -90,10 +87,7 @@ TEST_F(MainWindowTest, ShowsItsControlsTextsAndMenusThenEscapeEndsWithZero) {
       };
       ASSERT_EQ(ShownControls(), kTemplate);
       // The frames share the path's number; a look-up finds the path text.
-      for (const platform::WindowView &w : platform::SnapshotDesktop().windows)
-        if (w.hwnd == hwnd) {
-          EXPECT_EQ(GetDlgItem(hwnd, IDC_PATH), w.controls[6].hwnd);
-        }
+      EXPECT_EQ(GetDlgItem(hwnd, IDC_PATH), MainWindowView().controls[6].hwnd);
       EXPECT_EQ(Caption(hwnd), "Pagelark");
       EXPECT_EQ(ItemText(IDC_STATUS), "Run Minimized");
       EXPECT_EQ(ItemText(IDC_COUNT), "0");
@@ -122,11 +116,8 @@ TEST_F(MainWindowTest, ShowsItsControlsTextsAndMenusThenEscapeEndsWithZero) {
 
 // The button that Enter presses now, as the window draws it.
 int DefaultId() {
-  for (const platform::WindowView &w : platform::SnapshotDesktop().windows) {
-    if (w.hwnd != MainWindow()) continue;
-    for (const platform::ControlView &c : w.controls)
-      if (c.isDefault) return c.id;
-  }
+  for (const platform::ControlView &c : MainWindowView().controls)
+    if (c.isDefault) return c.id;
   return 0;
 }
 

@@ -5,9 +5,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
+#include <ostream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,10 +38,7 @@ Listing PrintFontList(const gstest::TempDir &dir, const std::string &setup) {
   EXPECT_TRUE(listing.run.finished);
   EXPECT_EQ(listing.run.exitCode, 0) << listing.run.out << listing.run.err;
   EXPECT_EQ(listing.run.out.find("Error"), std::string::npos) << listing.run.out;
-  std::ifstream in(dir.Path() + "/list.txt", std::ios::binary);
-  std::ostringstream xml;
-  xml << in.rdbuf();
-  listing.spans = gstest::ParseTxtwrite(xml.str());
+  listing.spans = gstest::ParseTxtwrite(pagelark::test::ReadFile(dir.Path() + "/list.txt"));
   return listing;
 }
 

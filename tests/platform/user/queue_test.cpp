@@ -84,8 +84,8 @@ TEST_F(QueueTest, ModalBoxOpenedFromAPumpHoldsTheJob) {
     }
     return false;
   };
+  bool posted = false;
   fe.busy = [&] {
-    static bool posted = false;
     if (!posted) {
       posted = true;
       PostMessage(main, WM_COMMAND, 38, 0);

@@ -1,7 +1,6 @@
 // Profile watching with a real file, edited in place and replaced by
 // rename.
 #include <cstdio>
-#include <fstream>
 
 #include "platform/kernel.h"
 #include "wm_fixture.h"
@@ -11,15 +10,11 @@ namespace {
 
 class WatchTest : public WmTest {
  protected:
-  void Write(const std::string &path, const std::string &text) {
-    std::ofstream(path, std::ios::trunc) << text;
-  }
   std::vector<std::string> changes;
 };
 
 TEST_F(WatchTest, ChangedSectionsReachTheWindow) {
-  std::string path = runtimeDir + "/win.ini";
-  Write(path, "[devices]\nA=PSCRIPT,LPT1:\n[windows]\nBeep=yes\n");
+  std::string path = runtime.Write("win.ini", "[devices]\nA=PSCRIPT,LPT1:\n[windows]\nBeep=yes\n");
   std::string error;
   platform::ProfileSource source;
   source.explicitPath = path;
@@ -29,11 +24,12 @@ TEST_F(WatchTest, ChangedSectionsReachTheWindow) {
     if (message == WM_WININICHANGE) changes.push_back(lParam ? (const char *)lParam : "(null)");
     return false;
   };
-  fe.Step([&] { Write(path, "[devices]\nA=PSCRIPT,LPT1:\n[windows]\nBeep=no\n"); });
+  fe.Step([&] { runtime.Write("win.ini", "[devices]\nA=PSCRIPT,LPT1:\n[windows]\nBeep=no\n"); });
   fe.Until([&] { return changes.size() == 1; });
   fe.Step([&] {
-    Write(path + ".new", "[devices]\nB=PSCRIPT,COM1:\n[windows]\nBeep=no\n");
-    ASSERT_EQ(rename((path + ".new").c_str(), path.c_str()), 0);
+    std::string replacement =
+        runtime.Write("win.ini.new", "[devices]\nB=PSCRIPT,COM1:\n[windows]\nBeep=no\n");
+    ASSERT_EQ(rename(replacement.c_str(), path.c_str()), 0);
   });
   fe.Until([&] { return changes.size() == 2; });
   fe.Step([] { PostQuitMessage(0); });

@@ -104,9 +104,9 @@ void WmTest::SetUp() {
 }
 
 void WmTest::TearDown() {
+  hook = nullptr;  // it may hold the test's locals, gone by now
   platform::ResetDesktop();
   platform::SetFrontEnd(nullptr);
-  hook = nullptr;
 }
 
 HWND WmTest::MakeMain() {
