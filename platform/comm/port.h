@@ -59,6 +59,9 @@ std::string TargetOf(const PortName &name);
 // IE_HARDWARE when it cannot be opened or connected, IE_DEFAULT for a
 // target text that names nothing.
 int OpenTarget(const std::string &target, const Timeouts &timeouts, Channel *channel);
+// Keeps why an open of target failed, for GetCommOpenError on this thread;
+// every kind of target that fails to open reports here.
+void NoteOpenFailure(const std::string &target, const std::string &reason);
 
 std::unique_ptr<Port> MakeQueuedPort(const Channel &channel, UINT inQueue, UINT outQueue,
                                      const Timeouts &timeouts, BYTE id);

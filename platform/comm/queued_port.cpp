@@ -155,6 +155,8 @@ int QueuedPort::GetError(COMSTAT *status) {
   if (size_ > 0 &&
       (dead_ || Clock::now() - lastProgress_ >= milliseconds(timeouts_.transmissionRetryMs))) {
     error |= CE_PTO;
+    // The bytes stay queued; a caller that waits on gets the whole time again.
+    lastProgress_ = Clock::now();
   }
   status->status = 0;
   status->cbInQue = static_cast<UINT>(input_.size());

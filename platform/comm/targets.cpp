@@ -23,6 +23,15 @@ namespace {
 constexpr int kDefaultSocketPort = 9100;
 constexpr int kConnectSliceMs = 50;
 
+// Why the last open of this thread failed, without the target.
+thread_local std::string failure;
+
+// Keeps the system's reason for a failed open and returns the code.
+int Fail(int code, int error) {
+  failure = std::strerror(error);
+  return code;
+}
+
 bool Exists(const std::string &path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0;
@@ -31,7 +40,9 @@ bool Exists(const std::string &path) {
 // Takes the exclusive lock that keeps two users off one printer.
 int LockChannel(int fd) {
   if (flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
-  return errno == EWOULDBLOCK ? IE_OPEN : IE_HARDWARE;
+  if (errno != EWOULDBLOCK) return Fail(IE_HARDWARE, errno);
+  failure = "in use by another program";
+  return IE_OPEN;
 }
 
 int OpenDevice(const std::string &path, Channel *channel) {
@@ -40,11 +51,11 @@ int OpenDevice(const std::string &path, Channel *channel) {
   if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EINVAL)) {
     fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   }
-  if (fd < 0) return errno == EBUSY ? IE_OPEN : IE_HARDWARE;
+  if (fd < 0) return Fail(errno == EBUSY ? IE_OPEN : IE_HARDWARE, errno);
   struct stat info;
   if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
     close(fd);
-    return IE_HARDWARE;
+    return Fail(IE_HARDWARE, EISDIR);
   }
   int locked = LockChannel(fd);
   if (locked < 0) {
@@ -59,8 +70,9 @@ int OpenDevice(const std::string &path, Channel *channel) {
   channel->tty = isatty(fd) != 0;
   if (channel->tty) {
     if (ioctl(fd, TIOCEXCL) != 0 || tcgetattr(fd, &channel->saved) != 0) {
+      int error = errno;
       close(fd);
-      return IE_HARDWARE;
+      return Fail(IE_HARDWARE, error);
     }
     channel->haveSaved = true;
     termios raw = channel->saved;
@@ -72,10 +84,10 @@ int OpenDevice(const std::string &path, Channel *channel) {
 
 int OpenFileTarget(const std::string &path, Channel *channel) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) return IE_HARDWARE;
+  if (fd < 0) return Fail(IE_HARDWARE, errno);
   int locked = LockChannel(fd);
   // Each job writes the file anew, once it holds the lock.
-  if (locked == 0 && ftruncate(fd, 0) != 0) locked = IE_HARDWARE;
+  if (locked == 0 && ftruncate(fd, 0) != 0) locked = Fail(IE_HARDWARE, errno);
   if (locked < 0) {
     close(fd);
     return locked;
@@ -85,8 +97,9 @@ int OpenFileTarget(const std::string &path, Channel *channel) {
   return 0;
 }
 
-// Waits for a non-blocking connect, keeping the window painted.
-bool AwaitConnect(int fd, int timeoutMs) {
+// Waits for a non-blocking connect, keeping the window painted: 0 once
+// connected, else the reason as an errno value.
+int AwaitConnect(int fd, int timeoutMs) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     pollfd entry{fd, POLLOUT, 0};
@@ -94,10 +107,10 @@ bool AwaitConnect(int fd, int timeoutMs) {
     if (ready > 0) {
       int error = 0;
       socklen_t size = sizeof error;
-      return getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+      return getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 ? error : errno;
     }
-    if (ready < 0 && errno != EINTR) return false;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
+    if (ready < 0 && errno != EINTR) return errno;
+    if (std::chrono::steady_clock::now() >= deadline) return ETIMEDOUT;
     platform::ServiceFrontEnd(0);
   }
 }
@@ -116,30 +129,54 @@ int OpenSocket(const std::string &address, const Timeouts &timeouts, Channel *ch
     service = host.substr(colon + 1);
     host.resize(colon);
   }
-  if (host.empty() || service.empty()) return IE_DEFAULT;
+  if (host.empty() || service.empty()) {
+    failure = "names no host and port";
+    return IE_DEFAULT;
+  }
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo *found = nullptr;
-  if (getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0) return IE_HARDWARE;
+  int resolved = getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+  if (resolved != 0) {
+    failure = gai_strerror(resolved);
+    return IE_HARDWARE;
+  }
   int fd = -1;
+  int error = EADDRNOTAVAIL;
   for (addrinfo *each = found; each && fd < 0; each = each->ai_next) {
     fd = socket(each->ai_family, each->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
                 each->ai_protocol);
-    if (fd < 0) continue;
-    bool connected = connect(fd, each->ai_addr, each->ai_addrlen) == 0 ||
-                     (errno == EINPROGRESS && AwaitConnect(fd, timeouts.deviceNotSelectedMs));
-    if (!connected) {
+    if (fd < 0) {
+      error = errno;
+      continue;
+    }
+    error = connect(fd, each->ai_addr, each->ai_addrlen) == 0 ? 0 : errno;
+    if (error == EINPROGRESS) error = AwaitConnect(fd, timeouts.deviceNotSelectedMs);
+    if (error != 0) {
       close(fd);
       fd = -1;
     }
   }
   freeaddrinfo(found);
-  if (fd < 0) return IE_HARDWARE;
+  if (fd < 0) return Fail(IE_HARDWARE, error);
   channel->fd = fd;
   channel->kind = TargetKind::Socket;
   channel->backChannel = true;
   return 0;
+}
+
+// Opens the target by its kind.
+int OpenTargetOfKind(const std::string &target, const Timeouts &timeouts, Channel *channel) {
+  if (target.rfind("socket://", 0) == 0) return OpenSocket(target.substr(9), timeouts, channel);
+  failure = "names no printer";
+  if (target.rfind("file:", 0) == 0) {
+    std::string path = target.substr(5);
+    if (path.rfind("//", 0) == 0) path.erase(0, 2);
+    return path.empty() ? IE_DEFAULT : OpenFileTarget(path, channel);
+  }
+  if (target.empty() || target[0] != '/') return IE_DEFAULT;
+  return OpenDevice(target, channel);
 }
 
 }  // namespace
@@ -155,14 +192,9 @@ std::string TargetOf(const PortName &name) {
 }
 
 int OpenTarget(const std::string &target, const Timeouts &timeouts, Channel *channel) {
-  if (target.rfind("socket://", 0) == 0) return OpenSocket(target.substr(9), timeouts, channel);
-  if (target.rfind("file:", 0) == 0) {
-    std::string path = target.substr(5);
-    if (path.rfind("//", 0) == 0) path.erase(0, 2);
-    return path.empty() ? IE_DEFAULT : OpenFileTarget(path, channel);
-  }
-  if (target.empty() || target[0] != '/') return IE_DEFAULT;
-  return OpenDevice(target, channel);
+  int result = OpenTargetOfKind(target, timeouts, channel);
+  if (result < 0) NoteOpenFailure(target, failure);
+  return result;
 }
 
 }  // namespace platform::comm

@@ -1,8 +1,19 @@
 // The printer jobs: the download of the selected files and the built-in
-// jobs.
+// jobs, and ending them early.
 #pragma once
 
 #include "platform/user.h"
 
 LRESULT RunDownload(HWND hwnd);
 LRESULT RunPrinterJob(HWND hwnd, UINT command);
+
+BOOL CANCELDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+// The effect of a confirmed cancel: flag, status text and the full lock.
+void ConfirmCancel(HWND hwnd);
+// IDCANCEL while a job runs: a download asks in the cancel box and, on OK,
+// stops after the file being sent; a built-in job holds the quit until its
+// end. FALSE when no job runs.
+BOOL CancelDuringJob(HWND hwnd);
+// WM_CLOSE while a job may run: a download that can still be cancelled is
+// cancelled. TRUE while a job holds the port, so that the close must wait.
+BOOL HoldCloseForJob(HWND hwnd);
