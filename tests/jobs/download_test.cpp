@@ -55,6 +55,8 @@ TEST(DownloadTest, ThreeFontsAreFramedCountedOffAndTheWindowEndsIdle) {
       std::string status = "Downloading font " + std::to_string(i + 1) + " of 3";
       expected.push_back({caption, status, i == 0 ? "3" : std::to_string(3 - i)});
     }
+    // The job waits for the printer to take the last bytes with none left.
+    expected.push_back({expected.back().caption, expected.back().status, "0"});
     // The count shown before the first file is whatever the list showed:
     // the selection was made without the list's notification.
     ASSERT_EQ(seen.size(), expected.size()) << seen.size();
@@ -370,34 +372,60 @@ TEST(DownloadTest, AFontDeletedAfterTheListingIsFramedDeselectedAndCounted) {
 
 // A printer that stops taking data in the middle of a file ends the job:
 // the message, the port closed, the window unlocked and idle again.
-TEST(DownloadTest, APrinterThatStallsMidFileEndsTheJobWithTheNotReceivingMessage) {
-  InChild([] {
-    EnterFontDirectory(2);
-    auto script = InstallScript();
-    StallAfterStatusReads(script.get(), 200);
-    HeadlessFrontEnd fe(80, 30);
-    fe.Then([&] {
-      SelectFirst(2);
-      fe.Key(VK_RETURN);
+// A printer that stands still mid-file: a box names the port and offers
+// Retry (the default) and Cancel. Retry waits again with everything still
+// queued, and the batch arrives whole; Cancel ends the job with the queue
+// dropped, so that what was written is a prefix of the batch, and leaves
+// both entries selected.
+TEST(DownloadTest, APrinterThatStandsStillIsWaitedForOnRetryAndGivenUpOnCancel) {
+  for (bool retry : {true, false}) {
+    InChild([retry] {
+      EnterFontDirectory(2);
+      auto script = InstallScript();
+      bool standsStill = true;
+      script->status = [&standsStill, reads = 0](const platform::CommScript &) mutable {
+        return ++reads > 200 && standsStill ? platform::CommStatus{CE_PTO, 512}
+                                            : platform::CommStatus{0, 0};
+      };
+      HeadlessFrontEnd fe(80, 30);
+      fe.Then([&] {
+        SelectFirst(2);
+        fe.Key(VK_RETURN);
+      });
+      fe.Then([&] {
+        fe.Refresh();
+        EXPECT_TRUE(fe.Find("Printer is not receiving characters")) << fe.Screen();
+        EXPECT_TRUE(fe.Find("LPT1: at /dev/")) << fe.Screen();
+        EXPECT_TRUE(fe.Find("Retry")) << fe.Screen();
+        EXPECT_TRUE(fe.Find("Cancel")) << fe.Screen();
+        EXPECT_EQ(script->Count(CommCallKind::Close), 0);  // asked while the port is open
+        standsStill = false;
+        fe.Key(retry ? VK_RETURN : VK_ESCAPE);
+      });
+      fe.Then([&] {
+        fe.Refresh();
+        EXPECT_FALSE(fe.Find("Printer is not receiving characters")) << fe.Screen();
+        EXPECT_EQ(script->calls.back().kind, CommCallKind::Close);
+        EXPECT_EQ(ViewLocks(), (LOCKVIEW{0, 0, 0, 0, true, true, true, true, IDOK}))
+            << Describe(ViewLocks());
+        EXPECT_EQ(ViewProgress().caption, "Pagelark");
+        EXPECT_EQ(ViewProgress().status, "Run Minimized");
+        EXPECT_EQ(SelectedEntries().size(), retry ? 0u : 2u);
+        EXPECT_EQ(fe.beeps(), retry ? 1 : 0);
+        PostQuitMessage(0);
+      });
+      EXPECT_EQ(RunProgram(fe, kProfile), 0);
+      std::string whole = "\x04" + FontJob(0) + "\x04" + FontJob(1) + "\x04";
+      std::string written = script->Written();
+      if (retry) {
+        EXPECT_TRUE(written == whole);
+      } else {
+        EXPECT_LT(written.size(), whole.size());
+        EXPECT_TRUE(whole.compare(0, written.size(), written) == 0);
+        EXPECT_EQ(script->calls[script->calls.size() - 2].kind, CommCallKind::Flush);
+      }
     });
-    fe.Then([&] {
-      fe.Refresh();
-      EXPECT_TRUE(fe.Find("Printer is not receiving characters")) << fe.Screen();
-      EXPECT_EQ(script->Count(CommCallKind::Close), 0);  // reported while the port is open
-      fe.Key(VK_RETURN);
-    });
-    fe.Then([&] {
-      EXPECT_EQ(script->calls.back().kind, CommCallKind::Close);
-      EXPECT_EQ(ViewLocks(), (LOCKVIEW{0, 0, 0, 0, true, true, true, true, IDOK}))
-          << Describe(ViewLocks());
-      EXPECT_EQ(ViewProgress().caption, "Pagelark");
-      EXPECT_EQ(ViewProgress().status, "Run Minimized");
-      EXPECT_EQ(SelectedEntries().size(), 2u);
-      EXPECT_EQ(fe.beeps(), 0);
-      PostQuitMessage(0);
-    });
-    EXPECT_EQ(RunProgram(fe, kProfile), 0);
-  });
+  }
 }
 
 TEST(DownloadTest, ALongFontNameIsCutInTheCaption) {

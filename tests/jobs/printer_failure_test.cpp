@@ -79,7 +79,8 @@ TEST(PrinterFailureTest, FailuresBeforeTheFirstFileSendNothingAndGiveTheWindowBa
 }
 
 // A font deleted after the listing: nothing of it goes out, but its
-// end-of-job character does, and it is counted off like the others.
+// end-of-job character does, it is counted off like the others, and the
+// batch's closing box names it.
 TEST(PrinterFailureTest, AFontDeletedAfterTheListingLeavesOnlyItsFrame) {
   InChild([] {
     EnterFontDirectory(3);
@@ -102,6 +103,10 @@ TEST(PrinterFailureTest, AFontDeletedAfterTheListingLeavesOnlyItsFrame) {
       EXPECT_TRUE(SelectedEntries().empty());
       EXPECT_EQ(ItemText(IDC_COUNT), "0");
       EXPECT_EQ(fe.beeps(), 1);
+      // The batch ends by saying which file was not sent, and why.
+      fe.Refresh();
+      EXPECT_TRUE(fe.Find("1 of 3 files were not sent:")) << fe.Screen();
+      EXPECT_TRUE(fe.Find(std::string(kFonts[1].fileName) + ": cannot be opened")) << fe.Screen();
       PostQuitMessage(0);
     });
     EXPECT_EQ(RunProgram(fe, ProfileWithTarget(printer.Address())), 0);
@@ -109,9 +114,9 @@ TEST(PrinterFailureTest, AFontDeletedAfterTheListingLeavesOnlyItsFrame) {
 }
 
 // A printer that goes off line in the middle of a font: after its retry
-// time the job ends with the message, the port is given back, the window is
-// idle again and the unsent fonts stay selected; once the printer is back,
-// OK sends them whole.
+// time a box asks; Cancel ends the job, the port is given back, the window
+// is idle again and the unsent fonts stay selected; once the printer is
+// back, OK sends them whole.
 TEST(PrinterFailureTest, APrinterThatStallsMidFileEndsTheJobAndOkResendsTheRest) {
   InChild([] {
     EnterFontDirectory(2);
@@ -132,7 +137,7 @@ TEST(PrinterFailureTest, APrinterThatStallsMidFileEndsTheJobAndOkResendsTheRest)
     fe.Then([&] {
       fe.Refresh();
       EXPECT_TRUE(fe.Find("Printer is not receiving characters")) << fe.Screen();
-      fe.Key(VK_RETURN);
+      fe.Key(VK_ESCAPE);  // Cancel
     });
     fe.Then([&] {
       EXPECT_EQ(ViewLocks(), (LOCKVIEW{0, 0, 0, 0, true, true, true, true, IDOK}))
@@ -158,6 +163,51 @@ TEST(PrinterFailureTest, APrinterThatStallsMidFileEndsTheJobAndOkResendsTheRest)
         EXPECT_NE(std::find(resident.begin(), resident.end(), kFonts[i].fontName), resident.end());
       }
       EXPECT_TRUE(SelectedEntries().empty());
+      PostQuitMessage(0);
+    });
+    EXPECT_EQ(RunProgram(fe, SerialProfile(printer.Address(), kShortTimeouts)), 0);
+  });
+}
+
+// A printer that holds XOFF past its retry time is waited for: the box
+// names the port and its target, Retry keeps every byte queued, and once
+// the printer sends XON the batch arrives whole and in order.
+TEST(PrinterFailureTest, APrinterHoldingXoffPastItsTimeOutIsWaitedForOnRetry) {
+  InChild([] {
+    EnterFontDirectory(2);
+    VirtualPrinter printer(SerialPrinter(100000));
+    HeadlessFrontEnd fe(80, 30);
+    bool retried = false;
+    fe.Then([&] {
+      SelectFirst(2);
+      fe.Key(VK_RETURN);
+    });
+    fe.WhenBusy([&] {
+      if (printer.Received().size() < 20000) return false;
+      EXPECT_TRUE(printer.SetOnline(false));
+      return true;
+    });
+    fe.WhenBusy([&] {
+      if (!retried) return false;
+      EXPECT_TRUE(printer.SetOnline(true));  // XON
+      return true;
+    });
+    fe.Then([&] {
+      fe.Refresh();
+      EXPECT_TRUE(fe.Find("Printer is not receiving characters")) << fe.Screen();
+      EXPECT_TRUE(fe.Find("COM1: at " + printer.Address())) << fe.Screen();
+      retried = true;
+      fe.Key(VK_RETURN);  // Retry, the default
+    });
+    fe.Then([&] {
+      ASSERT_TRUE(printer.WaitForJobs(2));
+      std::vector<pagelark::test::PrinterJob> jobs = printer.Jobs();
+      ASSERT_EQ(jobs.size(), 2u);
+      for (int i = 0; i < 2; ++i) EXPECT_TRUE(jobs[i].bytes == ExpectedFontJob(kFonts[i].fileName));
+      std::string received = printer.Received();
+      EXPECT_EQ(std::count(received.begin(), received.end(), '\x04'), 3);
+      EXPECT_TRUE(SelectedEntries().empty());
+      EXPECT_EQ(fe.beeps(), 1);
       PostQuitMessage(0);
     });
     EXPECT_EQ(RunProgram(fe, SerialProfile(printer.Address(), kShortTimeouts)), 0);
