@@ -262,3 +262,43 @@ TEST(PrinterFailureTest, ALongFontNameIsCutInTheCaptionButTheFontArrivesWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// "Can't access printer" names, on its second line, the port's target and
+// the system's reason, for each kind of target.
+TEST(PrinterFailureTest, CantAccessPrinterNamesTheTargetAndTheReason) {
+  struct Case {
+    std::string target, reason;
+  };
+  std::string missing = MakeTempDir() + "/gone/ttyUSB0";
+  const Case cases[] = {
+      {"socket://127.0.0.1:1", "socket://127.0.0.1:1: Connection refused"},
+      {missing, missing + ": No such file or directory"},
+      {"file:" + missing, "file:" + missing + ": No such file or directory"},
+      {"lpd:nothing", "lpd:nothing: names no printer"},
+  };
+  for (const Case &c : cases) {
+    InChild([&c] {
+      EnterFontDirectory(1);
+      HeadlessFrontEnd fe(120, 30);
+      fe.Then([&] {
+        SelectFirst(1);
+        fe.Key(VK_RETURN);
+      });
+      fe.Then([&] {
+        fe.Refresh();
+        EXPECT_TRUE(fe.Find("Can't access printer")) << fe.Screen();
+        EXPECT_TRUE(fe.Find(c.reason)) << fe.Screen();
+        fe.Key(VK_RETURN);
+      });
+      fe.Then([&] {
+        EXPECT_EQ(ViewLocks(), (LOCKVIEW{0, 0, 0, 0, true, true, true, true, IDOK}));
+        PostQuitMessage(0);
+      });
+      EXPECT_EQ(RunProgram(fe, ProfileWithTarget(c.target)), 0) << c.target;
+    });
+  }
+}
+
+}  // namespace
