@@ -197,6 +197,43 @@ TEST_F(DialogTest, MessageBoxShowsIconTextAndOk) {
   EXPECT_TRUE(IsWindowEnabled(main));
 }
 
+// A Retry/Cancel box: Retry is the default, so Enter retries; Escape and
+// the Cancel button cancel; either way the owner is enabled again.
+TEST_F(DialogTest, RetryCancelBoxAnswersWithTheButtonChosen) {
+  struct Case {
+    const char *name;
+    std::function<void(HWND box)> answer;
+    int result;
+  };
+  const Case cases[] = {
+      {"Enter", [&](HWND) { Key(VK_RETURN, '\r'); }, IDRETRY},
+      {"Escape", [&](HWND) { Key(VK_ESCAPE, 0x1B); }, IDCANCEL},
+      {"the Cancel button",
+       [](HWND box) { PostMessage(box, WM_COMMAND, IDCANCEL, 0); }, IDCANCEL},
+  };
+  HWND main = MakeMain();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    fe.Step([&] {
+      platform::DesktopView v = platform::SnapshotDesktop();
+      ASSERT_EQ(v.windows.size(), 2u);
+      const platform::WindowView &box = v.windows[1];
+      EXPECT_TRUE(box.messageBox);
+      ASSERT_EQ(box.controls.size(), 4u);
+      EXPECT_EQ(box.controls[1].text, "Printer is not receiving characters\nLPT1: at /dev/lp0");
+      EXPECT_EQ(box.controls[2].text, "&Retry");
+      EXPECT_EQ(box.controls[2].kind, platform::ControlKind::DefPushButton);
+      EXPECT_EQ(box.controls[3].text, "Cancel");
+      EXPECT_NE(box.controls[3].kind, platform::ControlKind::DefPushButton);
+      c.answer(box.hwnd);
+    });
+    EXPECT_EQ(MessageBox(main, "Printer is not receiving characters\nLPT1: at /dev/lp0", "Pagelark",
+                         MB_RETRYCANCEL | MB_ICONEXCLAMATION),
+              c.result);
+    EXPECT_TRUE(IsWindowEnabled(main));
+  }
+}
+
 TEST_F(DialogTest, CloseMinimiseAndRestore) {
   HWND main = MakeMain();
   EXPECT_FALSE(IsIconic(main));
