@@ -8,10 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -115,7 +113,7 @@ int StartJob(const PrintQueue &queue, const std::string &jobName, Job *job, http
   *http = httpConnect2(host.c_str(), port, nullptr, AF_UNSPEC, encryption, 1,
                        static_cast<int>(std::max<long long>(left, 1)), nullptr);
   if (!*http) {
-    *reason = "The print server " + host + " cannot be reached: " + std::strerror(errno);
+    *reason = "The print server " + host + " cannot be reached: " + cupsLastErrorString();
     return IE_HARDWARE;
   }
   httpSetTimeout(*http, kWaitSliceSeconds, GoOn, job);

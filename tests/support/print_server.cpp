@@ -122,7 +122,7 @@ bool PrintServer::Start(int port) {
                  "Browsing Off\n"
                  "WebInterface No\n"
                  "DefaultAuthType None\n"
-                 "LogLevel debug\n"
+                 "LogLevel info\n"
                  "<Location />\n  Order allow,deny\n  Allow from all\n</Location>\n"
                  "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
   dir_.Write("cups-files.conf", "ServerRoot " + root + "\nRequestRoot " + root + "/spool\nTempDir " +
