@@ -127,8 +127,8 @@ int16_t OpenComm(LPCSTR port, UINT inQueue, UINT outQueue) {
     std::string target = TargetOf(name);
     if (IsPrintQueue(target)) {
       std::string reason;
-      int error = OpenPrintQueue(target, name.key, outQueue, timeouts, PortId(name), &opened,
-                                 &reason);
+      int error =
+          OpenPrintQueue(target, name.key, outQueue, timeouts, PortId(name), &opened, &reason);
       if (error < 0) {
         lock.lock();
         driver.openFailure = reason;

@@ -35,6 +35,7 @@ constexpr int kLookupGraceMs = 2000;
 // How long a status read of a full queue waits for room after CE_TXFULL.
 constexpr int kFullQueueWaitMs = 20;
 constexpr const char *kRawFormat = "application/vnd.cups-raw";
+constexpr const char *kNoAnswer = "The print server did not answer in time.";
 
 enum class Phase { Opening, Open, Refused, Ended };
 
@@ -91,7 +92,16 @@ ipp_t *NewRequest(ipp_op_t operation, const PrintQueue &queue) {
   return request;
 }
 
-bool Failed() { return cupsLastError() > IPP_STATUS_OK_CONFLICTING; }
+bool Failed() {
+  return cupsLastError() > IPP_STATUS_OK_CONFLICTING;
+}
+
+// Why a request of the open failed: libcups says nothing useful of a wait
+// that its time-out ended.
+std::string RefusalOf(const Job &job) {
+  if (Clock::now().time_since_epoch().count() >= job.openDeadline) return kNoAnswer;
+  return cupsLastErrorString();
+}
 
 void CancelJob(http_t *http, const PrintQueue &queue, int jobId) {
   ipp_t *request = NewRequest(IPP_OP_CANCEL_JOB, queue);
@@ -125,7 +135,7 @@ int StartJob(const PrintQueue &queue, const std::string &jobName, Job *job, http
   int jobId = id ? ippGetInteger(id, 0) : 0;
   ippDelete(response);
   if (Failed() || jobId <= 0) {
-    *reason = cupsLastErrorString();
+    *reason = RefusalOf(*job);
     return IE_HARDWARE;
   }
 
@@ -138,7 +148,7 @@ int StartJob(const PrintQueue &queue, const std::string &jobName, Job *job, http
       cupsSendRequest(*http, request, queue.resource.c_str(), CUPS_LENGTH_VARIABLE);
   ippDelete(request);
   if (status != HTTP_STATUS_CONTINUE) {
-    *reason = cupsLastErrorString();
+    *reason = RefusalOf(*job);
     CancelJob(*http, queue, jobId);
     return IE_HARDWARE;
   }
@@ -157,7 +167,8 @@ bool SendQueued(Job &job, http_t *http) {
       if (job.abort) return false;
       if (job.size == 0) return true;
       n = std::min(job.size, chunk.size());
-      for (size_t i = 0; i < n; ++i) chunk[i] = static_cast<char>(job.ring[(job.head + i) % job.ring.size()]);
+      for (size_t i = 0; i < n; ++i)
+        chunk[i] = static_cast<char>(job.ring[(job.head + i) % job.ring.size()]);
       job.inFlight = n;
     }
     // Flushing puts the bytes on the connection at once, so that what counts
@@ -281,7 +292,7 @@ int PrintQueuePort::AwaitOpen(std::string *reason) {
     if (now >= deadline) {
       Abort();
       abandoned_ = true;
-      *reason = "The print server did not answer in time.";
+      *reason = kNoAnswer;
       return IE_HARDWARE;
     }
     if (!job_->changed.wait_until(lock, std::min(deadline, now + milliseconds(kServiceSliceMs)),

@@ -56,7 +56,9 @@ bool Accepts(int port) {
   return connected;
 }
 
-void Sleep(int ms) { poll(nullptr, 0, ms); }
+void Sleep(int ms) {
+  poll(nullptr, 0, ms);
+}
 
 // Starts command with its output appended to log; -1 when it cannot start.
 pid_t Spawn(const std::vector<std::string> &command, const std::string &log) {
@@ -124,15 +126,18 @@ bool PrintServer::Start(int port) {
                  "DefaultAuthType None\n"
                  "LogLevel info\n"
                  "<Location />\n  Order allow,deny\n  Allow from all\n</Location>\n"
-                 "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
-  dir_.Write("cups-files.conf", "ServerRoot " + root + "\nRequestRoot " + root + "/spool\nTempDir " +
-                                    root + "/tmp\nCacheDir " + root + "/cache\nStateDir " + root +
-                                    "/state\nAccessLog " + root + "/log/access_log\nErrorLog " +
-                                    root + "/log/error_log\nPageLog " + root +
-                                    "/log/page_log\nPrintcap \"\"\n");
-  pid_t pid = Spawn({"/usr/sbin/cupsd", "-f", "-c", root + "/cupsd.conf", "-s",
-                     root + "/cups-files.conf"},
-                    root + "/log/cupsd.out");
+                 "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n"
+                 "<Policy authenticated>\n  <Limit Create-Job Print-Job Send-Document>\n"
+                 "    AuthType Basic\n    Require valid-user\n  </Limit>\n"
+                 "  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
+  dir_.Write("cups-files.conf",
+             "ServerRoot " + root + "\nRequestRoot " + root + "/spool\nTempDir " + root +
+                 "/tmp\nCacheDir " + root + "/cache\nStateDir " + root + "/state\nAccessLog " +
+                 root + "/log/access_log\nErrorLog " + root + "/log/error_log\nPageLog " + root +
+                 "/log/page_log\nPrintcap \"\"\n");
+  pid_t pid =
+      Spawn({"/usr/sbin/cupsd", "-f", "-c", root + "/cupsd.conf", "-s", root + "/cups-files.conf"},
+            root + "/log/cupsd.out");
   if (pid < 0) return false;
   auto deadline = Clock::now() + kStartTimeout;
   int status;
@@ -165,6 +170,10 @@ bool PrintServer::Run(const std::vector<std::string> &command) const {
 bool PrintServer::AddRawQueue(const std::string &queue, const std::string &device) {
   // Raw queues are deprecated in CUPS 2.4 but still work; lpadmin warns.
   return Run({"lpadmin", "-h", address_, "-p", queue, "-E", "-v", device, "-m", "raw"});
+}
+
+bool PrintServer::RequireAuthentication(const std::string &queue) {
+  return Run({"lpadmin", "-h", address_, "-p", queue, "-o", "printer-op-policy=authenticated"});
 }
 
 bool PrintServer::RejectJobs(const std::string &queue) {

@@ -36,6 +36,8 @@ class PrintServer {
 
   // Adds a raw queue (no filters) that accepts jobs and sends them to device.
   bool AddRawQueue(const std::string &queue, const std::string &device);
+  // Makes the queue take jobs only from users who log in with a password.
+  bool RequireAuthentication(const std::string &queue);
   // Makes the queue refuse new jobs, as cupsreject does.
   bool RejectJobs(const std::string &queue);
   // Stops the server (it takes no more data) or lets it go on.

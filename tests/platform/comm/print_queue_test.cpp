@@ -17,9 +17,9 @@
 
 namespace {
 
-using ::testing::HasSubstr;
 using pagelark::test::PrintServer;
 using pagelark::test::VirtualPrinter;
+using ::testing::HasSubstr;
 
 // A PostScript job of about size bytes that does nothing.
 std::string QuietJob(size_t size) {
@@ -99,6 +99,8 @@ TEST_P(RefusalTest, FailsTheOpenWithTheServersReason) {
   VirtualPrinter printer(options);
   ASSERT_TRUE(server_.AddRawQueue("closed", printer.Address()));
   ASSERT_TRUE(server_.RejectJobs("closed"));
+  ASSERT_TRUE(server_.AddRawQueue("private", printer.Address()));
+  ASSERT_TRUE(server_.RequireAuthentication("private")) << server_.Log();
   std::string target = refusal.target;
   if (target.rfind("QUEUE/", 0) == 0) target = server_.QueueUri(target.substr(6));
   if (target.rfind("CLOSED/", 0) == 0) {
@@ -125,11 +127,32 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"NoSuchQueue", "QUEUE/missing", IE_HARDWARE, "does not exist"},
         Refusal{"NoSuchQueueOfTheDefaultServer", "cups:missing", IE_HARDWARE, "does not exist"},
         Refusal{"NotAcceptingJobs", "QUEUE/closed", IE_HARDWARE, "not accepting jobs"},
+        Refusal{"AuthenticationNeeded", "QUEUE/private", IE_HARDWARE, "Unauthorized"},
         Refusal{"Unreachable", "CLOSED/ps", IE_HARDWARE, "cannot be reached"},
         Refusal{"NoQueueNamed", "ipp://127.0.0.1", IE_DEFAULT, ""},
         Refusal{"NoQueueNamedOfTheDefaultServer", "cups:", IE_DEFAULT, ""},
         Refusal{"BadPort", "ipp://127.0.0.1:99999/printers/ps", IE_DEFAULT, ""}),
     [](const ::testing::TestParamInfo<Refusal> &each) { return std::string(each.param.name); });
+
+TEST_F(PrintQueueTest, ServerThatDoesNotAnswerFailsTheOpenWithinItsTimeOut) {
+  ASSERT_TRUE(server_.AddRawQueue("ps", "socket://127.0.0.1:9"));
+  server_.Pause(true);  // connections still queue up, but nothing answers them
+  UseTargets("LPT1:=" + server_.QueueUri("ps") + "\n", 1, 1);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(OpenComm("LPT1:", 2, 512), IE_HARDWARE);
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(900));
+  EXPECT_LT(took, std::chrono::seconds(4));
+  std::unique_ptr<platform::comm::Port> port;
+  std::string reason;
+  platform::comm::Timeouts timeouts;
+  timeouts.deviceNotSelectedMs = 1000;
+  EXPECT_EQ(platform::comm::OpenPrintQueue(server_.QueueUri("ps"), "LPT1:", 512, timeouts, 0, &port,
+                                           &reason),
+            IE_HARDWARE);
+  EXPECT_THAT(reason, HasSubstr("did not answer"));
+  server_.Pause(false);
+}
 
 TEST_F(PrintQueueTest, ServerThatStopsTakingDataStallsAndThePortStillCloses) {
   VirtualPrinter::Options options;
