@@ -60,15 +60,19 @@ void Sleep(int ms) {
   poll(nullptr, 0, ms);
 }
 
-// Starts command with its output appended to log; -1 when it cannot start.
-pid_t Spawn(const std::vector<std::string> &command, const std::string &log) {
+// Starts command in dir with its output appended to dir/log; -1 when it
+// cannot start. Whatever it writes by a relative path stays in dir.
+pid_t Spawn(const std::vector<std::string> &command, const std::string &dir,
+            const std::string &log) {
   std::vector<char *> argv;
   for (const std::string &each : command) argv.push_back(const_cast<char *>(each.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  std::string path = dir + "/" + log;
+  posix_spawn_file_actions_addopen(&actions, 1, path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   pid_t pid = -1;
   if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
@@ -134,10 +138,10 @@ bool PrintServer::Start(int port) {
              "ServerRoot " + root + "\nRequestRoot " + root + "/spool\nTempDir " + root +
                  "/tmp\nCacheDir " + root + "/cache\nStateDir " + root + "/state\nAccessLog " +
                  root + "/log/access_log\nErrorLog " + root + "/log/error_log\nPageLog " + root +
-                 "/log/page_log\nPrintcap \"\"\n");
+                 "/log/page_log\nPrintcap " + root + "/printcap\n");
   pid_t pid =
       Spawn({"/usr/sbin/cupsd", "-f", "-c", root + "/cupsd.conf", "-s", root + "/cups-files.conf"},
-            root + "/log/cupsd.out");
+            root, "log/cupsd.out");
   if (pid < 0) return false;
   auto deadline = Clock::now() + kStartTimeout;
   int status;
@@ -161,7 +165,7 @@ std::string PrintServer::QueueUri(const std::string &queue) const {
 bool PrintServer::Run(const std::vector<std::string> &command) const {
   std::vector<std::string> bounded = {"timeout", kCommandTimeout};
   bounded.insert(bounded.end(), command.begin(), command.end());
-  pid_t pid = Spawn(bounded, dir_.Join("log/commands"));
+  pid_t pid = Spawn(bounded, dir_.Path(), "log/commands");
   int status = 0;
   return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
          WEXITSTATUS(status) == 0;

@@ -45,8 +45,23 @@ int ClosedPort() {
 // the life of the object.
 class DefaultServer {
  public:
-  explicit DefaultServer(const std::string &address) { setenv("CUPS_SERVER", address.c_str(), 1); }
-  ~DefaultServer() { unsetenv("CUPS_SERVER"); }
+  explicit DefaultServer(const std::string &address) {
+    const char *before = std::getenv("CUPS_SERVER");
+    if (before) saved_ = before;
+    had_ = before != nullptr;
+    setenv("CUPS_SERVER", address.c_str(), 1);
+  }
+  ~DefaultServer() {
+    if (had_) {
+      setenv("CUPS_SERVER", saved_.c_str(), 1);
+    } else {
+      unsetenv("CUPS_SERVER");
+    }
+  }
+
+ private:
+  std::string saved_;
+  bool had_ = false;
 };
 
 class PrintQueueTest : public ::testing::Test {
