@@ -116,6 +116,7 @@ VirtualPrinter::VirtualPrinter(const Options &options) {
                  : options.pages == Pages::Png ? "png"
                                                : "none");
   if (!options.xonXoff) args.push_back("--no-xonxoff");
+  args.push_back("--password=" + options.password);
   args.push_back("--job-timeout=" + std::to_string(options.jobTimeout.count() / 1000.0));
   for (const auto &[name, path] : options.diskFonts) args.push_back("--font=" + name + "=" + path);
 
