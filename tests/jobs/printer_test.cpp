@@ -104,9 +104,10 @@ TEST(PrinterTest, OnlyThePrintersPasswordMakesTheFontResident) {
         EXPECT_TRUE(job.bytes == ExpectedFontJob(kFonts[0].fileName, c.token));
         EXPECT_EQ(Contains(printer.ResidentFonts(), kFonts[0].fontName), c.resident);
         EXPECT_EQ(job.end, c.resident ? "ok" : "error") << job.backChannel;
-        EXPECT_EQ(job.backChannel.find("%%[ Error: invalidaccess; OffendingCommand: exitserver ]%%") !=
-                      std::string::npos,
-                  !c.resident)
+        EXPECT_EQ(
+            job.backChannel.find("%%[ Error: invalidaccess; OffendingCommand: exitserver ]%%") !=
+                std::string::npos,
+            !c.resident)
             << job.backChannel;
         PostQuitMessage(0);
       });

@@ -85,6 +85,9 @@ class VirtualPrinter {
     // secret, which a job gives as 12345 or (secret)); a job with another
     // gets an invalidaccess error and its rest is flushed.
     std::string password = "0";
+    // The printer program to run, an installed copy for instance; empty:
+    // the source tree's, through python3.
+    std::string program;
     // Files put on the printer's disk as fonts/NAME: {NAME, source path}.
     std::vector<std::pair<std::string, std::string>> diskFonts;
   };

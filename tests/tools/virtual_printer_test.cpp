@@ -378,8 +378,8 @@ TEST(VirtualPrinterConfinement, AJobOpensNothingOutsideItsDiskAndTemporaryDirect
   jobs += Job(quoted(archive) + " deletefile\r\n");
   jobs += Job(quoted(other) + " " + quoted(dir + "/tmp/taken") + " renamefile\r\n");
   // Listings show only what the job may open.
-  for (const std::string &pattern : {std::string("/tmp/*"), dir + "/*", std::string("../*"),
-                                     std::string("*")}) {
+  for (const std::string &pattern :
+       {std::string("/tmp/*"), dir + "/*", std::string("../*"), std::string("*")}) {
     jobs += Job("(" + pattern + ") { = } 1000 string filenameforall (listed) = flush\r\n");
   }
   // The private temporary directory works.
