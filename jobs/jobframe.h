@@ -11,8 +11,8 @@
 struct PRINTJOB {
   HWND hwnd;
   int16_t port;
-  BOOL download;                // a download: downloadBusy, minimising, cancel
-  BOOL givenUp;                 // the printer was given up: nothing more is written
+  BOOL download;                 // a download: downloadBusy, minimising, cancel
+  BOOL givenUp;                  // the printer was given up: nothing more is written
   char portName[PORTNAME_SIZE];  // the port as the job opened it
 };
 

@@ -75,7 +75,7 @@ bool IsOpen(Driver &driver, const std::string &key) {
 }  // namespace
 
 void NoteOpenFailure(const std::string &target, const std::string &reason) {
-  openFailure = target + ": " + reason;
+  openFailure = target + ": " + (reason.empty() ? "cannot be opened" : reason);
 }
 
 void SetPortStandIn(PortStandIn *replacement) {
@@ -147,10 +147,21 @@ int16_t OpenComm(LPCSTR port, UINT inQueue, UINT outQueue) {
     // Opening may take a while (a connect); other calls need not wait.
     lock.unlock();
     Timeouts timeouts = ReadTimeouts();
-    Channel channel;
-    int error = OpenTarget(TargetOf(name), timeouts, &channel);
-    if (error < 0) return static_cast<int16_t>(error);
-    opened = MakeQueuedPort(channel, inQueue, outQueue, timeouts, PortId(name));
+    std::string target = TargetOf(name);
+    if (IsPrintQueue(target)) {
+      std::string reason;
+      int error =
+          OpenPrintQueue(target, name.key, outQueue, timeouts, PortId(name), &opened, &reason);
+      if (error < 0) {
+        NoteOpenFailure(target, reason);
+        return static_cast<int16_t>(error);
+      }
+    } else {
+      Channel channel;
+      int error = OpenTarget(target, timeouts, &channel);
+      if (error < 0) return static_cast<int16_t>(error);
+      opened = MakeQueuedPort(channel, inQueue, outQueue, timeouts, PortId(name));
+    }
     lock.lock();
     if (IsOpen(driver, name.key)) {
       opened->Close();

@@ -217,13 +217,26 @@ int RunMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
       "STATIC",       body.c_str(), -1, SS_LEFT, (int16_t)textX, 8, (int16_t)(longest * 4 + 4),
       (int16_t)textCy};
   if (retryCancel) {
-    items[count++] = {"BUTTON", "&Retry", IDRETRY, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP,
-                      (int16_t)(cx / 2 - 44), (int16_t)(cy - 20), 40, 14};
-    items[count++] = {"BUTTON", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP,
-                      (int16_t)(cx / 2 + 4), (int16_t)(cy - 20), 40, 14};
+    items[count++] = {"BUTTON",
+                      "&Retry",
+                      IDRETRY,
+                      BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP,
+                      (int16_t)(cx / 2 - 44),
+                      (int16_t)(cy - 20),
+                      40,
+                      14};
+    items[count++] = {
+        "BUTTON",           "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, (int16_t)(cx / 2 + 4),
+        (int16_t)(cy - 20), 40,       14};
   } else {
-    items[count++] = {"BUTTON", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP,
-                      (int16_t)((cx - 40) / 2), (int16_t)(cy - 20), 40, 14};
+    items[count++] = {"BUTTON",
+                      "OK",
+                      IDOK,
+                      BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP,
+                      (int16_t)((cx - 40) / 2),
+                      (int16_t)(cy - 20),
+                      40,
+                      14};
   }
   DIALOGRESOURCE tmpl{};
   tmpl.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;

@@ -517,7 +517,8 @@ TEST(DownloadTest, DirectWritesWaitForRoomAndTheCloseWaitsForThePrinter) {
       std::vector<std::string> retried;
       for (size_t i = 1; i < calls.size(); ++i) {
         if (calls[i].kind == CommCallKind::Write && calls[i - 1].kind == CommCallKind::GetError &&
-            i >= 2 && calls[i - 2].kind == CommCallKind::Write && calls[i - 2].result < calls[i - 2].arg)
+            i >= 2 && calls[i - 2].kind == CommCallKind::Write &&
+            calls[i - 2].result < calls[i - 2].arg)
           retried.push_back(calls[i].bytes);
       }
       EXPECT_EQ(retried, (std::vector<std::string>{preamble.substr(10), "\x04"}));
@@ -545,7 +546,8 @@ TEST(DownloadTest, FilesNotSentAreCountedNamedAndExplainedInOneBox) {
         fe.Refresh();
         std::string counted = "3 of " + std::to_string(fonts) + " files were not sent:";
         EXPECT_TRUE(fe.Find(counted)) << fe.Screen();
-        EXPECT_TRUE(fe.Find(std::string(kFonts[0].fileName) + ": not a Type 1 font")) << fe.Screen();
+        EXPECT_TRUE(fe.Find(std::string(kFonts[0].fileName) + ": not a Type 1 font"))
+            << fe.Screen();
         EXPECT_TRUE(fe.Find(std::string(kFonts[1].fileName) + ": cannot be opened")) << fe.Screen();
         EXPECT_TRUE(fe.Find(std::string(kFonts[2].fileName) + ": larger than the limit"))
             << fe.Screen();

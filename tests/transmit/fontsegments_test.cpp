@@ -1,12 +1,12 @@
 // The PFB reader on made files: the segments it finds in a font, and for
 // each kind of file that is no font, the outcome, where it was found and by
 // how many bytes a segment runs past the end.
+#include "transmit/fontsegments.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "transmit/fontsegments.h"
 
 namespace {
 
@@ -58,7 +58,8 @@ TEST(FontSegmentsTest, AFontIsReadToItsEndAndWhatFollowsTheTrailerEndsIt) {
   } cases[] = {
       {"clear, binary, trailer, end", kClear + kBinary + kTrailer + kEnd, three},
       {"no end segment", kClear + kBinary + kTrailer, three},
-      {"binary split in two", kClear + kBinary + kBinary + kTrailer + kEnd,
+      {"binary split in two",
+       kClear + kBinary + kBinary + kTrailer + kEnd,
        {{1, 12}, {2, 3}, {2, 3}, {1, 12}}},
       {"a lone marker after the trailer", kClear + kBinary + kTrailer + "\x80", three},
       {"an unknown type after the trailer", kClear + kBinary + kTrailer + Segment(9, "x"), three},
@@ -87,21 +88,19 @@ TEST(FontSegmentsTest, EachKindOfMalformedFileHasItsOwnOutcome) {
   } cases[] = {
       {"empty file", "", PFB_NOBINARY, 0, 0},
       {"plain text", "%!PS-AdobeFont-1.0\n", PFB_BADMARKER, 0, 0},
-      {"junk where the binary segment begins", kClear + "junk" + kBinary, PFB_BADMARKER,
-       afterClear, 0},
+      {"junk where the binary segment begins", kClear + "junk" + kBinary, PFB_BADMARKER, afterClear,
+       0},
       {"bad marker after the binary part, before any trailer", kClear + kBinary + "?" + kTrailer,
        PFB_BADMARKER, afterBinary, 0},
       {"unknown type before the trailer", kClear + Segment(5, "x") + kBinary, PFB_BADTYPE,
        afterClear, 0},
-      {"binary data cut short by 40 bytes", kClear + Segment(2, "abc", 43), PFB_PASTEND,
-       afterClear, 40},
+      {"binary data cut short by 40 bytes", kClear + Segment(2, "abc", 43), PFB_PASTEND, afterClear,
+       40},
       {"first length past the end by 65,532",
-       Segment(1, "abc").replace(2, 4, std::string("\xFF\xFF\x00\x00", 4)), PFB_PASTEND, 0,
-       65532},
+       Segment(1, "abc").replace(2, 4, std::string("\xFF\xFF\x00\x00", 4)), PFB_PASTEND, 0, 65532},
       {"header cut after 4 bytes", kClear + kBinary.substr(0, 4), PFB_PASTEND, afterClear, 2},
       {"a lone marker before the trailer", kClear + "\x80", PFB_PASTEND, afterClear, 5},
-      {"no binary segment", kClear + Segment(1, "more") + kEnd, PFB_NOBINARY,
-       afterClear + 10, 0},
+      {"no binary segment", kClear + Segment(1, "more") + kEnd, PFB_NOBINARY, afterClear + 10, 0},
       {"a binary segment before any clear text", kBinary + kClear + kEnd, PFB_BINARYFIRST, 0, 0},
   };
   for (const Case &c : cases) {

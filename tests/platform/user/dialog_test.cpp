@@ -208,8 +208,7 @@ TEST_F(DialogTest, RetryCancelBoxAnswersWithTheButtonChosen) {
   const Case cases[] = {
       {"Enter", [&](HWND) { Key(VK_RETURN, '\r'); }, IDRETRY},
       {"Escape", [&](HWND) { Key(VK_ESCAPE, 0x1B); }, IDCANCEL},
-      {"the Cancel button",
-       [](HWND box) { PostMessage(box, WM_COMMAND, IDCANCEL, 0); }, IDCANCEL},
+      {"the Cancel button", [](HWND box) { PostMessage(box, WM_COMMAND, IDCANCEL, 0); }, IDCANCEL},
   };
   HWND main = MakeMain();
   for (const Case &c : cases) {

@@ -20,7 +20,8 @@ std::string CommScript::Written() const {
 std::string CommScript::Taken() const {
   std::string bytes;
   for (const CommCall &call : calls) {
-    if (call.kind == CommCallKind::Write) bytes += call.bytes.substr(0, call.result > 0 ? call.result : 0);
+    if (call.kind == CommCallKind::Write)
+      bytes += call.bytes.substr(0, call.result > 0 ? call.result : 0);
   }
   return bytes;
 }
