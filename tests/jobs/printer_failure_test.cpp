@@ -155,7 +155,11 @@ TEST(PrinterFailureTest, APrinterThatStallsMidFileEndsTheJobAndOkResendsTheRest)
       ASSERT_TRUE(printer.WaitForJobs(3));
       std::vector<pagelark::test::PrinterJob> jobs = printer.Jobs();
       ASSERT_EQ(jobs.size(), 3u);
-      EXPECT_LT(jobs[0].bytes.size(), ExpectedFontJob(kFonts[0].fileName).size());
+      // What reached the printer before the cancel is a prefix of the font:
+      // the dropped queue leaves no hole.
+      std::string whole = ExpectedFontJob(kFonts[0].fileName);
+      EXPECT_LT(jobs[0].bytes.size(), whole.size());
+      EXPECT_TRUE(whole.compare(0, jobs[0].bytes.size(), jobs[0].bytes) == 0);
       EXPECT_TRUE(jobs[1].bytes == ExpectedFontJob(kFonts[0].fileName));
       EXPECT_TRUE(jobs[2].bytes == ExpectedFontJob(kFonts[1].fileName));
       std::vector<std::string> resident = printer.ResidentFonts();
