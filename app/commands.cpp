@@ -3,7 +3,6 @@
 // closing of the main window.
 #include "app/app.h"
 #include "base/boxes.h"
-#include "base/busy.h"
 #include "base/ids.h"
 #include "base/state.h"
 #include "jobs/jobs.h"

@@ -1,6 +1,5 @@
 // The built-in printer jobs: one PostScript text from the resources, framed
 // by end-of-job characters.
-#include "base/busy.h"
 #include "base/ids.h"
 #include "base/state.h"
 #include "jobframe.h"
