@@ -17,9 +17,24 @@ void ReportJobError(HWND hwnd, UINT textId) {
   ShowMessage(hwnd, textA, textB);
 }
 
+void ReportToJob(const PRINTJOB *job, LPCSTR text) {
+  if (!job->hwnd) {
+    job->note(text);
+    return;
+  }
+  LoadString(AppState.hInstance, IDS_APPNAME, textB, TEXTB_SIZE);
+  ShowMessage(job->hwnd, text, textB);
+}
+
+// Reports the text id to the job.
+static void ReportIdToJob(const PRINTJOB *job, UINT textId) {
+  LoadString(AppState.hInstance, textId, textA, TEXTA_SIZE);
+  ReportToJob(job, textA);
+}
+
 // "Can't access printer" and, on a second line, the target and the
 // system's reason.
-static void ReportNoAccess(HWND hwnd) {
+static void ReportNoAccess(const PRINTJOB *job) {
   char text[JOBTEXT_SIZE];
   LoadString(AppState.hInstance, IDS_NOACCESS, text, TEXTA_SIZE);
   int length = lstrlen(text);
@@ -28,8 +43,7 @@ static void ReportNoAccess(HWND hwnd) {
     text[length++] = '\n';
     lstrcpy(text + length, reason);
   }
-  LoadString(AppState.hInstance, IDS_APPNAME, textB, TEXTB_SIZE);
-  ShowMessage(hwnd, text, textB);
+  ReportToJob(job, text);
 }
 
 // The port the running job uses, for the stall box; one job runs at a time.
@@ -38,7 +52,7 @@ static const PRINTJOB *runningJob;
 // The printer took nothing for its retry time: "Printer is not receiving
 // characters", the port and its target, Retry (the default) or Cancel.
 // The transfer holds while the box is open; Retry waits again with every
-// byte still queued.
+// byte still queued. A job without a window gives the printer up.
 static BOOL AskToWaitForPrinter(int16_t port, HWND hwnd) {
   (void)port;
   char text[JOBTEXT_SIZE];
@@ -50,6 +64,10 @@ static BOOL AskToWaitForPrinter(int16_t port, HWND hwnd) {
   int length = lstrlen(text);
   text[length++] = '\n';
   wsprintf(text + length, format, (LPCSTR)runningJob->portName, (LPCSTR)target);
+  if (!hwnd) {
+    runningJob->note(text);
+    return FALSE;
+  }
   char caption[TEXTB_SIZE];
   LoadString(AppState.hInstance, IDS_APPNAME, caption, TEXTB_SIZE);
   ++AppState.boxDepth;
@@ -78,42 +96,65 @@ static void EndJobState(PRINTJOB *job) {
     AppState.downloadBusy = 0;
     AppState.cancelRequested = 0;
   }
-  SetUiEnabled(job->hwnd, 1);
+  if (job->hwnd) SetUiEnabled(job->hwnd, 1);
 }
 
-int StartJob(PRINTJOB *job, HWND hwnd, BOOL download, BOOL keepCancel, LPCSTR caption) {
-  job->hwnd = hwnd;
-  job->download = download;
+// Opens the job's port, sets it up and writes the test character, with the
+// window locked around it when the job has one. 1, or -1 once the failure
+// has been reported and undone.
+static int OpenJob(PRINTJOB *job, BOOL keepCancel, LPCSTR caption) {
   job->givenUp = FALSE;
-  lstrcpy(job->portName, portName);
   job->port = OpenComm(job->portName, INQUEUE_SIZE, OUTQUEUE_SIZE);
   if (job->port < 0) {
-    ReportNoAccess(hwnd);
+    ReportNoAccess(job);
     return -1;
   }
   AppState.jobRunning = 1;
   runningJob = job;
   SetStallProc(AskToWaitForPrinter);
-  if (caption) SetWindowText(hwnd, caption);
-  if (download) {
-    if (AppState.runMinimized) CloseWindow(hwnd);
-    AppState.downloadBusy = 1;
+  HWND hwnd = job->hwnd;
+  if (hwnd) {
+    if (caption) SetWindowText(hwnd, caption);
+    if (job->download) {
+      if (AppState.runMinimized) CloseWindow(hwnd);
+      AppState.downloadBusy = 1;
+    }
+    if (keepCancel)
+      SetUiEnabledKeepCancel(hwnd, 0);
+    else
+      SetUiEnabled(hwnd, 0);
   }
-  if (keepCancel)
-    SetUiEnabledKeepCancel(hwnd, 0);
-  else
-    SetUiEnabled(hwnd, 0);
   if (IsSerialPort(job->portName) > 0) ConfigureSerialPort(job->portName);
   if (WriteComm(job->port, &END_OF_JOB, 1) != 0) return 1;
   // The printer took nothing: the job ends before it began.
-  ReportJobError(hwnd, IDS_NOTRECEIVING);
+  ReportIdToJob(job, IDS_NOTRECEIVING);
   CloseComm(job->port);
   EndJobState(job);
-  // Handlers that ran while the box was open may have used textB, so the
-  // name is loaded again.
-  LoadString(AppState.hInstance, IDS_APPNAME, textB, TEXTB_SIZE);
-  SetWindowText(hwnd, textB);
+  if (hwnd) {
+    // Handlers that ran while the box was open may have used textB, so the
+    // name is loaded again.
+    LoadString(AppState.hInstance, IDS_APPNAME, textB, TEXTB_SIZE);
+    SetWindowText(hwnd, textB);
+  }
   return -1;
+}
+
+int StartJob(PRINTJOB *job, HWND hwnd, BOOL download, BOOL keepCancel, LPCSTR caption) {
+  job->hwnd = hwnd;
+  job->note = NULL;
+  job->download = download;
+  lstrcpy(job->portName, portName);
+  return OpenJob(job, keepCancel, caption);
+}
+
+int StartWindowlessJob(PRINTJOB *job, LPCSTR port, JOBNOTEPROC note) {
+  job->hwnd = 0;
+  job->note = note;
+  job->download = FALSE;
+  int i = 0;
+  for (; port[i] && i < PORTNAME_SIZE - 1; ++i) job->portName[i] = port[i];
+  job->portName[i] = '\0';
+  return OpenJob(job, FALSE, NULL);
 }
 
 int EndJobPart(PRINTJOB *job) {
@@ -133,11 +174,13 @@ int FinishJob(PRINTJOB *job) {
   if (job->givenUp) FlushComm(job->port, 0);
   BOOL dropped = CloseComm(job->port) < 0;
   EndJobState(job);
-  LoadString(AppState.hInstance, IDS_APPNAME, textA, TEXTA_SIZE);
-  SetWindowText(job->hwnd, textA);
-  SetDlgItemText(job->hwnd, IDC_STATUS, RunModeStatusText());
+  if (job->hwnd) {
+    LoadString(AppState.hInstance, IDS_APPNAME, textA, TEXTA_SIZE);
+    SetWindowText(job->hwnd, textA);
+    SetDlgItemText(job->hwnd, IDC_STATUS, RunModeStatusText());
+  }
   if (job->givenUp) return -1;
   if (!dropped) return 1;
-  ReportJobError(job->hwnd, IDS_BYTESLOST);
+  ReportIdToJob(job, IDS_BYTESLOST);
   return -1;
 }

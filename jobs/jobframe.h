@@ -5,11 +5,15 @@
 #pragma once
 
 #include "base/state.h"
+#include "jobs/jobs.h"
 #include "platform/user.h"
 
-// One job, from StartJob to FinishJob.
+// One job, from StartJob to FinishJob. A job without a window (hwnd 0)
+// locks nothing, asks nothing and gives what it reports to its note
+// procedure.
 struct PRINTJOB {
   HWND hwnd;
+  JOBNOTEPROC note;  // a windowless job's reports
   int16_t port;
   BOOL download;                 // a download: downloadBusy, minimising, cancel
   BOOL givenUp;                  // the printer was given up: nothing more is written
@@ -23,6 +27,9 @@ struct PRINTJOB {
 // tests the printer. 1 when the job runs; -1 when it could not start: the
 // reason has been shown and everything undone.
 int StartJob(PRINTJOB *job, HWND hwnd, BOOL download, BOOL keepCancel, LPCSTR caption);
+// Starts a job without a window on port; reports go to note. 1 or -1 as
+// StartJob.
+int StartWindowlessJob(PRINTJOB *job, LPCSTR port, JOBNOTEPROC note);
 // Ends a file or text with its end-of-job character, waiting for room when
 // the queue is full. SEND_OK, or SEND_STALLED once the printer is given up.
 int EndJobPart(PRINTJOB *job);
@@ -36,3 +43,5 @@ int FinishJob(PRINTJOB *job);
 // Loads the text id into textA and IDS_APPNAME into textB and shows them in
 // a message box with the exclamation icon.
 void ReportJobError(HWND hwnd, UINT textId);
+// Shows text in a message box, or gives it to a windowless job's note.
+void ReportToJob(const PRINTJOB *job, LPCSTR text);

@@ -17,3 +17,13 @@ BOOL CancelDuringJob(HWND hwnd);
 // WM_CLOSE while a job may run: a download that can still be cancelled is
 // cancelled. TRUE while a job holds the port, so that the close must wait.
 BOOL HoldCloseForJob(HWND hwnd);
+
+// Takes what a job without a window reports, one text at a time (lines
+// separated by '\n').
+typedef void (*JOBNOTEPROC)(LPCSTR text);
+// Sends the files to the printer on port as one job without a window, each
+// file framed by end-of-job characters as a download is: a file in the PFB
+// layout as a Type 1 font, any other byte for byte. Progress and every file
+// not sent, with its reason, go to note. 0 when every file reached the
+// printer, 1 when any did not.
+int SendFiles(LPCSTR port, int count, const LPCSTR *paths, JOBNOTEPROC note);
