@@ -27,8 +27,8 @@ static const char BUILTIN_PROFILE[] =
     "COM1:=9600,n,8,1,x\r\n";
 
 static const char USAGE[] =
-    "Usage: pagelark [--profile FILE] [--command N] [--help] [--version]\n"
-    "       pagelark [--profile FILE] --send [--printer NAME]... FILE...\n"
+    "Usage: pagelark [--profile FILE] [--command N] [--send [--printer NAME]... FILE...] [--help]"
+    " [--version]\n"
     "Downloads Type 1 fonts and PostScript files to a PostScript printer.\n"
     "\n"
     "  --profile FILE  read printers, ports and settings from FILE\n"
