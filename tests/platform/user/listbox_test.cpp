@@ -20,9 +20,9 @@ class ListBoxTest : public WmTest {
   }
   std::vector<int> Selected() {
     int n = (int)SendMessage(list, LB_GETSELCOUNT, 0, 0);
-    std::vector<WORD> raw(n + 1, 0xFFFF);
+    std::vector<int> raw(n + 1, -7);
     int got = (int)SendMessage(list, LB_GETSELITEMS, (WPARAM)n, (LPARAM)raw.data());
-    EXPECT_EQ(raw[n], 0xFFFF);  // never past the capacity given
+    EXPECT_EQ(raw[n], -7);  // never past the capacity given
     return std::vector<int>(raw.begin(), raw.begin() + got);
   }
   int SelChanges() {
