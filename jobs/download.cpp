@@ -29,9 +29,7 @@ static void ShowFileProgress(HWND hwnd, int index, DWORD j, DWORD count) {
     LPCSTR entry = (LPCSTR)SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETITEMDATA, index, 0);
     lstrcpy(fileName, entry);
   } else {
-    for (LPSTR c = fileName; *c; ++c) {
-      if (*c >= 'A' && *c <= 'Z') *c = (char)(*c - 'A' + 'a');
-    }
+    // Macro: the entry shows the file's own name, which opens it.
     FormatCaption(fileName);
   }
   SetWindowText(hwnd, textB);
