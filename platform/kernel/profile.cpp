@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/kernel.h"
@@ -23,12 +24,25 @@ struct ProfileEntry {
   bool operator==(const ProfileEntry &) const = default;
 };
 
+// Names are looked up without regard to case, as lstrcmpi compares them.
+std::string Folded(const std::string &name) {
+  std::string folded = name;
+  AnsiLower(folded.data());
+  return folded;
+}
+
 struct ProfileSection {
   std::string name;
-  std::vector<ProfileEntry> entries;
+  std::vector<ProfileEntry> entries;  // in the order of the file
+  std::unordered_map<std::string, size_t> byKey;  // folded key: position in entries
 };
 
-using Profile = std::vector<ProfileSection>;
+// The profile read once into an index: sections in the order of the file,
+// and each section and key found in constant time.
+struct Profile {
+  std::vector<ProfileSection> sections;
+  std::unordered_map<std::string, size_t> byName;  // folded name: position in sections
+};
 
 struct ProfileState {
   std::mutex mutex;
@@ -62,19 +76,18 @@ std::string Unquote(const std::string &value) {
   return value;
 }
 
-ProfileSection *FindSection(Profile &profile, const std::string &name) {
-  for (ProfileSection &section : profile) {
-    if (lstrcmpi(section.name.c_str(), name.c_str()) == 0) return &section;
-  }
-  return nullptr;
+const ProfileSection *FindSection(const Profile &profile, const std::string &name) {
+  auto found = profile.byName.find(Folded(name));
+  return found == profile.byName.end() ? nullptr : &profile.sections[found->second];
 }
 
 const ProfileEntry *FindEntry(const ProfileSection &section, const char *key) {
-  for (const ProfileEntry &entry : section.entries) {
-    if (lstrcmpi(entry.key.c_str(), key) == 0) return &entry;
-  }
-  return nullptr;
+  auto found = section.byKey.find(Folded(key));
+  return found == section.byKey.end() ? nullptr : &section.entries[found->second];
 }
+
+// A UTF-8 byte order mark that an editor put before the first line.
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 // Lines are "[section]", "key=value", comments starting with ';' and blank
 // lines. A section named twice continues the first; of a key given twice in
@@ -83,7 +96,7 @@ const ProfileEntry *FindEntry(const ProfileSection &section, const char *key) {
 Profile ParseProfile(const std::string &text) {
   Profile profile;
   ProfileSection *current = nullptr;
-  size_t start = 0;
+  size_t start = text.compare(0, 3, kByteOrderMark) == 0 ? 3 : 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
@@ -93,17 +106,17 @@ Profile ParseProfile(const std::string &text) {
     if (line[0] == '[') {
       size_t close = line.find(']');
       std::string name = Trim(line.substr(1, close == std::string::npos ? close : close - 1));
-      current = FindSection(profile, name);
-      if (!current) {
-        profile.push_back(ProfileSection{name, {}});
-        current = &profile.back();
-      }
+      auto [at, added] = profile.byName.emplace(Folded(name), profile.sections.size());
+      if (added) profile.sections.push_back(ProfileSection{name, {}, {}});
+      current = &profile.sections[at->second];
       continue;
     }
     size_t equals = line.find('=');
     if (!current || equals == std::string::npos) continue;
     std::string key = Trim(line.substr(0, equals));
-    if (key.empty() || FindEntry(*current, key.c_str())) continue;
+    if (key.empty() || !current->byKey.emplace(Folded(key), current->entries.size()).second) {
+      continue;
+    }
     current->entries.push_back(ProfileEntry{key, Unquote(Trim(line.substr(equals + 1)))});
   }
   return profile;
@@ -198,7 +211,7 @@ int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR out,
   std::lock_guard<std::mutex> lock(state.mutex);
   std::vector<std::string> names;
   if (!section) {
-    for (const ProfileSection &each : state.profile) names.push_back(each.name);
+    for (const ProfileSection &each : state.profile.sections) names.push_back(each.name);
     return CopyNameList(names, out, size);
   }
   const ProfileSection *found = FindSection(state.profile, section);
@@ -276,12 +289,12 @@ std::vector<std::string> ReloadProfile() {
   ProfileState &state = TheState();
   std::lock_guard<std::mutex> lock(state.mutex);
   std::vector<std::string> changed;
-  for (const ProfileSection &section : fresh) {
+  for (const ProfileSection &section : fresh.sections) {
     if (!SectionsEqual(&section, FindSection(state.profile, section.name))) {
       changed.push_back(section.name);
     }
   }
-  for (const ProfileSection &section : state.profile) {
+  for (const ProfileSection &section : state.profile.sections) {
     if (!FindSection(fresh, section.name)) changed.push_back(section.name);
   }
   state.profile = std::move(fresh);
