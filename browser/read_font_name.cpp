@@ -1,7 +1,7 @@
 // The font name of a Type 1 file: the second word of the first line of the
 // text that follows the first segment header, else the /FontName its clear
 // text defines.
-#include "app/state.h"
+#include "base/state.h"
 #include "browser/browser.h"
 #include "platform/kernel.h"
 

@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/ids.h"
-#include "app/state.h"
+#include "base/ids.h"
+#include "base/state.h"
 #include "browser/browser.h"
 #include "clock.h"
 #include "platform/resources.h"
