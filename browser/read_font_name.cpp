@@ -68,23 +68,27 @@ int CopyFontNameKey(LPCSTR text, UINT length, LPSTR name) {
 
 }  // namespace
 
+// The first line comes from a small buffer; the larger one for the clear
+// text is only taken for a font whose first line names nothing.
 void ReadFontName(LPCSTR path, LPSTR name) {
   HFILE file = _lopen(path, READ);
   if (file == HFILE_ERROR) return;
   _llseek(file, kTextOffset, 0);
-  LPSTR text = (LPSTR)LocalAlloc(LPTR, kClearTextRead);
-  if (text == NULL) {
-    _lclose(file);
-    return;
-  }
   char found[FONTNAME_SIZE];
-  _lread(file, text, kLineRead);
-  int copied = CopySecondWord(text, kLineRead, found);
-  if (copied == 0) {
-    _lread(file, text + kLineRead, kClearTextRead - kLineRead);
+  int copied = 0;
+  LPSTR line = (LPSTR)LocalAlloc(LPTR, kLineRead);
+  if (line != NULL) {
+    _lread(file, line, kLineRead);
+    copied = CopySecondWord(line, kLineRead, found);
+    LocalFree(line);
+  }
+  LPSTR text = line != NULL && copied == 0 ? (LPSTR)LocalAlloc(LPTR, kClearTextRead) : NULL;
+  if (text != NULL) {
+    _llseek(file, kTextOffset, 0);
+    _lread(file, text, kClearTextRead);
     copied = CopyFontNameKey(text, kClearTextRead, found);
+    LocalFree(text);
   }
   _lclose(file);
-  LocalFree(text);
   if (copied > 0) lstrcpy(name, found);
 }

@@ -104,7 +104,8 @@ int main(int argc, char **argv) {
     platform::ReloadProfile();
     rereadOnly = std::min(rereadOnly, Seconds() - at);
   }
-  printf("%-34s %10.2f %10.2f %7.2f\n", ("re-read after a save, " + std::to_string(saveKeys) + " keys").c_str(),
-         rereadOnly * 1e3, lines * 1e3, rereadOnly / lines);
+  printf("%-34s %10.2f %10.2f %7.2f\n",
+         ("re-read after a save, " + std::to_string(saveKeys) + " keys").c_str(), rereadOnly * 1e3,
+         lines * 1e3, rereadOnly / lines);
   return 0;
 }

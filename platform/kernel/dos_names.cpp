@@ -337,7 +337,8 @@ bool MatchesPattern(const std::string &pattern, const Entry &entry) {
   size_t dot = pattern.rfind('.');
   if (!matches || dot == std::string::npos) return matches;
   size_t realDot = entry.realName.rfind('.');
-  std::string realExtension = realDot == std::string::npos ? "" : entry.realName.substr(realDot + 1);
+  std::string realExtension =
+      realDot == std::string::npos ? "" : entry.realName.substr(realDot + 1);
   return Glob(pattern.c_str() + dot + 1, realExtension.c_str());
 }
 

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <mutex>
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "dos_names.h"

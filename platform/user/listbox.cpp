@@ -82,9 +82,9 @@ int ListEntries::SortedPlace(const std::string &text) const {
   }
   if (lo == runs_.size()) return count_;
   const std::vector<ListEntry> &run = runs_[lo];
-  size_t first = std::partition_point(run.begin(), run.end(),
-                                      [&](const ListEntry &e) { return !after(e); }) -
-                 run.begin();
+  size_t first =
+      std::partition_point(run.begin(), run.end(), [&](const ListEntry &e) { return !after(e); }) -
+      run.begin();
   return starts_[lo] + (int)first;
 }
 

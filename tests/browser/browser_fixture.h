@@ -41,7 +41,8 @@ inline std::string SecondBlankWord(const std::string &line) {
 inline std::string FontNameKey(const std::string &content) {
   std::string text = content.size() > 6 ? content.substr(6, 4096) : "";
   std::smatch key;
-  if (!std::regex_search(text, key, std::regex("/FontName[ \t\r\n]*/([^ \t\r\n/\\[\\]{}()<>%]+)"))) {
+  if (!std::regex_search(text, key,
+                         std::regex("/FontName[ \t\r\n]*/([^ \t\r\n/\\[\\]{}()<>%]+)"))) {
     return "";
   }
   return key.str(1);

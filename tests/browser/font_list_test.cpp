@@ -122,12 +122,13 @@ TEST_F(FontListTest, OddFilesNeitherCrashNorHang) {
     ListFonts();
   }
   // A file that names no font is listed under its file name.
-  std::multimap<std::string, std::string> files = {{"TINY.PFB", "\x80\x01"},
-                                                   {"LINK.PFB", "\x80\x01zz"},
-                                                   {"NOSECOND.PFB", ReadFile(dir_ / "nosecond.pfb")},
-                                                   {text, font},
-                                                   {text, font + "x"},
-                                                   {"LOCKED.PFB", font + "locked"}};
+  std::multimap<std::string, std::string> files = {
+      {"TINY.PFB", "\x80\x01"},
+      {"LINK.PFB", "\x80\x01zz"},
+      {"NOSECOND.PFB", ReadFile(dir_ / "nosecond.pfb")},
+      {text, font},
+      {text, font + "x"},
+      {"LOCKED.PFB", font + "locked"}};
   EXPECT_EQ(CheckEntries(files), (std::multiset<std::string>{"TINY.PFB", "LINK.PFB", "NOSECOND.PFB",
                                                              text, text, "LOCKED.PFB"}));
   for (int i = 0; i < ListCount(IDC_FONTLIST); i++) {

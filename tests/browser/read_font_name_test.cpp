@@ -31,8 +31,8 @@ const NameCase kNameCases[] = {
      "%!PS-AdobeFont-1.0\r%%CreationDate: Fri Nov  2 19:00:13 1990\r"
      "/FontName /CharterBT-Roman def\r",
      "CharterBT-Roman"},
-    {"white space and a line end before the name", "%!PS-AdobeFont-1.0:\n/FontName\n\t/Foo-Bold def",
-     "Foo-Bold"},
+    {"white space and a line end before the name",
+     "%!PS-AdobeFont-1.0:\n/FontName\n\t/Foo-Bold def", "Foo-Bold"},
     {"the name ends at a delimiter", "%!PS-AdobeFont-1.0:\n/FontName/Foo[1] def", "Foo"},
     {"far into the clear text", "%!PS\n" + std::string(3000, '%') + "\n/FontName /Far def", "Far"},
     {"a longer key is not the key", "%!PS\n/FontNameX /Wrong def", kKept},

@@ -123,7 +123,8 @@ TEST_F(MemoryTest, LocalBlocksOfAnySizeGrowAndShrinkKeepingTheirBytes) {
   ASSERT_NE(block, nullptr);
   block[0] = 1;
   block[kLarge - 1] = 2;
-  unsigned char *grown = static_cast<unsigned char *>(LocalReAlloc(block, 2 * kLarge, LMEM_ZEROINIT));
+  unsigned char *grown =
+      static_cast<unsigned char *>(LocalReAlloc(block, 2 * kLarge, LMEM_ZEROINIT));
   ASSERT_NE(grown, nullptr);
   EXPECT_EQ(grown[0], 1);
   EXPECT_EQ(grown[kLarge - 1], 2);

@@ -158,8 +158,9 @@ std::string Value(const char *section, const char *key) {
 // nothing; one anywhere else is part of its line.
 TEST(ProfileSourceTest, AByteOrderMarkAtTheStartIsSkipped) {
   TempDir dir;
-  dir.Write("bom.ini", "\xEF\xBB\xBF[devices]\r\nPostScript=pscript,LPT1:\r\n"
-                       "\xEF\xBB\xBF[ports]\r\nCOM1:=9600,n,8,1,x\r\n");
+  dir.Write("bom.ini",
+            "\xEF\xBB\xBF[devices]\r\nPostScript=pscript,LPT1:\r\n"
+            "\xEF\xBB\xBF[ports]\r\nCOM1:=9600,n,8,1,x\r\n");
   platform::ProfileSource source;
   source.explicitPath = dir.Join("bom.ini");
   ASSERT_TRUE(platform::UseProfile(source, nullptr));

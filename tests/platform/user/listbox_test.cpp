@@ -64,7 +64,8 @@ TEST_F(ListBoxTest, ManyEntriesSortAsAStableSortWouldAndKeepTheirData) {
   unsigned seed = 7;
   for (LPARAM n = 0; n < 70000; ++n) {
     seed = seed * 1103515245 + 12345;
-    std::string text = std::string(1, "aAbB"[(seed >> 8) % 4]) + std::to_string((seed >> 12) % 5000);
+    std::string text(1, "aAbB"[(seed >> 8) % 4]);
+    text += std::to_string((seed >> 12) % 5000);
     LRESULT index = SendMessage(list, LB_ADDSTRING, 0, (LPARAM)text.c_str());
     ASSERT_GE(index, 0);
     SendMessage(list, LB_SETITEMDATA, (WPARAM)index, n);
