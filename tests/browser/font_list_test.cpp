@@ -136,6 +136,33 @@ TEST_F(FontListTest, OddFilesNeitherCrashNorHang) {
   }
 }
 
+// The entries of a listing keep naming their files whatever the directory
+// gains or loses afterwards: a file that sorts earlier comes, a listed one
+// goes; the gone one's entry opens nothing, every other entry its own file,
+// and a new listing names the newcomer apart.
+TEST_F(FontListTest, EntriesKeepNamingTheirFilesAsTheDirectoryChanges) {
+  std::string font = ReadFile(DebianFonts().at(0));
+  for (const char *name : {"Nimbus Bold.pfb", "Nimbus Italic.pfb", "Nimbus Regular.pfb"})
+    Put(name, font + name);
+  ListFonts();
+  ASSERT_EQ(ListCount(IDC_FONTLIST), 3);
+  std::map<std::string, std::string> before;  // entry's 8.3 name: its content
+  for (int i = 0; i < 3; i++) before[EntryFile(i)] = OpenByProgramName(EntryFile(i));
+  Put("Nimbus Aaa.pfb", font + "newcomer");
+  fs::remove(dir_ / "Nimbus Italic.pfb");
+  for (const auto &[name, content] : before) {
+    bool gone = content == font + "Nimbus Italic.pfb";
+    EXPECT_EQ(OpenByProgramName(name), gone ? "<cannot open " + name + ">" : content) << name;
+  }
+  ListFonts();
+  ASSERT_EQ(ListCount(IDC_FONTLIST), 3);
+  for (int i = 0; i < 3; i++) {
+    std::string name = EntryFile(i);
+    std::string expected = before.count(name) ? before[name] : font + "newcomer";
+    EXPECT_EQ(OpenByProgramName(name), expected) << name;
+  }
+}
+
 TEST_F(FontListTest, EmptyOrFailedListingsLeaveNoTable) {
   Put("a.pfb", ReadFile(DebianFonts().at(0)));
   long before = platform::GetMemoryCounters().localBlocks;
