@@ -171,6 +171,9 @@ Listing AssignShortNames(const std::vector<ScannedEntry> &scanned, NameBook *boo
     listing.byExactName.emplace(entry.realName, i);
     listing.byRealName.emplace(UpperAscii(entry.realName), i);
   }
+  for (const std::string &given : book->given) {
+    if (!listing.byShortName.count(given)) listing.retired.insert(given);
+  }
   return listing;
 }
 
@@ -237,6 +240,7 @@ std::string JoinPath(const std::string &directory, const std::string &name) {
 }
 
 const Entry *Listing::Find(const std::string &name) const {
+  if (retired.count(name)) return nullptr;
   for (const auto *index : {&byShortName, &byExactName}) {
     auto found = index->find(name);
     if (found != index->end()) return &entries[found->second];
@@ -306,6 +310,7 @@ bool ResolveName(const std::string &name, std::string *path) {
   auto listing = ListDirectory(directory);
   if (!listing) return false;
   const Entry *entry = listing->Find(last);
+  if (!entry && listing->retired.count(UpperAscii(last))) return false;
   *path = JoinPath(directory, entry ? entry->realName : last);
   return true;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace platform::dos {
@@ -32,6 +33,9 @@ struct Listing {
   std::unordered_map<std::string, size_t> byShortName;
   std::unordered_map<std::string, size_t> byExactName;
   std::unordered_map<std::string, size_t> byRealName;
+  // 8.3 names given to files that have gone: they designate nothing, not
+  // even a file that now has such a name as its real name.
+  std::unordered_set<std::string> retired;
   // The entry a DOS-style name designates, tried in this order: an 8.3
   // name as the search hands it out, a real name as it stands, a real name
   // and then an 8.3 name without regard to case. Null when none matches.
@@ -49,9 +53,9 @@ void SplitPath(const std::string &path, std::string *directory, std::string *nam
 std::string JoinPath(const std::string &directory, const std::string &name);
 
 // The path of the file a DOS-style name designates in the directory's
-// present listing (Listing::Find), with its entry when it has one. A name
-// that no entry matches is taken as it stands (a hidden file). False when
-// the name cannot designate a file.
+// present listing (Listing::Find); a name that no entry matches is taken as
+// it stands (a hidden file). False when the name cannot designate a file
+// or its directory cannot be read.
 bool ResolveName(const std::string &name, std::string *path);
 
 // Whether a file matches a pattern of '*' and '?', without regard to case:
