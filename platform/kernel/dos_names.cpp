@@ -211,6 +211,17 @@ ListingCache &TheCache() {
 }
 
 constexpr size_t kCachedDirectories = 16;
+// Books of names kept: a book outlives the listings of its directory, so
+// that the names handed out stay; past this many directories the books of
+// all but the one listed go (a caller keeps the names of the directory it
+// lists now, not of every one it ever listed).
+constexpr size_t kKeptBooks = 64;
+
+void RememberLast(ListingCache &cache, const std::string &directory,
+                  const std::shared_ptr<const Listing> &listing) {
+  if (cache.last.size() >= kCachedDirectories && !cache.last.count(directory)) cache.last.clear();
+  cache.last[directory] = listing;
+}
 
 long long Nanoseconds(const timespec &time) {
   return static_cast<long long>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
@@ -272,7 +283,7 @@ std::shared_ptr<const Listing> ListDirectory(const std::string &directory) {
     auto found = cache.listings.find(key);
     if (found != cache.listings.end() && SameTime(found->second.modified, modified) &&
         SameTime(found->second.changed, changed)) {
-      cache.last[directory] = found->second.listing;
+      RememberLast(cache, directory, found->second.listing);
       return found->second.listing;
     }
   }
@@ -281,10 +292,13 @@ std::shared_ptr<const Listing> ListDirectory(const std::string &directory) {
   std::vector<ScannedEntry> scanned;
   if (!ScanDirectory(directory, &scanned)) return nullptr;
   std::lock_guard<std::mutex> lock(cache.mutex);
+  if (cache.books.size() >= kKeptBooks && !cache.books.count(key)) {
+    std::erase_if(cache.books, [&](const auto &book) { return book.first != key; });
+  }
   Listing made = AssignShortNames(scanned, &cache.books[key]);
   made.device = key.device;
   auto listing = std::make_shared<const Listing>(std::move(made));
-  cache.last[directory] = listing;
+  RememberLast(cache, directory, listing);
 
   // Every change of the directory, a change of its times included, sets its
   // status time to the present.
