@@ -15,7 +15,7 @@
 // The files of a batch that were not sent: how many, and the first few
 // with the reason for each.
 struct NOTSENT {
-  WORD count;
+  DWORD count;
   char names[NOTSENT_NAMED][NOTSENT_NAME + 1];
   UINT reasons[NOTSENT_NAMED];
 };
@@ -32,7 +32,7 @@ static void FormatCaption(LPCSTR name) {
 
 // Puts the name of the file that the entry stands for into fileName, and
 // the name the caption shows into shown (FILENAME_SIZE bytes).
-static void GetEntryFile(HWND hwnd, WORD index, LPSTR shown) {
+static void GetEntryFile(HWND hwnd, int index, LPSTR shown) {
   SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETTEXT, index, (LPARAM)fileName);
   if (lstrcmp(fileSpec, "*.PS") != 0) {
     // Type 1: the entry shows the font name; its item data designates the
@@ -41,22 +41,20 @@ static void GetEntryFile(HWND hwnd, WORD index, LPSTR shown) {
     LPCSTR entry = (LPCSTR)SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETITEMDATA, index, 0);
     lstrcpy(fileName, entry);
   } else {
-    for (LPSTR c = fileName; *c; ++c) {
-      if (*c >= 'A' && *c <= 'Z') *c = (char)(*c - 'A' + 'a');
-    }
+    // Macro: the entry shows the file's own name, which opens it.
     lstrcpy(shown, fileName);
   }
 }
 
 // Puts the entry's file name into fileName and shows the caption and the
 // progress for file j of count.
-static void ShowFileProgress(HWND hwnd, WORD index, WORD j, WORD count) {
+static void ShowFileProgress(HWND hwnd, int index, DWORD j, DWORD count) {
   char shown[FILENAME_SIZE];
   GetEntryFile(hwnd, index, shown);
   LoadString(AppState.hInstance, IDS_DOWNLOADING, textA, TEXTA_SIZE);
   FormatCaption(shown);
   SetWindowText(hwnd, textB);
-  wsprintf(textB, "Downloading font %u of %u", (UINT)(j + 1), count);
+  wsprintf(textB, "Downloading font %lu of %lu", j + 1, count);
   SetDlgItemText(hwnd, IDC_STATUS, textB);
 }
 
@@ -87,12 +85,12 @@ static void NoteNotSent(NOTSENT *notSent, int result) {
 
 // One box for the whole batch: how many files were not sent, the first few
 // by name, and why.
-static void ReportNotSent(HWND hwnd, const NOTSENT *notSent, WORD count) {
+static void ReportNotSent(HWND hwnd, const NOTSENT *notSent, DWORD count) {
   char text[TEXTA_SIZE * 2 + NOTSENT_NAMED * (NOTSENT_NAME + TEXTA_SIZE + 3) + 4];
   char line[TEXTA_SIZE];
   LoadString(AppState.hInstance, IDS_NOTSENT, line, TEXTA_SIZE);
-  int length = wsprintf(text, line, (UINT)notSent->count, (UINT)count);
-  for (WORD i = 0; i < notSent->count && i < NOTSENT_NAMED; ++i) {
+  int length = wsprintf(text, line, notSent->count, count);
+  for (DWORD i = 0; i < notSent->count && i < NOTSENT_NAMED; ++i) {
     LoadString(AppState.hInstance, notSent->reasons[i], line, TEXTA_SIZE);
     length += wsprintf(text + length, "\n%s: %s", (LPCSTR)notSent->names[i], (LPCSTR)line);
   }
@@ -102,14 +100,15 @@ static void ReportNotSent(HWND hwnd, const NOTSENT *notSent, WORD count) {
 }
 
 LRESULT RunDownload(HWND hwnd) {
-  WORD count = LOWORD(SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETSELCOUNT, 0, 0));
+  DWORD count = (DWORD)SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETSELCOUNT, 0, 0);
   if (count == 0) {
     ReportJobError(hwnd, IDS_NOFONTS);
     return 0;
   }
   // Taken before the port is opened, so that a failure leaves nothing to
   // undo and sends nothing.
-  HLOCAL indices = LocalAlloc(LPTR, (UINT)count * sizeof(WORD));
+  // 32-bit entries, sized in 32 bits: any selection fits.
+  HLOCAL indices = LocalAlloc(LPTR, count * (DWORD)sizeof(int));
   if (!indices) {
     ReportJobError(hwnd, IDS_NOMEMORY);
     return 0;
@@ -120,11 +119,11 @@ LRESULT RunDownload(HWND hwnd) {
     return 0;
   }
 
-  WORD *selected = (WORD *)indices;
+  int *selected = (int *)indices;
   SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETSELITEMS, count, (LPARAM)selected);
   NOTSENT notSent = {};
-  WORD sent = 0;
-  for (WORD j = 0; j < count && !AppState.cancelRequested; ++j) {
+  DWORD sent = 0;
+  for (DWORD j = 0; j < count && !AppState.cancelRequested; ++j) {
     ShowFileProgress(hwnd, selected[j], j, count);
     int result = SendSelectedFile(job.port, hwnd);
     if (result == SEND_STALLED || EndJobPart(&job) != SEND_OK) {
@@ -138,7 +137,7 @@ LRESULT RunDownload(HWND hwnd) {
     else
       NoteNotSent(&notSent, result);
     SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_SETSEL, 0, selected[j]);
-    wsprintf(textA, "%d", (int)count - (j + 1));
+    wsprintf(textA, "%lu", count - (j + 1));
     SetDlgItemText(hwnd, IDC_COUNT, textA);
   }
   LocalFree(indices);

@@ -23,7 +23,7 @@ const STRINGRESOURCE STRING_TABLE[] = {
     {IDS_NOPRINTER, "No printer configured"},
     {IDS_PORTTARGET, "%s at %s"},
     {IDS_BYTESLOST, "Not every byte reached the printer"},
-    {IDS_NOTSENT, "%u of %u files were not sent:"},
+    {IDS_NOTSENT, "%lu of %lu files were not sent:"},
     {IDS_NOTOPENED, "cannot be opened"},
     {IDS_NOTAFONT, "not a Type 1 font"},
     {IDS_TOOLARGE, "larger than the limit"},
