@@ -5,9 +5,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <strings.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -15,7 +12,6 @@
 #include "app/password.h"
 #include "app/resources.h"
 #include "base/state.h"
-#include "jobs/jobs.h"
 #include "platform/platform.h"
 
 // Used when no profile file is named or found: one PostScript printer on
@@ -43,9 +39,7 @@ static const char USAGE[] =
     "  --help          show this text and exit\n"
     "  --version       show the version and exit\n";
 
-// Writes text to stderr with control characters shown as '?', since it may
-// hold a path or message from outside.
-static void PrintClean(const char *text) {
+void PrintClean(const char *text) {
   for (const char *c = text; *c; ++c) {
     unsigned char ch = (unsigned char)*c;
     fputc(ch < 0x20 || ch == 0x7F ? '?' : ch, stderr);
@@ -153,8 +147,7 @@ static void ReportBadPassword(void) {
       stderr);
 }
 
-// Loads the password and installs the resources; -1 after saying why not.
-static int PrepareRun(void) {
+int PrepareRun(void) {
   char password[PASSWORD_MAX + 1];
   if (LoadPasswordSetting(password, sizeof(password)) < 0) {
     ReportBadPassword();
@@ -177,110 +170,4 @@ int RunPagelark(platform::FrontEnd *frontEnd) {
   int exitCode = WinMain(PAGELARK_INSTANCE, 0, commandLine, SW_SHOWNORMAL);
   platform::SetFrontEnd(nullptr);
   return exitCode;
-}
-
-// The printer that a --send child serves, for its notes.
-static const char *sendingTo = "";
-
-// One line on stderr per note: "pagelark: PRINTER: text", the lines of a
-// text joined by ": ".
-static void NoteSend(LPCSTR text) {
-  fputs("pagelark: ", stderr);
-  PrintClean(sendingTo);
-  fputs(": ", stderr);
-  for (const char *c = text; *c; ++c) {
-    if (*c == '\n') {
-      fputs(": ", stderr);
-    } else {
-      char one[2] = {*c, '\0'};
-      PrintClean(one);
-    }
-  }
-  fputs("\n", stderr);
-}
-
-// The port of a [devices] printer: its first LPTn or COMn field after the
-// driver, as "LPTn:". -1 when the printer or its port is not there.
-static int PortOfPrinter(const char *printer, char *port) {
-  char value[256];
-  GetProfileString("devices", printer, "", value, sizeof value);
-  const char *comma = strchr(value, ',');
-  while (comma) {
-    const char *field = comma + 1;
-    comma = strchr(field, ',');
-    if ((strncasecmp(field, "LPT", 3) == 0 || strncasecmp(field, "COM", 3) == 0) &&
-        field[3] >= '1' && field[3] <= '9') {
-      memcpy(port, field, 4);
-      port[4] = ':';
-      port[5] = '\0';
-      return 1;
-    }
-  }
-  return -1;
-}
-
-// The printer the Printers menu checks: the last whose name begins with
-// "PostScript", else the first. NULL when there is none.
-static const char *CheckedPrinter(char *keys, int size) {
-  GetProfileString("devices", NULL, "", keys, size);
-  const char *chosen = keys[0] ? keys : NULL;
-  for (char *key = keys; *key; key += strlen(key) + 1) {
-    if (strncmp(key, "PostScript", 10) == 0) chosen = key;
-  }
-  return chosen;
-}
-
-// Sends the files to one printer on its port in this process; its exit code.
-static int SendToPrinter(const char *printer, const char *port, const PROGRAMOPTIONS *options) {
-  sendingTo = printer;
-  if (AllocWorkBuffers() < 0) {
-    NoteSend("Not enough memory");
-    return 1;
-  }
-  int result = SendFiles(port, options->fileCount, (const LPCSTR *)options->files, NoteSend);
-  FreeWorkBuffers();
-  return result;
-}
-
-int RunSend(const PROGRAMOPTIONS *options) {
-  if (PrepareRun() < 0) return EXIT_STARTFAILED;
-  AppState.hInstance = PAGELARK_INSTANCE;
-  static char keys[4096];
-  const char *printers[SEND_MAXPRINTERS];
-  int count = options->printerCount;
-  for (int i = 0; i < count; ++i) printers[i] = options->printers[i];
-  if (count == 0) {
-    printers[0] = CheckedPrinter(keys, sizeof keys);
-    if (!printers[0]) {
-      fputs("pagelark: the profile names no printer\n", stderr);
-      return EXIT_USAGE;
-    }
-    count = 1;
-  }
-  char ports[SEND_MAXPRINTERS][PORTNAME_SIZE];
-  for (int i = 0; i < count; ++i) {
-    if (PortOfPrinter(printers[i], ports[i]) < 0) {
-      fputs("pagelark: no such printer in the profile: ", stderr);
-      PrintClean(printers[i]);
-      fputs("\n", stderr);
-      return EXIT_USAGE;
-    }
-  }
-  // Each printer in a process of its own, so that every port has its own
-  // job, waits and driver; the slowest printer sets the time.
-  pid_t children[SEND_MAXPRINTERS];
-  int failed = 0;
-  for (int i = 0; i < count; ++i) {
-    fflush(stderr);
-    children[i] = fork();
-    if (children[i] == 0) _exit(SendToPrinter(printers[i], ports[i], options));
-    if (children[i] < 0) failed = 1;
-  }
-  for (int i = 0; i < count; ++i) {
-    int status = 0;
-    if (children[i] < 0 || waitpid(children[i], &status, 0) != children[i] || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0)
-      failed = 1;
-  }
-  return failed ? 1 : 0;
 }

@@ -47,30 +47,34 @@ static UINT ReasonOf(int result) {
                                    : IDS_NOTOPENED;
 }
 
-int SendFiles(LPCSTR port, int count, const LPCSTR *paths, JOBNOTEPROC note) {
+int SendFiles(LPCSTR port, int count, const LPCSTR *paths, JOBNOTEPROC note,
+              JOBPROGRESSPROC progress) {
   PRINTJOB job;
-  if (StartWindowlessJob(&job, port, note) < 0) return 1;
-  char text[NOTE_SIZE];
   int sent = 0;
   int j = 0;
-  for (; j < count; ++j) {
-    int length = wsprintf(text, "Downloading font %u of %u: ", (UINT)(j + 1), (UINT)count);
-    for (int c = 0; paths[j][c] && c < FILENAME_SIZE; ++c) text[length++] = paths[j][c];
-    text[length] = '\0';
-    note(text);
-    int result = SendFile(job.port, paths[j]);
-    if (result == SEND_STALLED || EndJobPart(&job) != SEND_OK) {
-      GiveUpJob(&job);
-      NoteFile(note, paths[j], IDS_NOTRECEIVING);
-      break;
+  int delivered = -1;
+  BOOL started = StartWindowlessJob(&job, port, note) > 0;
+  if (started) {
+    for (; j < count; ++j) {
+      progress(j, count, paths[j]);
+      int result = SendFile(job.port, paths[j]);
+      if (result == SEND_STALLED || EndJobPart(&job) != SEND_OK) {
+        GiveUpJob(&job);
+        break;
+      }
+      if (result == SEND_OK)
+        sent++;
+      else
+        NoteFile(note, paths[j], ReasonOf(result));
     }
-    if (result == SEND_OK)
-      sent++;
-    else
-      NoteFile(note, paths[j], ReasonOf(result));
+    progress(j, count, NULL);
+    delivered = FinishJob(&job);
   }
-  int delivered = FinishJob(&job);
-  for (int k = j + 1; k < count; ++k) NoteFile(note, paths[k], IDS_NOTRECEIVING);
+  // The files the printer did not get because it was given up or could not
+  // be reached.
+  for (int k = j; k < count; ++k)
+    NoteFile(note, paths[k], started ? IDS_NOTRECEIVING : IDS_NOACCESS);
+  char text[NOTE_SIZE];
   char format[TEXTA_SIZE];
   LoadString(AppState.hInstance, IDS_SENTCOUNT, format, TEXTA_SIZE);
   wsprintf(text, format, (UINT)sent, (UINT)count);

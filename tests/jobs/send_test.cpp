@@ -3,6 +3,8 @@
 // would, says on stderr what it sent and what not, and exits 0, 1 or 2.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -60,6 +62,45 @@ SendRun RunSend(const TempDir &dir, const std::string &profile,
   return run;
 }
 
+// Runs pagelark as RunSend does, but with stderr on a terminal (a pty),
+// and returns what the terminal showed.
+SendRun RunSendOnTerminal(const TempDir &dir, const std::string &profile,
+                          const std::vector<std::string> &args) {
+  std::string binary = std::string(PAGELARK_BINARY_DIR) + "/app/pagelark";
+  std::string profilePath = dir.Write("send.ini", profile);
+  std::vector<std::string> all = {binary, "--profile", profilePath};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char *> argv;
+  for (std::string &a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int master = -1, slave = -1;
+  SendRun run;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return run;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, slave, 2);
+  posix_spawn_file_actions_addclose(&actions, master);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.Path().c_str());
+  pid_t pid = -1;
+  EXPECT_EQ(posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(slave);
+  // Reads the terminal until the program has closed it (EIO), bounded.
+  for (int rounds = 0; rounds < 1200; ++rounds) {
+    pollfd entry{master, POLLIN, 0};
+    if (poll(&entry, 1, 100) <= 0) continue;
+    char buffer[4096];
+    ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    run.errors.append(buffer, n);
+  }
+  close(master);
+  int status = 0;
+  if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  return run;
+}
+
 // A profile with printers P1 ... Pn on LPT1: ... LPTn:, each mapped to its
 // target, and extra lines.
 std::string Profile(const std::vector<std::string> &targets, const std::string &extra = "") {
@@ -104,6 +145,37 @@ TEST(SendTest, FilesReachEveryPrinterAsADownloadBatchDoes) {
                 std::string::npos)
           << run.errors;
     }
+  }
+}
+
+// On a terminal each printer has a bar that fills as its files go; the
+// notes appear above the bars, and no file is a line of its own.
+TEST(SendTest, OnATerminalEachPrinterHasAProgressBar) {
+  TempDir dir;
+  dir.Write("one.ps", kMacro);
+  dir.Write("two.ps", kMacro);
+  VirtualPrinter::Options options;
+  options.pages = VirtualPrinter::Pages::None;
+  VirtualPrinter first(options), second(options);
+  SendRun run =
+      RunSendOnTerminal(dir, Profile({first.Address(), second.Address()}),
+                        {"--send", "--printer", "P1", "--printer", "P2", "one.ps", "two.ps"});
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  for (const char *printer : {"P1", "P2"}) {
+    std::string name(printer);
+    EXPECT_NE(run.errors.find(name + " [..............................] 0 of 2"), std::string::npos)
+        << run.errors;
+    EXPECT_NE(run.errors.find(name + " [###############...............] 1 of 2"), std::string::npos)
+        << run.errors;
+    EXPECT_NE(run.errors.find(name + " [##############################] 2 of 2"), std::string::npos)
+        << run.errors;
+    EXPECT_NE(run.errors.find("pagelark: " + name + ": 2 of 2 files sent"), std::string::npos)
+        << run.errors;
+  }
+  EXPECT_EQ(run.errors.find("Downloading font"), std::string::npos) << run.errors;
+  for (VirtualPrinter *printer : {&first, &second}) {
+    ASSERT_TRUE(printer->WaitForJobs(2));
+    EXPECT_TRUE(printer->Received() == "\x04" + kMacro + "\x04" + kMacro + "\x04");
   }
 }
 

@@ -39,6 +39,12 @@ int PostCommandToRunningCopy(UINT command);
 // printer, 1 when any did not, EXIT_USAGE for a printer that is not in the
 // profile.
 int RunSend(const PROGRAMOPTIONS *options);
+// Loads the password setting and installs the resources with it; -1 after
+// saying on stderr why not.
+int PrepareRun(void);
+// Writes text to stderr with control characters shown as '?', since it may
+// hold a path or message from outside.
+void PrintClean(const char *text);
 // Runs Pagelark on the front end and returns its exit code. Checks the
 // password setting first: EXIT_STARTFAILED after a message naming it.
 int RunPagelark(platform::FrontEnd *frontEnd);

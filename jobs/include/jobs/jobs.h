@@ -21,9 +21,13 @@ BOOL HoldCloseForJob(HWND hwnd);
 // Takes what a job without a window reports, one text at a time (lines
 // separated by '\n').
 typedef void (*JOBNOTEPROC)(LPCSTR text);
+// Told how many of the files have been dealt with, and the one sent next
+// (NULL once the last is done).
+typedef void (*JOBPROGRESSPROC)(int done, int total, LPCSTR next);
 // Sends the files to the printer on port as one job without a window, each
 // file framed by end-of-job characters as a download is: a file in the PFB
-// layout as a Type 1 font, any other byte for byte. Progress and every file
-// not sent, with its reason, go to note. 0 when every file reached the
-// printer, 1 when any did not.
-int SendFiles(LPCSTR port, int count, const LPCSTR *paths, JOBNOTEPROC note);
+// layout as a Type 1 font, any other byte for byte. Progress goes to
+// progress; every file not sent, with its reason, and the count sent, to
+// note. 0 when every file reached the printer, 1 when any did not.
+int SendFiles(LPCSTR port, int count, const LPCSTR *paths, JOBNOTEPROC note,
+              JOBPROGRESSPROC progress);
