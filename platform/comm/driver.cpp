@@ -1,5 +1,7 @@
 // The driver's SDK functions: the table of open ports, port names, and the
 // dispatch of each call to the port's backend.
+#include <array>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "platform/kernel.h"
+#include "platform/platform.h"
 #include "port.h"
 
 namespace platform::comm {
@@ -18,29 +21,55 @@ struct OpenPort {
   BYTE id = 0;
 };
 
+// Handles run from 0 to kMaxHandles - 1: one for each port name at most.
+constexpr size_t kMaxHandles = 32;
+
+// The table of open ports. Opening and closing take the mutex; the calls
+// made for every byte find their port without it.
 struct Driver {
   std::mutex mutex;
   std::vector<OpenPort> ports;  // index = handle
+  std::array<std::atomic<Port *>, kMaxHandles> fast{};
 };
 
+// Before the program sleeps, each port hands its queued bytes on; a port
+// that drains in the background lets the pump's wait sleep until it wakes it.
+void ServeWaits(Driver &driver) {
+  platform::AddWaitHook([&driver] {
+    for (auto &slot : driver.fast) {
+      if (Port *port = slot.load()) port->HandOn();
+    }
+  });
+  platform::SetPendingWork([&driver] {
+    for (auto &slot : driver.fast) {
+      Port *port = slot.load();
+      if (port && port->Draining()) return true;
+    }
+    return false;
+  });
+}
+
 Driver &TheDriver() {
-  static Driver *driver = new Driver;
+  static Driver *driver = [] {
+    auto *made = new Driver;
+    ServeWaits(*made);
+    return made;
+  }();
   return *driver;
 }
 
 // The port behind a handle, or null. The program calls the driver from one
 // thread, so a port found here stays valid until that thread closes it.
 Port *Find(int16_t handle) {
-  Driver &driver = TheDriver();
-  std::lock_guard<std::mutex> lock(driver.mutex);
-  if (handle < 0 || static_cast<size_t>(handle) >= driver.ports.size()) return nullptr;
-  return driver.ports[handle].port.get();
+  if (handle < 0 || static_cast<size_t>(handle) >= kMaxHandles) return nullptr;
+  return TheDriver().fast[static_cast<size_t>(handle)].load(std::memory_order_acquire);
 }
 
 int16_t FreeHandle(Driver &driver) {
   for (size_t i = 0; i < driver.ports.size(); ++i) {
     if (!driver.ports[i].port) return static_cast<int16_t>(i);
   }
+  if (driver.ports.size() >= kMaxHandles) return IE_MEMORY;
   driver.ports.emplace_back();
   return static_cast<int16_t>(driver.ports.size() - 1);
 }
@@ -110,6 +139,7 @@ int16_t OpenComm(LPCSTR port, UINT inQueue, UINT outQueue) {
   std::unique_ptr<Port> opened;
   if (std::shared_ptr<CommScript> script = FindScript(name.key)) {
     handle = FreeHandle(driver);
+    if (handle < 0) return handle;
     CommCall call{CommCallKind::Open, handle};
     call.bytes = name.key;
     call.arg = outQueue;
@@ -131,7 +161,12 @@ int16_t OpenComm(LPCSTR port, UINT inQueue, UINT outQueue) {
       return IE_OPEN;
     }
     handle = FreeHandle(driver);
+    if (handle < 0) {
+      opened->Close();
+      return handle;
+    }
   }
+  driver.fast[static_cast<size_t>(handle)] = opened.get();
   driver.ports[handle] = OpenPort{std::move(opened), name.key, PortId(name)};
   return handle;
 }
@@ -166,6 +201,7 @@ int CloseComm(int16_t port) {
     if (port < 0 || static_cast<size_t>(port) >= driver.ports.size() || !driver.ports[port].port) {
       return IE_NOPEN;
     }
+    driver.fast[static_cast<size_t>(port)] = nullptr;
     closing = std::move(driver.ports[port].port);
     driver.ports[port] = OpenPort{};
   }

@@ -13,18 +13,29 @@
 
 namespace platform::comm {
 
-// An open port as the driver's functions see it.
+// An open port as the driver's functions see it. Every kind of port (a
+// device, tty, socket or file behind the queued port, the scripted port of
+// tests, a print server) implements it; the driver's table owns the port
+// from OpenComm to CloseComm, and every call comes from the program's
+// thread.
 class Port {
  public:
   virtual ~Port() = default;
+  // Queues up to count bytes; the number taken (CE_TXFULL for the rest).
   virtual int Write(const BYTE *data, int count) = 0;
+  // The error bits since the last call (cleared), and the queue levels.
   virtual int GetError(COMSTAT *status) = 0;
   virtual int Flush(int queue) = 0;
-  // Lets the queued bytes reach the device within the port's time-out, then
-  // releases the device.
+  // Lets the queued bytes reach the device under the stall rule, then
+  // releases the device: 0, or a negative IE_ value when bytes were dropped.
   virtual int Close() = 0;
   virtual int SetState(const DCB &dcb) = 0;
   virtual void GetState(DCB *dcb) = 0;
+  // Called before the program sleeps: hands queued bytes on to the device.
+  virtual void HandOn() = 0;
+  // True while bytes drain in the background and the port will wake the
+  // platform's waiter when the program should look again.
+  virtual bool Draining() const = 0;
 };
 
 // "LPTn:" or "COMn:" (any case, the colon optional), n from 1 to 9.
@@ -47,6 +58,7 @@ Timeouts ReadTimeouts();
 enum class TargetKind { Device, Socket, File };
 struct Channel {
   int fd = -1;
+  int lockFd = -1;  // a socket target's lock file
   TargetKind kind = TargetKind::Device;
   bool tty = false;
   bool backChannel = false;  // the device can send bytes back

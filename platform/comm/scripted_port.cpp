@@ -88,6 +88,9 @@ class ScriptedPort final : public Port {
   }
 
   void GetState(DCB *dcb) override { *dcb = state_; }
+  // A script answers at once: nothing drains behind the program's back.
+  void HandOn() override {}
+  bool Draining() const override { return false; }
 
  private:
   int Simple(CommCallKind kind, int arg) {

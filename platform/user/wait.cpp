@@ -1,6 +1,6 @@
 // The one wait of the platform: poll() over the registered descriptors and
 // a self-pipe that WakeWaiter writes to (from any thread or a signal
-// handler).
+// handler), after the hooks that must run before the program sleeps.
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -15,9 +15,17 @@
 namespace platform {
 namespace {
 
+struct Source {
+  short events;
+  std::function<void()> onReady;
+};
+
 struct WaitState {
   int pipe[2] = {-1, -1};
-  std::map<int, std::function<void()>> sources;
+  std::map<int, Source> sources;
+  std::map<int, std::function<void()>> hooks;
+  int nextHook = 1;
+  std::function<bool()> pending;
 };
 
 WaitState &W() {
@@ -35,21 +43,43 @@ void DrainWakePipe() {
   }
 }
 
+void RunHooks() {
+  std::vector<std::function<void()>> hooks;
+  for (const auto &hook : W().hooks) hooks.push_back(hook.second);
+  for (const auto &hook : hooks) hook();
+}
+
 }  // namespace
 
-void AddWaitSource(int fd, std::function<void()> onReadable) {
-  W().sources[fd] = std::move(onReadable);
+void AddWaitSource(int fd, std::function<void()> onReady, short events) {
+  W().sources[fd] = Source{events, std::move(onReady)};
 }
 
 void RemoveWaitSource(int fd) {
   W().sources.erase(fd);
 }
 
+int AddWaitHook(std::function<void()> beforeSleep) {
+  WaitState &w = W();
+  w.hooks[w.nextHook] = std::move(beforeSleep);
+  return w.nextHook++;
+}
+
+void RemoveWaitHook(int id) {
+  W().hooks.erase(id);
+}
+
+void SetPendingWork(std::function<bool()> underWay) {
+  W().pending = std::move(underWay);
+}
+
 bool WaitForEvents(int timeoutMs) {
   WaitState &w = W();
+  RunHooks();
+  if (timeoutMs == WAIT_PENDING) timeoutMs = w.pending && w.pending() ? -1 : 0;
   std::vector<pollfd> fds;
   fds.push_back({w.pipe[0], POLLIN, 0});
-  for (const auto &source : w.sources) fds.push_back({source.first, POLLIN, 0});
+  for (const auto &source : w.sources) fds.push_back({source.first, source.second.events, 0});
   int n;
   do {
     n = poll(fds.data(), fds.size(), timeoutMs);
@@ -59,8 +89,8 @@ bool WaitForEvents(int timeoutMs) {
   for (size_t i = 1; i < fds.size(); ++i) {
     if (fds[i].revents == 0) continue;
     auto it = w.sources.find(fds[i].fd);
-    if (it == w.sources.end()) continue;          // removed by an earlier callback
-    std::function<void()> callback = it->second;  // may remove itself
+    if (it == w.sources.end()) continue;                   // removed by an earlier callback
+    std::function<void()> callback = it->second.onReady;  // may remove itself
     callback();
   }
   return true;

@@ -20,7 +20,7 @@ class CountingFrontEnd : public platform::FrontEnd {
  public:
   void Idle(bool mayBlock) override {
     refreshes++;
-    platform::WaitForEvents(mayBlock ? -1 : 2);
+    platform::WaitForEvents(mayBlock ? -1 : platform::WAIT_PENDING);
   }
   void Refresh() override { refreshes++; }
   void Beep() override {}
@@ -181,14 +181,14 @@ TEST_F(PtyPortTest, CloseSendsWhatIsQueuedAndPutsTheSettingsBack) {
   EXPECT_EQ(after.c_cflag, before.c_cflag);
 }
 
-TEST_F(PtyPortTest, CloseOfAStalledPortEndsWithinItsTimeOut) {
+TEST_F(PtyPortTest, CloseOfAStalledPortEndsWithinItsTimeOutAndSaysBytesWereDropped) {
   int16_t port = OpenSerial();
   ASSERT_EQ(WriteComm(port, "\x04", 1), 1);
   pty.SendFlowControl(kXoff);
   std::string bytes(512, 'y');
   ASSERT_EQ(WriteComm(port, bytes.data(), 512), 512);
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(CloseComm(port), 0);
+  EXPECT_LT(CloseComm(port), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ(flock(pty.probe(), LOCK_EX | LOCK_NB), 0);
 }
