@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <linux/sockios.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -84,6 +85,7 @@ class QueuedPort final : public Port {
   size_t Queued() const { return static_cast<size_t>(tail_.load() - head_.load()); }
   size_t Total() const { return Queued() + kernel_.load(); }
   int KernelQueued() const;
+  int KernelUnsent() const;
   static constexpr int kMoved = 1;
   static constexpr int kRefused = 2;
   int HandOver();
@@ -148,6 +150,15 @@ int QueuedPort::KernelQueued() const {
   return n;
 }
 
+// What the kernel has not yet sent: a socket's unsent bytes (its poll says
+// writable only while they are few), a tty's whole queue.
+int QueuedPort::KernelUnsent() const {
+  if (channel_.kind != TargetKind::Socket) return KernelQueued();
+  int n = 0;
+  if (ioctl(channel_.fd, SIOCOUTQNSD, &n) != 0 || n < 0) return 0;
+  return n;
+}
+
 void QueuedPort::WakeWriter() {
   uint64_t one = 1;
   ssize_t ignored = write(wake_, &one, sizeof one);
@@ -172,8 +183,7 @@ int QueuedPort::HandOver() {
   while (Queued() > 0 && !dead_) {
     size_t room = Queued();
     if (countsKernel_) {
-      size_t inKernel = static_cast<size_t>(KernelQueued());
-      kernel_ = static_cast<uint32_t>(inKernel);
+      size_t inKernel = static_cast<size_t>(KernelUnsent());
       if (inKernel >= std::max<size_t>(half_, 1)) break;
       room = std::min(room, std::max<size_t>(half_, 1) - inKernel);
     }
@@ -259,12 +269,15 @@ int QueuedPort::GetError(COMSTAT *status) {
   uint64_t tail = tail_;
   if (tail == statusTail_) HandOn();  // the caller waits: the bytes go on
   statusTail_ = tail;
+  // A stall that comes while this read waits for room is told by the next.
+  bool stalledBefore = stalled_;
   bool txFull = (errors_ & CE_TXFULL) && Queued() == ring_.size();
-  bool waited = txFull && lastTxFull_;
-  if (waited) AwaitRoom();
+  bool waits = txFull && lastTxFull_;
+  if (waits) AwaitRoom();
   lastTxFull_ = txFull;
   int error = errors_.exchange(0);
-  if (Total() > 0 && (dead_ || (stalled_ && !waited))) {
+  bool stalled = stalled_ && (stalledBefore || !waits);
+  if (Total() > 0 && (dead_ || stalled)) {
     // After a reported stall the bytes stay queued and the clock restarts,
     // so that the caller may wait again.
     error |= CE_PTO;
@@ -365,7 +378,10 @@ void QueuedPort::Run() {
     wasArmed = armed;
     if (restartStall_.exchange(false)) lastMove = now;
     size_t inKernel = kernel_;
-    bool kernelFull = countsKernel_ && inKernel >= std::max<size_t>(half_, 1);
+    // A socket says writable only while its unsent bytes are few; a tty's
+    // queue is looked at on time.
+    bool kernelFull =
+        channel_.tty && countsKernel_ && inKernel >= std::max<size_t>(half_, 1);
     bool wantOut = armed && Queued() > 0 && !dead_ && now >= backoffUntil && !kernelFull;
     bool wantIn = channel_.backChannel && !inputEnded_ && !dead_ && !inputHeld_;
     int timeout = -1;

@@ -2,6 +2,8 @@
 // or file:/path; and opening each of them, locked for this port.
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -24,6 +26,8 @@ namespace {
 
 constexpr int kDefaultSocketPort = 9100;
 constexpr int kSendBuffer = 4096;
+// A socket is writable while fewer bytes than this wait unsent.
+constexpr int kUnsentLow = 256;
 
 bool Exists(const std::string &path) {
   struct stat info;
@@ -157,6 +161,7 @@ int OpenSocket(const std::string &address, const Timeouts &timeouts, Channel *ch
     // A small send buffer keeps the bytes that have not left this machine
     // few, so that the queue's level follows the printer.
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSendBuffer, sizeof kSendBuffer);
+    setsockopt(fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &kUnsentLow, sizeof kUnsentLow);
     bool connected = connect(fd, each->ai_addr, each->ai_addrlen) == 0 ||
                      (errno == EINPROGRESS && AwaitConnect(fd, timeouts.deviceNotSelectedMs));
     if (!connected) {
