@@ -236,8 +236,10 @@ int QueuedPort::Write(const BYTE *data, int count) {
     tested_ = true;
     return AwaitTestWrite(static_cast<int>(n));
   }
-  // A queue that was empty, or that passes half its size, goes on at once.
-  if (queued == 0 || (queued < half_ && queued + n >= half_)) HandOn();
+  // A queue that passes half its size goes on at once; fewer bytes wait for
+  // the caller's next status read of an unchanged queue or its next sleep,
+  // so that a fast device does not cost a system call per byte.
+  if (queued < half_ && queued + n >= half_) HandOn();
   return static_cast<int>(n);
 }
 

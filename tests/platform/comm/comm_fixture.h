@@ -95,6 +95,7 @@ inline bool WriteAll(int16_t port, const std::string &bytes, int *errors = nullp
     if (error & CE_PTO) return false;
     if (done < bytes.size()) platform::WaitForEvents(platform::WAIT_PENDING);
   }
+  platform::WaitForEvents(0);  // the last bytes go on, as before any sleep
   return true;
 }
 
