@@ -115,7 +115,11 @@ struct DCB {
 // connected, IE_DEFAULT for a target that names nothing.
 int16_t OpenComm(LPCSTR port, UINT inQueue, UINT outQueue);
 // Queues up to count bytes; returns the number taken. What does not fit is
-// not taken and sets CE_TXFULL. The first write after the open returns only
+// not taken and sets CE_TXFULL. A queue that passes half its size goes on to
+// the device at once; fewer bytes go at the caller's next status read of a
+// queue it has not added to, its next sleep in the platform's wait, or the
+// close, so that a device that takes every byte at once costs no system
+// call per byte. The first write after the open returns only
 // once the device has taken its bytes, or returns 0 (nothing queued) when it
 // has not within DeviceNotSelectedTimeout.
 int WriteComm(int16_t port, const void *data, int count);

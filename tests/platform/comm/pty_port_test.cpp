@@ -186,7 +186,7 @@ TEST_F(PtyPortTest, TestWriteThatThePrinterDoesNotTakeReturnsZeroAndIsTakenBack)
   GetCommError(port, &status);
   EXPECT_EQ(status.cbOutQue, 0);
   pty.SendFlowControl(kXon);
-  ASSERT_EQ(WriteComm(port, "Z", 1), 1);
+  ASSERT_TRUE(WriteAll(port, "Z"));
   EXPECT_EQ(pty.Receive(1), "Z");
   CloseComm(port);
 }
