@@ -91,6 +91,7 @@ class QueuedPort final : public Port {
   int HandOver();
   void WakeWriter();
   void Arm();
+  void RestartStallClock();
   void SetError(int bits);
   void AwaitRoom();
   int AwaitTestWrite(int count);
@@ -163,6 +164,14 @@ void QueuedPort::WakeWriter() {
   uint64_t one = 1;
   ssize_t ignored = write(wake_, &one, sizeof one);
   (void)ignored;
+}
+
+// Bytes queued from now on have their full time before they count as
+// stalled.
+void QueuedPort::RestartStallClock() {
+  stalled_ = false;
+  restartStall_ = true;
+  WakeWriter();
 }
 
 void QueuedPort::Arm() {
@@ -254,6 +263,7 @@ int QueuedPort::AwaitTestWrite(int count) {
   std::lock_guard<std::mutex> lock(handOver_);
   if (head_ + count > end) return count;  // some of it went
   tail_ = head_.load();
+  RestartStallClock();
   return 0;
 }
 
@@ -283,10 +293,9 @@ int QueuedPort::GetError(COMSTAT *status) {
     // After a reported stall the bytes stay queued and the clock restarts,
     // so that the caller may wait again.
     error |= CE_PTO;
-    if (stalled_.exchange(false)) {
+    if (stalled_) {
       stallReported_ = true;
-      restartStall_ = true;
-      WakeWriter();
+      RestartStallClock();
     }
   }
   status->status = 0;
@@ -304,6 +313,7 @@ int QueuedPort::Flush(int queue) {
   } else if (queue == 0) {
     std::lock_guard<std::mutex> lock(handOver_);
     head_ = tail_.load();  // what the device already took still goes
+    RestartStallClock();
   } else {
     return IE_DEFAULT;
   }
@@ -464,6 +474,7 @@ void QueuedPort::Run() {
       if (Total() > 0) armed_ = true;  // the program queued more meanwhile
     }
     if ((before > half_ && after <= half_) || (before > 0 && after == 0)) platform::WakeWaiter();
+    if (restartStall_.exchange(false)) lastMove = Clock::now();
     if (after > 0 && !stalled_ && !dead_ &&
         Clock::now() >= lastMove + milliseconds(timeouts_.transmissionRetryMs)) {
       stalled_ = true;
