@@ -19,7 +19,9 @@
 #include <string>
 
 #include "app/ids.h"
+#include "app/program.h"
 #include "clock.h"
+#include "platform/platform.h"
 #include "scenario.h"
 #include "virtual_printer.h"
 
@@ -87,7 +89,9 @@ Share RunProgramAt(unsigned rate) {
       (void)ignored;
       PostQuitMessage(0);
     });
-    _exit(RunProgram(fe, profile));
+    // As the program runs, without the tests' memory checking.
+    platform::UseProfileText(profile);
+    _exit(RunPagelark(&fe));
   }
   Share share;
   char started;

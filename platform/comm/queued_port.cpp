@@ -82,7 +82,10 @@ class QueuedPort final : public Port {
   bool Draining() const override;
 
  private:
-  size_t Queued() const { return static_cast<size_t>(tail_.load() - head_.load()); }
+  size_t Queued() const {
+    return static_cast<size_t>(tail_.load(std::memory_order_acquire) -
+                               head_.load(std::memory_order_acquire));
+  }
   size_t Total() const { return Queued() + kernel_.load(); }
   int KernelQueued() const;
   int KernelUnsent() const;
@@ -138,6 +141,7 @@ class QueuedPort final : public Port {
   // The program's thread: the first write is the test; what the last
   // status read saw, so that a read of an unchanged queue hands bytes on.
   bool tested_ = false;
+  size_t tailAt_ = 0;  // where the next byte goes in the ring
   uint64_t statusTail_ = 0;
   bool lastTxFull_ = false;
 };
@@ -234,13 +238,16 @@ bool QueuedPort::Draining() const {
 }
 
 int QueuedPort::Write(const BYTE *data, int count) {
-  uint64_t tail = tail_;
+  uint64_t tail = tail_.load(std::memory_order_relaxed);
   size_t queued = Queued();
   size_t n = std::min(ring_.size() - queued, static_cast<size_t>(count));
-  if (n < static_cast<size_t>(count)) errors_ |= CE_TXFULL;
+  if (n < static_cast<size_t>(count)) errors_.fetch_or(CE_TXFULL);
   if (n == 0) return 0;
-  for (size_t i = 0; i < n; ++i) ring_[(tail + i) % ring_.size()] = data[i];
-  tail_ = tail + n;
+  for (size_t i = 0; i < n; ++i) {
+    ring_[tailAt_] = data[i];
+    if (++tailAt_ == ring_.size()) tailAt_ = 0;
+  }
+  tail_.store(tail + n, std::memory_order_release);
   if (!tested_) {
     tested_ = true;
     return AwaitTestWrite(static_cast<int>(n));
@@ -263,6 +270,7 @@ int QueuedPort::AwaitTestWrite(int count) {
   std::lock_guard<std::mutex> lock(handOver_);
   if (head_ + count > end) return count;  // some of it went
   tail_ = head_.load();
+  tailAt_ = static_cast<size_t>(head_ % ring_.size());
   RestartStallClock();
   return 0;
 }
@@ -287,7 +295,7 @@ int QueuedPort::GetError(COMSTAT *status) {
   bool waits = txFull && lastTxFull_;
   if (waits) AwaitRoom();
   lastTxFull_ = txFull;
-  int error = errors_.exchange(0);
+  int error = errors_.load(std::memory_order_relaxed) ? errors_.exchange(0) : 0;
   bool stalled = stalled_ && (stalledBefore || !waits);
   if (Total() > 0 && (dead_ || stalled)) {
     // After a reported stall the bytes stay queued and the clock restarts,

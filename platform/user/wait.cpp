@@ -43,10 +43,15 @@ void DrainWakePipe() {
   }
 }
 
+// A hook may remove itself (or another) while it runs.
 void RunHooks() {
-  std::vector<std::function<void()>> hooks;
-  for (const auto &hook : W().hooks) hooks.push_back(hook.second);
-  for (const auto &hook : hooks) hook();
+  auto &hooks = W().hooks;
+  for (auto it = hooks.begin(); it != hooks.end();) {
+    int id = it->first;
+    std::function<void()> hook = it->second;
+    hook();
+    it = hooks.upper_bound(id);
+  }
 }
 
 }  // namespace
