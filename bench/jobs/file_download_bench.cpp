@@ -59,8 +59,9 @@ Cost RunDownload(const std::string &sink) {
       PostQuitMessage(0);
     });
     // As the program runs, without the tests' memory checking.
-    platform::UseProfileText("[devices]\r\nPostScript Printer=PSCRIPT,LPT1:\r\n[targets]\r\nLPT1:=file:" +
-                             sink + "\r\n");
+    platform::UseProfileText(
+        "[devices]\r\nPostScript Printer=PSCRIPT,LPT1:\r\n[targets]\r\nLPT1:=file:" + sink +
+        "\r\n");
     _exit(RunPagelark(&fe));
   }
   Cost cost;

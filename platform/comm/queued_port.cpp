@@ -11,10 +11,10 @@
 // state changes (an error, a stall). A byte counts as taken once it has left
 // this machine: what a socket's or a tty's kernel queue still holds counts
 // as queued, and that kernel queue is kept to half the port's queue.
+#include <linux/sockios.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
-#include <linux/sockios.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -79,7 +79,7 @@ class QueuedPort final : public Port {
   int SetState(const DCB &dcb) override;
   void GetState(DCB *dcb) override;
   void HandOn() override;
-  bool Draining() const override;
+  int DrainingMs() const override;
 
  private:
   size_t Queued() const {
@@ -120,8 +120,8 @@ class QueuedPort final : public Port {
   std::mutex handOver_;
   std::atomic<uint32_t> kernel_{0};  // bytes the kernel's queue held at the last look
   std::atomic<int> errors_{0};
-  std::atomic<bool> armed_{false};         // the writer thread drains the queue
-  std::atomic<bool> stalled_{false};       // nothing moved for the retry time
+  std::atomic<bool> armed_{false};          // the writer thread drains the queue
+  std::atomic<bool> stalled_{false};        // nothing moved for the retry time
   std::atomic<bool> stallReported_{false};  // ... and GetError said so
   std::atomic<bool> restartStall_{false};
   std::atomic<bool> dead_{false};  // the device is gone: nothing queued can reach it
@@ -233,8 +233,10 @@ void QueuedPort::HandOn() {
   if (Total() > 0) Arm();
 }
 
-bool QueuedPort::Draining() const {
-  return armed_ && Total() > half_ && !stalled_ && !dead_ && (errors_ & ~CE_RXOVER) == 0;
+// The writer thread wakes the waiter at the stall time at the latest.
+int QueuedPort::DrainingMs() const {
+  bool draining = armed_ && Total() > half_ && !stalled_ && !dead_ && (errors_ & ~CE_RXOVER) == 0;
+  return draining ? timeouts_.transmissionRetryMs : -1;
 }
 
 int QueuedPort::Write(const BYTE *data, int count) {
@@ -265,8 +267,7 @@ int QueuedPort::Write(const BYTE *data, int count) {
 int QueuedPort::AwaitTestWrite(int count) {
   uint64_t end = tail_;
   HandOn();
-  platform::WaitDispatching([&] { return head_ >= end || dead_; },
-                            timeouts_.deviceNotSelectedMs);
+  platform::WaitDispatching([&] { return head_ >= end || dead_; }, timeouts_.deviceNotSelectedMs);
   std::lock_guard<std::mutex> lock(handOver_);
   if (head_ + count > end) return count;  // some of it went
   tail_ = head_.load();
@@ -400,8 +401,7 @@ void QueuedPort::Run() {
     size_t inKernel = kernel_;
     // A socket says writable only while its unsent bytes are few; a tty's
     // queue is looked at on time.
-    bool kernelFull =
-        channel_.tty && countsKernel_ && inKernel >= std::max<size_t>(half_, 1);
+    bool kernelFull = channel_.tty && countsKernel_ && inKernel >= std::max<size_t>(half_, 1);
     bool wantOut = armed && Queued() > 0 && !dead_ && now >= backoffUntil && !kernelFull;
     bool wantIn = channel_.backChannel && !inputEnded_ && !dead_ && !inputHeld_;
     int timeout = -1;
@@ -444,8 +444,8 @@ void QueuedPort::Run() {
       if (nowInKernel < inKernel) {
         moved = true;
         long long drained = static_cast<long long>(inKernel - nowInKernel);
-        long long ms = std::max<long long>(since, 1) * static_cast<long long>(nowInKernel / 2 + 1) /
-                       drained;
+        long long ms =
+            std::max<long long>(since, 1) * static_cast<long long>(nowInKernel / 2 + 1) / drained;
         lookMs = static_cast<int>(std::clamp<long long>(ms, kKernelLookMinMs, kKernelLookMaxMs));
       } else {
         lookMs = std::min(lookMs * 2, kKernelLookMaxMs);

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <map>
@@ -25,7 +26,7 @@ struct WaitState {
   std::map<int, Source> sources;
   std::map<int, std::function<void()>> hooks;
   int nextHook = 1;
-  std::function<bool()> pending;
+  std::function<int()> pending;
 };
 
 WaitState &W() {
@@ -74,14 +75,14 @@ void RemoveWaitHook(int id) {
   W().hooks.erase(id);
 }
 
-void SetPendingWork(std::function<bool()> underWay) {
+void SetPendingWork(std::function<int()> underWay) {
   W().pending = std::move(underWay);
 }
 
 bool WaitForEvents(int timeoutMs) {
   WaitState &w = W();
   RunHooks();
-  if (timeoutMs == WAIT_PENDING) timeoutMs = w.pending && w.pending() ? -1 : 0;
+  if (timeoutMs == WAIT_PENDING) timeoutMs = w.pending ? std::max(w.pending(), 0) : 0;
   std::vector<pollfd> fds;
   fds.push_back({w.pipe[0], POLLIN, 0});
   for (const auto &source : w.sources) fds.push_back({source.first, source.second.events, 0});
@@ -94,7 +95,7 @@ bool WaitForEvents(int timeoutMs) {
   for (size_t i = 1; i < fds.size(); ++i) {
     if (fds[i].revents == 0) continue;
     auto it = w.sources.find(fds[i].fd);
-    if (it == w.sources.end()) continue;                   // removed by an earlier callback
+    if (it == w.sources.end()) continue;                  // removed by an earlier callback
     std::function<void()> callback = it->second.onReady;  // may remove itself
     callback();
   }

@@ -65,10 +65,10 @@ void RemoveWaitSource(int fd);
 int AddWaitHook(std::function<void()> beforeSleep);
 void RemoveWaitHook(int id);
 // Work the platform does for the program in the background (a port that
-// drains): the probe says whether some of it is under way and will call
-// WakeWaiter when the program should look again (room in a queue, an error,
-// a stall).
-void SetPendingWork(std::function<bool()> underWay);
+// drains): the probe gives the longest the program may sleep while some of
+// it is under way (the work calls WakeWaiter sooner when the program should
+// look again: room in a queue, an error, a stall), or -1 when none is.
+void SetPendingWork(std::function<int()> underWay);
 // A time-out for WaitForEvents: sleep only while pending work is under way,
 // until it wakes the waiter; without any, take what is ready and return.
 constexpr int WAIT_PENDING = -2;

@@ -102,8 +102,8 @@ TEST_F(PtyPortTest, XoffHoldsTheQueueUntilXonAndTheStallIsReported) {
 // Retry does) gets the whole stream to the printer, in order, with no hole.
 struct HoldCase {
   const char *name;
-  int holdMs;      // how long the printer holds XOFF after the first KB
-  bool stalls;     // at least one stall is reported (retry time 1 s)
+  int holdMs;   // how long the printer holds XOFF after the first KB
+  bool stalls;  // at least one stall is reported (retry time 1 s)
 };
 
 TEST_F(PtyPortTest, AHeldPrinterGetsTheWholeStreamOnceItGoesOn) {
@@ -159,9 +159,12 @@ TEST_F(PtyPortTest, EverySpeedOfTheTableReachesTheLine) {
     speed_t line;
   };
   const SpeedCase kSpeeds[] = {
-      {"COM1:110,n,8,1", 110, B110},          {"COM1:19200,n,8,1", 19200, B19200},
-      {"COM1:38400,n,8,1", 38400, B38400},    {"COM1:57600,n,8,1", 57600, B57600},
-      {"COM1:115200,n,8,1", CBR_115200, B115200}, {"COM1:460800,n,8,1", CBR_460800, B460800},
+      {"COM1:110,n,8,1", 110, B110},
+      {"COM1:19200,n,8,1", 19200, B19200},
+      {"COM1:38400,n,8,1", 38400, B38400},
+      {"COM1:57600,n,8,1", 57600, B57600},
+      {"COM1:115200,n,8,1", CBR_115200, B115200},
+      {"COM1:460800,n,8,1", CBR_460800, B460800},
   };
   for (const SpeedCase &c : kSpeeds) {
     SCOPED_TRACE(c.text);
