@@ -15,16 +15,19 @@ namespace {
 const char kXon[] = "\x11";
 const char kXoff[] = "\x13";
 
-// Counts the repaints that the driver's waits ask for.
+// Counts the repaints that the driver's waits ask for, and the polls of the
+// message queue (PeekMessage) through which they take input.
 class CountingFrontEnd : public platform::FrontEnd {
  public:
   void Idle(bool mayBlock) override {
     refreshes++;
+    if (!mayBlock) polls++;
     platform::WaitForEvents(mayBlock ? -1 : platform::WAIT_PENDING);
   }
   void Refresh() override { refreshes++; }
   void Beep() override {}
   int refreshes = 0;
+  int polls = 0;
 };
 
 class PtyPortTest : public ::testing::Test {
@@ -182,9 +185,14 @@ TEST_F(PtyPortTest, EverySpeedOfTheTableReachesTheLine) {
 TEST_F(PtyPortTest, TestWriteThatThePrinterDoesNotTakeReturnsZeroAndIsTakenBack) {
   pty.SendFlowControl(kXoff);
   int16_t port = OpenSerial();
+  // The wait takes input as the program's pump does, while it lasts.
+  CountingFrontEnd frontEnd;
+  platform::SetFrontEnd(&frontEnd);
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(WriteComm(port, "\x04", 1), 0);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+  platform::SetFrontEnd(nullptr);
+  EXPECT_GE(frontEnd.polls, 1);
   COMSTAT status;
   GetCommError(port, &status);
   EXPECT_EQ(status.cbOutQue, 0);
@@ -255,6 +263,7 @@ TEST_F(PtyPortTest, CloseSendsWhatIsQueuedAndPutsTheSettingsBack) {
   platform::SetFrontEnd(nullptr);
   printer.join();
   EXPECT_GE(frontEnd.refreshes, 2);
+  EXPECT_GE(frontEnd.polls, 1);
   EXPECT_EQ(pty.Receive(bytes.size()), bytes);
   termios after;
   ASSERT_EQ(tcgetattr(pty.probe(), &after), 0);
