@@ -1,5 +1,6 @@
 // The driver's SDK functions: the table of open ports, port names, and the
 // dispatch of each call to the port's backend.
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cctype>
@@ -171,7 +172,8 @@ int16_t OpenComm(LPCSTR port, UINT inQueue, UINT outQueue) {
       Channel channel;
       int error = OpenTarget(target, timeouts, &channel);
       if (error < 0) return static_cast<int16_t>(error);
-      opened = MakeQueuedPort(channel, inQueue, outQueue, timeouts, PortId(name));
+      opened = MakeQueuedPort(channel, inQueue, outQueue, timeouts, PortId(name),
+                              StartMessages(name.key));
     }
     lock.lock();
     if (IsOpen(driver, name.key)) {
@@ -260,4 +262,16 @@ int GetCommState(int16_t port, DCB *dcb) {
   if (!open || !dcb) return IE_NOPEN;
   open->GetState(dcb);
   return 0;
+}
+
+int GetCommMessages(LPCSTR port, LPSTR buffer, int size) {
+  PortName name;
+  if (!port || !ParsePortName(port, std::strlen(port), &name)) return IE_BADID;
+  std::shared_ptr<PrinterMessages> messages = FindMessages(name.key);
+  std::string text = messages ? messages->Text() : "";
+  if (!buffer || size <= 0) return 0;
+  size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
+  std::memcpy(buffer, text.data(), n);
+  buffer[n] = '\0';
+  return static_cast<int>(n);
 }

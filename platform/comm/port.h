@@ -7,6 +7,7 @@
 #include <termios.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/comm.h"
@@ -96,8 +97,28 @@ int OpenPrintQueue(const std::string &target, const std::string &jobName, UINT o
                    const Timeouts &timeouts, BYTE id, std::unique_ptr<Port> *port,
                    std::string *reason);
 
+// What a printer sends back in %%[ ... ]%% messages, one a line: the last
+// few kilobytes of whole messages, never a control character. The port's
+// thread takes what it reads; the program reads the text.
+class PrinterMessages {
+ public:
+  void Take(const BYTE *bytes, size_t count);
+  std::string Text() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::string lead_;     // the last characters outside a message
+  std::string current_;  // the message being read, from its "%%[" on
+  std::string kept_;
+};
+// A new, empty record for the port name, which an open starts; and the
+// record of a port name, or null when it has never been opened.
+std::shared_ptr<PrinterMessages> StartMessages(const std::string &key);
+std::shared_ptr<PrinterMessages> FindMessages(const std::string &key);
+
 std::unique_ptr<Port> MakeQueuedPort(const Channel &channel, UINT inQueue, UINT outQueue,
-                                     const Timeouts &timeouts, BYTE id);
+                                     const Timeouts &timeouts, BYTE id,
+                                     std::shared_ptr<PrinterMessages> messages);
 
 // Stands in for the devices of some port names, so that a test sees every
 // driver call on them in order. OpenComm and BuildCommDCB ask it first.

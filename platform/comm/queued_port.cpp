@@ -55,8 +55,10 @@ int MsUntil(Clock::time_point when) {
 
 class QueuedPort final : public Port {
  public:
-  QueuedPort(const Channel &channel, UINT inQueue, UINT outQueue, const Timeouts &timeouts, BYTE id)
+  QueuedPort(const Channel &channel, UINT inQueue, UINT outQueue, const Timeouts &timeouts, BYTE id,
+             std::shared_ptr<PrinterMessages> messages)
       : channel_(channel),
+        messages_(std::move(messages)),
         timeouts_(timeouts),
         id_(id),
         ring_(outQueue),
@@ -105,6 +107,7 @@ class QueuedPort final : public Port {
   void EndSocket();
 
   Channel channel_;
+  std::shared_ptr<PrinterMessages> messages_;
   Timeouts timeouts_;
   BYTE id_;
   DCB state_{};  // the settings of a port that is no tty
@@ -350,7 +353,9 @@ void QueuedPort::GetState(DCB *dcb) {
 }
 
 // What the device sends back fills the input queue; the rest overflows.
+// The printer's messages are kept apart, whatever the queue takes.
 void QueuedPort::Keep(const BYTE *bytes, ssize_t n) {
+  messages_->Take(bytes, static_cast<size_t>(n));
   bool over = false;
   {
     std::lock_guard<std::mutex> lock(inputMutex_);
@@ -552,8 +557,10 @@ int QueuedPort::Close() {
 }  // namespace
 
 std::unique_ptr<Port> MakeQueuedPort(const Channel &channel, UINT inQueue, UINT outQueue,
-                                     const Timeouts &timeouts, BYTE id) {
-  return std::make_unique<QueuedPort>(channel, inQueue, outQueue, timeouts, id);
+                                     const Timeouts &timeouts, BYTE id,
+                                     std::shared_ptr<PrinterMessages> messages) {
+  return std::make_unique<QueuedPort>(channel, inQueue, outQueue, timeouts, id,
+                                      std::move(messages));
 }
 
 }  // namespace platform::comm

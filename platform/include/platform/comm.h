@@ -147,3 +147,9 @@ int BuildCommDCB(LPCSTR definition, DCB *dcb);
 // Applies the block to the open port it names; a tty becomes a raw line.
 int SetCommState(const DCB *dcb);
 int GetCommState(int16_t port, DCB *dcb);
+// The messages (%%[ ... ]%%) that the printer on the port ("LPT1:" ...) sent
+// back since the port was last opened, its close included: one a line,
+// oldest first, the last 4,096 characters at most, never a control
+// character. Copies at most size - 1 characters and a terminating NUL;
+// returns the number copied, or IE_BADID for a name that is no port.
+int GetCommMessages(LPCSTR port, LPSTR buffer, int size);

@@ -142,6 +142,49 @@ TEST(SocketTarget, CloseOfASlowTalkingPrinterDeliversTheWholeJob) {
   EXPECT_EQ(printer.Job(), "\x04" + job + "\x04");
 }
 
+// What the printer says back is kept for the program as whole messages, one
+// a line, without control characters, the last few kilobytes only, and
+// stays readable after the close until the port is opened again.
+TEST(SocketTarget, KeepsThePrintersMessagesForTheProgram) {
+  std::string greeting = "noise %%[ never ends %%[ Error: undefined ]%%\r\n";
+  for (int i = 0; i < 300; ++i) {
+    greeting += "%%[ PrinterError: out of \x1bpaper " + std::to_string(i) + " ]%%\r\n";
+  }
+  SocketPrinter printer(greeting);
+  ASSERT_GT(printer.port(), 0);
+  UseTargets("LPT1:=" + printer.Target() + "\n", 5, 5);
+  char text[8192];
+  EXPECT_EQ(GetCommMessages("PRN", text, sizeof text), IE_BADID);
+  int16_t port = OpenComm("LPT1:", 2, 512);
+  ASSERT_GE(port, 0);
+  ASSERT_EQ(WriteComm(port, "\x04", 1), 1);
+  EXPECT_EQ(CloseComm(port), 0);
+  int n = GetCommMessages("lpt1", text, sizeof text);
+  ASSERT_GT(n, 0);
+  std::string kept(text, static_cast<size_t>(n));
+  EXPECT_LE(kept.size(), 4096u);
+  EXPECT_EQ(kept.find('\x1b'), std::string::npos);
+  EXPECT_EQ(kept.find("noise"), std::string::npos);
+  const std::string last = "%%[ PrinterError: out of paper 299 ]%%\n";
+  ASSERT_GE(kept.size(), last.size());
+  EXPECT_EQ(kept.substr(kept.size() - last.size()), last);
+  EXPECT_EQ(kept.compare(0, 3, "%%["), 0);  // whole messages only
+  EXPECT_EQ(GetCommMessages("LPT1:", text, 10), 9);
+}
+
+// A message that never ends gives way to the next one.
+TEST(SocketTarget, KeepsOnlyWholeMessages) {
+  SocketPrinter printer("%%[ never ends %%[ Error: undefined ]%%\r\n%%[ cut");
+  ASSERT_GT(printer.port(), 0);
+  UseTargets("LPT2:=" + printer.Target() + "\n", 5, 5);
+  int16_t port = OpenComm("LPT2:", 2, 512);
+  ASSERT_GE(port, 0);
+  EXPECT_EQ(CloseComm(port), 0);
+  char text[256];
+  ASSERT_GT(GetCommMessages("LPT2:", text, sizeof text), 0);
+  EXPECT_STREQ(text, "%%[ Error: undefined ]%%\n");
+}
+
 // One writer per printer: a second port on the same socket target is
 // refused while the first is open, and opens once it is closed.
 TEST(SocketTarget, TwoPortsOnOnePrinterTakeTurns) {
