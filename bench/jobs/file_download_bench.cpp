@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/ids.h"
+#include "base/ids.h"
 #include "app/program.h"
 #include "clock.h"
 #include "platform/platform.h"

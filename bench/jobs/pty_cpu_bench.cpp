@@ -18,7 +18,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/ids.h"
+#include "base/ids.h"
 #include "app/program.h"
 #include "clock.h"
 #include "platform/platform.h"
