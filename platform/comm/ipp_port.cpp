@@ -29,8 +29,6 @@ constexpr double kWaitSliceSeconds = 0.1;
 // A name lookup is not bounded by libcups: the open waits this much longer
 // than its own time-out before it gives the server up.
 constexpr int kLookupGraceMs = 2000;
-// How long a status read of a full queue waits for room after CE_TXFULL.
-constexpr int kFullQueueWaitMs = 20;
 constexpr const char *kRawFormat = "application/vnd.cups-raw";
 constexpr const char *kNoAnswer = "The print server did not answer in time.";
 
@@ -48,6 +46,7 @@ struct Job {
   int errors = 0;
   uint64_t taken = 0;
   Clock::time_point lastProgress = Clock::now();
+  bool stallReported = false;  // a stall was told and nothing moved since
   Phase phase = Phase::Opening;
   int openError = 0;
   std::string reason;
@@ -181,6 +180,7 @@ bool SendQueued(Job &job, http_t *http) {
       job.size -= taken;
       job.taken += n;
       job.lastProgress = Clock::now();
+      job.stallReported = false;
       // Waits built on the message queue wake when the queue has room again.
       if (job.size == 0 || (before > job.ring.size() / 2 && job.size <= job.ring.size() / 2)) {
         platform::WakeWaiter();
@@ -275,6 +275,7 @@ class PrintQueuePort final : public Port {
   DCB state_{};
   std::thread thread_;
   bool tested_ = false;
+  bool lastTxFull_ = false;
   bool abandoned_ = false;  // the thread is left to end on its own
 };
 
@@ -354,18 +355,34 @@ int PrintQueuePort::AwaitTestWrite(int count, uint64_t takenBefore) {
   return 0;
 }
 
+// A read that follows a refused write with the queue still full sleeps
+// until the queue has room or the server stalls. After a stall is told the
+// bytes stay queued and its clock starts again, so that the caller may wait
+// on.
 int PrintQueuePort::GetError(COMSTAT *status) {
   Job &job = *job_;
   std::unique_lock<std::mutex> lock(job.mutex);
-  if ((job.errors & CE_TXFULL) && job.size == job.ring.size()) {
-    job.changed.wait_for(lock, milliseconds(kFullQueueWaitMs),
-                         [&job] { return job.size < job.ring.size() || job.dead; });
+  auto stallAt = [&job, this] {
+    return job.lastProgress + milliseconds(timeouts_.transmissionRetryMs);
+  };
+  bool txFull = (job.errors & CE_TXFULL) && job.size == job.ring.size();
+  if (txFull && lastTxFull_) {
+    while (job.size == job.ring.size() && !job.dead && Clock::now() < stallAt()) {
+      auto left = std::chrono::duration_cast<milliseconds>(stallAt() - Clock::now()).count();
+      lock.unlock();
+      platform::WaitForEvents(static_cast<int>(left) + 1);
+      lock.lock();
+    }
   }
+  lastTxFull_ = txFull;
   int error = job.errors;
   job.errors = 0;
-  if (job.size > 0 && (job.dead || Clock::now() - job.lastProgress >=
-                                       milliseconds(timeouts_.transmissionRetryMs))) {
+  if (job.size > 0 && (job.dead || Clock::now() >= stallAt())) {
     error |= CE_PTO;
+    if (!job.dead) {
+      job.stallReported = true;
+      job.lastProgress = Clock::now();
+    }
   }
   status->status = 0;
   status->cbInQue = 0;
@@ -384,8 +401,9 @@ int PrintQueuePort::Flush(int queue) {
 }
 
 // The queued bytes go to the server and the job ends there, unless the
-// server takes nothing for the retry time-out: then the job is cut off and
-// the close says that bytes were dropped. Messages are dispatched meanwhile.
+// server takes nothing for the retry time-out (or a stall was told and
+// nothing moved since): then the job is cut off and the close says that
+// bytes were dropped. Messages are dispatched meanwhile.
 int PrintQueuePort::Close() {
   Job &job = *job_;
   {
@@ -404,7 +422,7 @@ int PrintQueuePort::Close() {
       std::lock_guard<std::mutex> lock(job.mutex);
       if (job.phase == Phase::Ended) break;
       deadline = job.lastProgress + milliseconds(timeouts_.transmissionRetryMs);
-      if (Clock::now() >= deadline) {
+      if (Clock::now() >= deadline || job.stallReported) {
         dropped = job.size > 0;
         Abort();
         break;
