@@ -3,6 +3,8 @@
 // locked for this port.
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -10,13 +12,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/desktop.h"
 #include "platform/kernel.h"
+#include "platform/platform.h"
 #include "port.h"
 
 namespace platform::comm {
@@ -24,7 +27,9 @@ namespace {
 
 constexpr int kDefaultSocketPort = 9100;
 constexpr int kDefaultIppPort = 631;
-constexpr int kConnectSliceMs = 50;
+constexpr int kSendBuffer = 4096;
+// A socket is writable while fewer bytes than this wait unsent.
+constexpr int kUnsentLow = 256;
 
 // Why the last open of this thread failed, without the target.
 thread_local std::string failure;
@@ -100,22 +105,43 @@ int OpenFileTarget(const std::string &path, Channel *channel) {
   return 0;
 }
 
-// Waits for a non-blocking connect, keeping the window painted: 0 once
-// connected, else the reason as an errno value.
+// Waits for a non-blocking connect in the platform's wait, keeping the
+// window served: 0 once connected, else the reason as an errno value.
 int AwaitConnect(int fd, int timeoutMs) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
-    pollfd entry{fd, POLLOUT, 0};
-    int ready = poll(&entry, 1, kConnectSliceMs);
-    if (ready > 0) {
-      int error = 0;
-      socklen_t size = sizeof error;
-      return getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 ? error : errno;
-    }
-    if (ready < 0 && errno != EINTR) return errno;
-    if (std::chrono::steady_clock::now() >= deadline) return ETIMEDOUT;
-    platform::ServiceFrontEnd(0);
+  bool ready = false;
+  platform::AddWaitSource(
+      fd, [&ready] { ready = true; }, POLLOUT);
+  platform::WaitDispatching([&ready] { return ready; }, timeoutMs);
+  platform::RemoveWaitSource(fd);
+  int error = 0;
+  socklen_t size = sizeof error;
+  if (!ready) return ETIMEDOUT;
+  return getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 ? error : errno;
+}
+
+// A socket printer has no device to lock: a lock file named after its
+// address (under $XDG_RUNTIME_DIR, else /tmp) keeps a second writer off it
+// while the first is connected. Its descriptor, or IE_OPEN or IE_HARDWARE.
+int LockSocketTarget(const addrinfo &address) {
+  char host[NI_MAXHOST], service[NI_MAXSERV];
+  if (getnameinfo(address.ai_addr, address.ai_addrlen, host, sizeof host, service, sizeof service,
+                  NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
+    return IE_HARDWARE;
   }
+  std::string name = std::string("printer-socket-") + host + "-" + service + ".lock";
+  for (char &c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') c = '_';
+  }
+  const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::string dir = runtime && runtime[0] == '/' ? runtime : "/tmp";
+  int fd = open((dir + "/" + name).c_str(), O_RDWR | O_CREAT | O_NOCTTY | O_CLOEXEC, 0600);
+  if (fd < 0) return Fail(IE_HARDWARE, errno);
+  int locked = LockChannel(fd);
+  if (locked < 0) {
+    close(fd);
+    return locked;
+  }
+  return fd;
 }
 
 // Splits "host[:port]" or "[v6address][:port]"; *service keeps its default
@@ -150,6 +176,11 @@ int OpenSocket(const std::string &address, const Timeouts &timeouts, Channel *ch
     failure = gai_strerror(resolved);
     return IE_HARDWARE;
   }
+  int lock = LockSocketTarget(*found);
+  if (lock < 0) {
+    freeaddrinfo(found);
+    return lock;
+  }
   int fd = -1;
   int error = EADDRNOTAVAIL;
   for (addrinfo *each = found; each && fd < 0; each = each->ai_next) {
@@ -159,6 +190,10 @@ int OpenSocket(const std::string &address, const Timeouts &timeouts, Channel *ch
       error = errno;
       continue;
     }
+    // A small send buffer keeps the bytes that have not left this machine
+    // few, so that the queue's level follows the printer.
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSendBuffer, sizeof kSendBuffer);
+    setsockopt(fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &kUnsentLow, sizeof kUnsentLow);
     error = connect(fd, each->ai_addr, each->ai_addrlen) == 0 ? 0 : errno;
     if (error == EINPROGRESS) error = AwaitConnect(fd, timeouts.deviceNotSelectedMs);
     if (error != 0) {
@@ -167,11 +202,25 @@ int OpenSocket(const std::string &address, const Timeouts &timeouts, Channel *ch
     }
   }
   freeaddrinfo(found);
-  if (fd < 0) return Fail(IE_HARDWARE, error);
+  if (fd < 0) {
+    close(lock);
+    return Fail(IE_HARDWARE, error);
+  }
   channel->fd = fd;
+  channel->lockFd = lock;
   channel->kind = TargetKind::Socket;
   channel->backChannel = true;
   return 0;
+}
+
+// A relative path is taken from the directory of the profile that names it
+// (from the current one when the profile is no file).
+std::string FromProfileDirectory(const std::string &path) {
+  if (path[0] == '/') return path;
+  std::string profile = ProfilePath();
+  size_t slash = profile.rfind('/');
+  if (slash == std::string::npos) return path;
+  return profile.substr(0, slash + 1) + path;
 }
 
 // Opens the target by its kind.
@@ -181,7 +230,7 @@ int OpenTargetOfKind(const std::string &target, const Timeouts &timeouts, Channe
   if (target.rfind("file:", 0) == 0) {
     std::string path = target.substr(5);
     if (path.rfind("//", 0) == 0) path.erase(0, 2);
-    return path.empty() ? IE_DEFAULT : OpenFileTarget(path, channel);
+    return path.empty() ? IE_DEFAULT : OpenFileTarget(FromProfileDirectory(path), channel);
   }
   if (target.empty() || target[0] != '/') return IE_DEFAULT;
   return OpenDevice(target, channel);
