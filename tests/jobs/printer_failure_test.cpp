@@ -3,6 +3,7 @@
 // the window the user gets back.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -303,6 +304,49 @@ TEST(PrinterFailureTest, CantAccessPrinterNamesTheTargetAndTheReason) {
       EXPECT_EQ(RunProgram(fe, ProfileWithTarget(c.target)), 0) << c.target;
     });
   }
+}
+
+}  // namespace
+
+namespace {
+
+// CPU time this process has used, user and system, in seconds.
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// A device that fails every write (/dev/full): the printer stands still and
+// the box asks; while it is open the program sleeps. Cancel ends the job
+// with the port closed, so that the next OK opens it and asks again.
+TEST(PrinterFailureTest, ADeviceThatFailsEveryWriteCostsNoTimeWhileTheBoxIsOpen) {
+  InChild([] {
+    EnterFontDirectory(1);
+    HeadlessFrontEnd fe(80, 30);
+    double used = -1;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      fe.Then([&] {
+        SelectFirst(1);
+        fe.Key(VK_RETURN);
+      });
+      fe.Then([&, attempt] {
+        fe.Refresh();
+        EXPECT_TRUE(fe.Find("Printer is not receiving characters")) << fe.Screen();
+        if (attempt == 0) {
+          double before = CpuSeconds();
+          platform::WaitForEvents(1000);
+          used = CpuSeconds() - before;
+        }
+        fe.Key(VK_ESCAPE);
+      });
+    }
+    fe.Then([] { PostQuitMessage(0); });
+    EXPECT_EQ(RunProgram(fe, ProfileWithTarget("/dev/full", kShortTimeouts)), 0);
+    EXPECT_GE(used, 0);
+    EXPECT_LT(used, 0.2);
+  });
 }
 
 }  // namespace
