@@ -62,20 +62,34 @@ const LinkCase kLinks[] = {
     {"socket printer at 10 KB/s", VirtualPrinter::Link::Socket, 10000, false},
 };
 
+// The printer's hold: when it began (none when the epoch), and the status
+// text that began it.
+struct HOLD {
+  VirtualPrinter *printer = nullptr;
+  std::string shown;
+  Clock::time_point since{};
+};
+
+// Ends the hold, if any: the printer takes bytes again.
+void Release(HOLD &hold) {
+  if (hold.since == Clock::time_point()) return;
+  EXPECT_TRUE(hold.printer->SetOnline(true));
+  hold.since = Clock::time_point();
+}
+
 // Takes the printer off line for 300 ms each time the status line names a
 // new file or text, while the job pumps.
-void HoldAsEachFileBegins(HeadlessFrontEnd &fe, VirtualPrinter &printer) {
-  fe.WhenBusy([&printer, shown = std::string(), heldSince = Clock::time_point()]() mutable {
+void HoldAsEachFileBegins(HeadlessFrontEnd &fe, HOLD &hold) {
+  fe.WhenBusy([&hold] {
     std::string status = ItemText(IDC_STATUS);
-    if (heldSince == Clock::time_point() && status != shown &&
+    if (hold.since == Clock::time_point() && status != hold.shown &&
         status.rfind("Downloading", 0) == 0) {
-      shown = status;
-      EXPECT_TRUE(printer.SetOnline(false));
-      heldSince = Clock::now();
-    } else if (heldSince != Clock::time_point() &&
-               Clock::now() - heldSince > std::chrono::milliseconds(300)) {
-      EXPECT_TRUE(printer.SetOnline(true));
-      heldSince = Clock::time_point();
+      hold.shown = status;
+      EXPECT_TRUE(hold.printer->SetOnline(false));
+      hold.since = Clock::now();
+    } else if (hold.since != Clock::time_point() &&
+               Clock::now() - hold.since > std::chrono::milliseconds(300)) {
+      Release(hold);
     }
     return false;
   });
@@ -99,7 +113,11 @@ TEST(StreamTest, EveryFileAndTextArrivesWholeWithOneEndOfJobCharacterAfterIt) {
           VirtualPrinter printer(options);
           HeadlessFrontEnd fe(80, 30);
           std::string header;
-          if (c.holdEachFile) HoldAsEachFileBegins(fe, printer);
+          // A job may end before its hold does; the next job, and the
+          // check, begin with the printer on line.
+          HOLD hold;
+          hold.printer = &printer;
+          if (c.holdEachFile) HoldAsEachFileBegins(fe, hold);
           fe.Then([&] {
             // The header as the program holds it among its resources.
             HRSRC found = FindResource(AppState.hInstance, "PSHeader", "TEXT");
@@ -113,14 +131,22 @@ TEST(StreamTest, EveryFileAndTextArrivesWholeWithOneEndOfJobCharacterAfterIt) {
             SendDlgItemMessage(MainWindow(), IDC_FONTLIST, LB_SETSEL, 1, -1);
             fe.Key(VK_RETURN);
           });
-          fe.Then([&] { PostMessage(MainWindow(), WM_COMMAND, IDM_TYPE1, 0); });
+          fe.Then([&] {
+            Release(hold);
+            PostMessage(MainWindow(), WM_COMMAND, IDM_TYPE1, 0);
+          });
           fe.Then([&] {
             SendDlgItemMessage(MainWindow(), IDC_FONTLIST, LB_SETSEL, 1, -1);
             fe.Key(VK_RETURN);
           });
-          fe.Then([&] { PostMessage(MainWindow(), WM_COMMAND, IDM_PSHEADER, 0); });
           fe.Then([&] {
-            ASSERT_TRUE(printer.WaitForJobs(6));
+            Release(hold);
+            PostMessage(MainWindow(), WM_COMMAND, IDM_PSHEADER, 0);
+          });
+          fe.Then([&] {
+            Release(hold);
+            ASSERT_TRUE(printer.WaitForJobs(6)) << printer.JobsEnded() << " jobs ended, "
+                                                << printer.Received().size() << " bytes received";
             std::string fontJob = ExpectedFontJob(dir + "/FONTA.PFB");
             std::string expected = "\x04" + macros[0] + "\x04" + macros[1] + "\x04" + macros[2] +
                                    "\x04" + "\x04" + fontJob + "\x04" + fontJob + "\x04" + "\x04" +
