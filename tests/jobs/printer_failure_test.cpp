@@ -4,10 +4,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "base/ids.h"
 #include "jobs_fixture.h"
@@ -318,11 +322,18 @@ double CpuSeconds() {
          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// A device that fails every write (/dev/full): the printer stands still and
-// the box asks; while it is open the program sleeps. Cancel ends the job
-// with the port closed, so that the next OK opens it and asks again.
+// A device that fails every write (a node of its own for /dev/full's
+// device, so that no other test holds its lock): the printer stands still
+// and the box asks; while it is open the program sleeps. Cancel ends the
+// job with the port closed, so that the next OK opens it and asks again.
 TEST(PrinterFailureTest, ADeviceThatFailsEveryWriteCostsNoTimeWhileTheBoxIsOpen) {
-  InChild([] {
+  std::string full = MakeTempDir() + "/full";
+  if (mknod(full.c_str(), S_IFCHR | 0600, makedev(1, 7)) != 0)
+    GTEST_SKIP() << "cannot make a device node: " << strerror(errno);
+  int probe = open(full.c_str(), O_WRONLY);
+  if (probe < 0) GTEST_SKIP() << "cannot open a device node here: " << strerror(errno);
+  close(probe);
+  InChild([full] {
     EnterFontDirectory(1);
     HeadlessFrontEnd fe(80, 30);
     double used = -1;
@@ -343,7 +354,7 @@ TEST(PrinterFailureTest, ADeviceThatFailsEveryWriteCostsNoTimeWhileTheBoxIsOpen)
       });
     }
     fe.Then([] { PostQuitMessage(0); });
-    EXPECT_EQ(RunProgram(fe, ProfileWithTarget("/dev/full", kShortTimeouts)), 0);
+    EXPECT_EQ(RunProgram(fe, ProfileWithTarget(full, kShortTimeouts)), 0);
     EXPECT_GE(used, 0);
     EXPECT_LT(used, 0.2);
   });
