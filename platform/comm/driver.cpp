@@ -208,3 +208,9 @@ int GetCommState(int16_t port, DCB *dcb) {
   open->GetState(dcb);
   return 0;
 }
+
+int GetCommMessages(int16_t port, LPSTR buffer, int size) {
+  Port *open = Find(port);
+  if (!open) return IE_NOPEN;
+  return open->Messages().Copy(buffer, size);
+}

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/comm.h"
+#include "printer_messages.h"
 
 namespace platform::comm {
 
@@ -24,6 +25,13 @@ class Port {
   virtual int Close() = 0;
   virtual int SetState(const DCB &dcb) = 0;
   virtual void GetState(DCB *dcb) = 0;
+
+  // What the printer said since the open; a backend with a back channel
+  // hands it every byte it reads.
+  PrinterMessages &Messages() { return messages_; }
+
+ private:
+  PrinterMessages messages_;
 };
 
 // "LPTn:" or "COMn:" (any case, the colon optional), n from 1 to 9.

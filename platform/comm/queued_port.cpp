@@ -236,6 +236,7 @@ void QueuedPort::Taken(ssize_t written, int error, Clock::time_point *backoffUnt
 void QueuedPort::ReadBack() {
   BYTE buffer[256];
   ssize_t n = read(channel_.fd, buffer, sizeof buffer);
+  if (n > 0) Messages().Take(buffer, static_cast<size_t>(n));
   std::lock_guard<std::mutex> lock(mutex_);
   if (n > 0) {
     for (ssize_t i = 0; i < n; ++i) {

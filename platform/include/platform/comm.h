@@ -111,3 +111,10 @@ int BuildCommDCB(LPCSTR definition, DCB *dcb);
 // Applies the block to the open port it names; a tty becomes a raw line.
 int SetCommState(const DCB *dcb);
 int GetCommState(int16_t port, DCB *dcb);
+// Copies the messages the printer sent back since the port was opened, the
+// "%%[ ... ]%%" ones only, one a line without their brackets, oldest first,
+// NUL-terminated: the newest that fit in size - 1 characters (the driver
+// keeps the newest 4 KB; control characters are never kept). Returns the
+// length copied, or IE_NOPEN. CloseComm discards them, so a job reads them
+// before it closes the port; what the printer says after that is not seen.
+int GetCommMessages(int16_t port, LPSTR buffer, int size);
