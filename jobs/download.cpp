@@ -5,6 +5,7 @@
 #include "base/state.h"
 #include "jobport.h"
 #include "jobs/jobs.h"
+#include "printer_messages.h"
 #include "transmit/transmit.h"
 
 // Formats the caption from the "Downloading %s" format in textA, cut to
@@ -49,9 +50,10 @@ static int SendSelectedFile(int16_t port, HWND hwnd) {
   return SEND_NOTSENT;
 }
 
-// Ends the job: the port is closed, the window unlocked, the idle texts
-// shown again.
+// Ends the job: what the printer reported is shown, the port is closed,
+// the window unlocked, the idle texts shown again.
 static void EndDownload(HWND hwnd, int16_t port, HLOCAL indices) {
+  ReportPrinterMessages(hwnd, port);
   CloseComm(port);
   LocalFree(indices);
   AppState.jobRunning = 0;

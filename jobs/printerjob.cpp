@@ -5,6 +5,7 @@
 #include "base/state.h"
 #include "jobport.h"
 #include "jobs/jobs.h"
+#include "printer_messages.h"
 #include "transmit/transmit.h"
 
 struct JOBTEXT {
@@ -60,6 +61,7 @@ LRESULT RunPrinterJob(HWND hwnd, UINT command) {
     WriteEndOfJob(port);
   else
     ReportJobError(hwnd, sent == SEND_STALLED ? IDS_NOTRECEIVING : IDS_NOMEMORY);
+  ReportPrinterMessages(hwnd, port);
   CloseComm(port);
   AppState.jobRunning = 0;
   SetUiEnabled(hwnd, 1);

@@ -55,6 +55,8 @@ class ScriptedPort final : public Port {
   ScriptedPort(std::shared_ptr<CommScript> script, int16_t handle, BYTE id)
       : script_(std::move(script)), handle_(handle) {
     DefaultState(id, &state_);
+    const std::string &says = script_->printerSays;
+    Messages().Take(reinterpret_cast<const BYTE *>(says.data()), says.size());
   }
 
   int Write(const BYTE *data, int count) override {

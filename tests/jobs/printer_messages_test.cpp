@@ -1,0 +1,102 @@
+// What the printer says, shown after a job on the real program: with a
+// scripted port that hears the printer's messages, for the rule of when the
+// box shows, what it holds, and that it comes before the port is closed.
+#include <gtest/gtest.h>
+
+#include "base/ids.h"
+#include "jobs_fixture.h"
+#include "platform/platform.h"
+
+namespace {
+
+using platform::CommCallKind;
+using platform::HeadlessFrontEnd;
+
+const char kProfile[] = "[devices]\r\nPostScript Printer=PSCRIPT,LPT1:\r\n";
+
+// The message box on top of the main window: its caption and its text.
+struct BOXVIEW {
+  std::string caption, text;
+  bool operator==(const BOXVIEW &) const = default;
+};
+
+BOXVIEW ViewBox() {
+  HWND box = TopBox();
+  for (const platform::WindowView &window : platform::SnapshotDesktop().windows) {
+    if (window.hwnd == box && window.messageBox && window.controls.size() == 3) {
+      return {window.caption, window.controls[1].text};
+    }
+  }
+  return {};
+}
+
+std::string StatusMessages(int from, int to) {
+  std::string says;
+  for (int i = from; i <= to; ++i) says += "%%[ status: printing page " + std::to_string(i) + " ]%%\r\n";
+  return says;
+}
+
+std::string StatusLines(int from, int to) {
+  std::string lines;
+  for (int i = from; i <= to; ++i) {
+    lines += (i > from ? "\n" : "") + std::string("status: printing page ") + std::to_string(i);
+  }
+  return lines;
+}
+
+struct SAYS {
+  const char *name;
+  UINT command;  // a built-in job, or IDOK for the download of one font
+  std::string printerSays;
+  std::string box;  // the box's text; empty: no box
+};
+
+const SAYS kSays[] = {
+    {"wrong password on a download", IDOK,
+     "%%[ Error: invalidaccess; OffendingCommand: exitserver ]%%\r\n"
+     "%%[ Flushing: rest of job (to end-of-file) will be ignored ]%%\r\n",
+     "Error: invalidaccess; OffendingCommand: exitserver\n"
+     "Flushing: rest of job (to end-of-file) will be ignored"},
+    {"printer error on a built-in job", IDM_INITPRINTER,
+     "%%[ status: idle ]%%\x04%%[ PrinterError: out of paper ]%%", "status: idle\nPrinterError: out of paper"},
+    {"status alone shows nothing", IDM_PSHEADER, StatusMessages(1, 3), ""},
+    {"text that is no message shows nothing", IDOK, "Error: undefined\r\nPrinterError: jam\r\n", ""},
+    {"a long report shows its newest dozen", IDM_PSHEADER,
+     "%%[ Error: VMerror; OffendingCommand: def ]%%" + StatusMessages(1, 20), StatusLines(9, 20)},
+};
+
+TEST(PrinterMessagesTest, AnErrorTheJobHeardIsShownByPrinterBeforeThePortCloses) {
+  for (const SAYS &c : kSays) {
+    InChild([&c] {
+      SCOPED_TRACE(c.name);
+      EnterFontDirectory(1);
+      auto script = InstallScript();
+      script->printerSays = c.printerSays;
+      HeadlessFrontEnd fe(100, 40);
+      fe.Then([&] {
+        if (c.command != IDOK) {
+          PostMessage(MainWindow(), WM_COMMAND, c.command, 0);
+        } else {
+          SelectFirst(1);
+          fe.Key(VK_RETURN);
+        }
+      });
+      if (!c.box.empty()) {
+        fe.Then([&] {
+          EXPECT_EQ(ViewBox(), (BOXVIEW{"PostScript Printer on LPT1:", c.box}));
+          EXPECT_EQ(script->Count(CommCallKind::Close), 0);
+          fe.Key(VK_RETURN);
+        });
+      }
+      fe.Then([&] {
+        EXPECT_EQ(TopBox(), 0);
+        EXPECT_EQ(script->Count(CommCallKind::Close), 1);
+        EXPECT_EQ(ItemText(IDC_STATUS), "Run Minimized");
+        PostQuitMessage(0);
+      });
+      EXPECT_EQ(RunProgram(fe, kProfile), 0);
+    });
+  }
+}
+
+}  // namespace
