@@ -32,7 +32,8 @@ BOXVIEW ViewBox() {
 
 std::string StatusMessages(int from, int to) {
   std::string says;
-  for (int i = from; i <= to; ++i) says += "%%[ status: printing page " + std::to_string(i) + " ]%%\r\n";
+  for (int i = from; i <= to; ++i)
+    says += "%%[ status: printing page " + std::to_string(i) + " ]%%\r\n";
   return says;
 }
 
@@ -58,9 +59,11 @@ const SAYS kSays[] = {
      "Error: invalidaccess; OffendingCommand: exitserver\n"
      "Flushing: rest of job (to end-of-file) will be ignored"},
     {"printer error on a built-in job", IDM_INITPRINTER,
-     "%%[ status: idle ]%%\x04%%[ PrinterError: out of paper ]%%", "status: idle\nPrinterError: out of paper"},
+     "%%[ status: idle ]%%\x04%%[ PrinterError: out of paper ]%%",
+     "status: idle\nPrinterError: out of paper"},
     {"status alone shows nothing", IDM_PSHEADER, StatusMessages(1, 3), ""},
-    {"text that is no message shows nothing", IDOK, "Error: undefined\r\nPrinterError: jam\r\n", ""},
+    {"text that is no message shows nothing", IDOK, "Error: undefined\r\nPrinterError: jam\r\n",
+     ""},
     {"a long report shows its newest dozen", IDM_PSHEADER,
      "%%[ Error: VMerror; OffendingCommand: def ]%%" + StatusMessages(1, 20), StatusLines(9, 20)},
 };
