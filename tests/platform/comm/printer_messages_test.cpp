@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,11 @@ struct READS {
   std::vector<std::string> reads;
   std::string given;
 };
+
+// Test names show the case by name.
+void PrintTo(const READS &reads, std::ostream *out) {
+  *out << reads.name;
+}
 
 class MessagesOfReads : public testing::TestWithParam<READS> {};
 
