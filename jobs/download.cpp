@@ -91,6 +91,7 @@ LRESULT RunDownload(HWND hwnd) {
   if (IsSerialPort(portName) > 0) ConfigureSerialPort(portName);
   if (WriteEndOfJob(port) == 0) {
     ReportJobError(hwnd, IDS_NOTRECEIVING);
+    ReportPrinterMessages(hwnd, port);
     CloseComm(port);
     LocalFree(indices);
     AppState.jobRunning = 0;

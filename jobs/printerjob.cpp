@@ -49,6 +49,7 @@ LRESULT RunPrinterJob(HWND hwnd, UINT command) {
   if (IsSerialPort(portName) > 0) ConfigureSerialPort(portName);
   if (WriteEndOfJob(port) == 0) {
     ReportJobError(hwnd, IDS_NOTRECEIVING);
+    ReportPrinterMessages(hwnd, port);
     CloseComm(port);
     AppState.jobRunning = 0;
     SetUiEnabled(hwnd, 1);

@@ -49,7 +49,8 @@ struct SAYS {
   const char *name;
   UINT command;  // a built-in job, or IDOK for the download of one font
   std::string printerSays;
-  std::string box;  // the box's text; empty: no box
+  std::string box;            // the box's text; empty: no box
+  bool takesNothing = false;  // the test write fails: "not receiving" comes first
 };
 
 const SAYS kSays[] = {
@@ -66,6 +67,10 @@ const SAYS kSays[] = {
      ""},
     {"a long report shows its newest dozen", IDM_PSHEADER,
      "%%[ Error: VMerror; OffendingCommand: def ]%%" + StatusMessages(1, 20), StatusLines(9, 20)},
+    {"why a download's printer takes nothing", IDOK, "%%[ PrinterError: out of paper ]%%",
+     "PrinterError: out of paper", true},
+    {"why a built-in job's printer takes nothing", IDM_FONTLIST, "%%[ PrinterError: door open ]%%",
+     "PrinterError: door open", true},
 };
 
 TEST(PrinterMessagesTest, AnErrorTheJobHeardIsShownByPrinterBeforeThePortCloses) {
@@ -75,6 +80,7 @@ TEST(PrinterMessagesTest, AnErrorTheJobHeardIsShownByPrinterBeforeThePortCloses)
       EnterFontDirectory(1);
       auto script = InstallScript();
       script->printerSays = c.printerSays;
+      if (c.takesNothing) script->writeResults = {0};
       HeadlessFrontEnd fe(100, 40);
       fe.Then([&] {
         if (c.command != IDOK) {
@@ -84,6 +90,12 @@ TEST(PrinterMessagesTest, AnErrorTheJobHeardIsShownByPrinterBeforeThePortCloses)
           fe.Key(VK_RETURN);
         }
       });
+      if (c.takesNothing) {
+        fe.Then([&] {
+          EXPECT_EQ(ViewBox(), (BOXVIEW{"Pagelark", "Printer is not receiving characters"}));
+          fe.Key(VK_RETURN);
+        });
+      }
       if (!c.box.empty()) {
         fe.Then([&] {
           EXPECT_EQ(ViewBox(), (BOXVIEW{"PostScript Printer on LPT1:", c.box}));
@@ -95,6 +107,9 @@ TEST(PrinterMessagesTest, AnErrorTheJobHeardIsShownByPrinterBeforeThePortCloses)
         EXPECT_EQ(TopBox(), 0);
         EXPECT_EQ(script->Count(CommCallKind::Close), 1);
         EXPECT_EQ(ItemText(IDC_STATUS), "Run Minimized");
+        if (c.takesNothing) {
+          EXPECT_EQ(script->Written(), "\x04");  // the test alone
+        }
         PostQuitMessage(0);
       });
       EXPECT_EQ(RunProgram(fe, kProfile), 0);
