@@ -111,7 +111,8 @@ TEST(PrinterFailureTest, AFontDeletedAfterTheListingLeavesOnlyItsFrame) {
 // A printer that goes off line in the middle of a font: after its retry
 // time the job ends with the message, the port is given back, the window is
 // idle again and the unsent fonts stay selected; once the printer is back,
-// OK sends them whole.
+// OK sends them whole, and the printer's error about the cut-off font is
+// shown after them.
 TEST(PrinterFailureTest, APrinterThatStallsMidFileEndsTheJobAndOkResendsTheRest) {
   InChild([] {
     EnterFontDirectory(2);
@@ -146,6 +147,15 @@ TEST(PrinterFailureTest, APrinterThatStallsMidFileEndsTheJobAndOkResendsTheRest)
       fe.Key(VK_RETURN);  // the port was given back: it opens again
     });
     fe.Then([&] {
+      // The printer's answer to the cut-off font comes during the next job,
+      // whose test character ended it.
+      EXPECT_EQ(Caption(TopBox()), "PostScript Printer on COM1:");
+      fe.Refresh();
+      EXPECT_TRUE(fe.Find("Error: ioerror")) << fe.Screen();
+      fe.Key(VK_RETURN);
+    });
+    fe.Then([&] {
+      EXPECT_EQ(TopBox(), 0);
       // The cut-off font, ended by the next test character, is one job.
       ASSERT_TRUE(printer.WaitForJobs(3));
       std::vector<pagelark::test::PrinterJob> jobs = printer.Jobs();
