@@ -67,9 +67,24 @@ HWND KeyTarget() {
   return focus && TopLevelOf(focus) == active ? focus : active;
 }
 
+// A minimised window's controls are hidden: Enter restores the window,
+// Escape goes to the window itself (its dialog keys make it Cancel), and
+// every other key is dropped.
+bool IconKey(Queued &q, HWND *target) {
+  Window *top = Find(ActiveWindow());
+  if (!top || !top->iconic) return true;
+  bool plain = !q.key.alt && !q.key.ctrl && !q.key.shift;
+  if (plain && q.key.vk == VK_RETURN && !top->disabled)
+    Post(top->hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+  if (!plain || q.key.vk != VK_ESCAPE) return false;
+  *target = top->hwnd;
+  return true;
+}
+
 bool TakeKey(Queued &q) {
   if (TrackKey(q.key)) return false;
   HWND target = KeyTarget();
+  if (!IconKey(q, &target)) return false;
   Window *top = Find(TopLevelOf(target));
   if (!target || !top || top->disabled) return false;
   bool system = q.key.alt || q.key.vk == VK_F10 || q.key.vk == VK_MENU;

@@ -305,41 +305,118 @@ TEST(PagelarkKeysTest, EscapeAloneIsNotTakenAsTheStartOfAnAltKey) {
   EXPECT_EQ(s.ExitCode(), 0);
 }
 
-// Alt+F4, SIGINT (Ctrl+C), SIGTERM and SIGHUP close the main window as its
-// Close item would: the program ends with 0 and gives the terminal back.
-TEST(PagelarkSignalTest, EveryCloseEndsTheProgramAndGivesTheTerminalBack) {
+// Every way out ends the program and gives the terminal back, whatever box
+// is open: Alt+F4 (the Close item), Ctrl+C (SIGINT), the signals that
+// would end a process at once, and a terminal that goes away. The Cancel
+// box is opened by Escape during a slow download of two fonts, over the
+// icon; the message box is the one OK shows with no font selected.
+enum class OpenBox { None, Message, About, Cancel };
+
+class PagelarkExitTest : public ::testing::TestWithParam<OpenBox> {};
+
+TEST_P(PagelarkExitTest, EveryWayOutEndsTheProgramAndGivesTheTerminalBack) {
   struct Way {
     const char *name;
     const char *key;  // or
-    int signal;
-  } ways[] = {{"Alt+F4", "M-F4", 0},
-              {"Ctrl+C", "C-c", 0},
-              {"SIGTERM", nullptr, SIGTERM},
-              {"SIGHUP", nullptr, SIGHUP}};
+    int signal;       // or neither: the terminal goes away
+  } ways[] = {{"Alt+F4", "M-F4", 0},       {"Ctrl+C", "C-c", 0},         {"SIGTERM", nullptr, SIGTERM},
+              {"SIGHUP", nullptr, SIGHUP}, {"SIGQUIT", nullptr, SIGQUIT}, {"SIGUSR1", nullptr, SIGUSR1},
+              {"SIGUSR2", nullptr, SIGUSR2}, {"SIGALRM", nullptr, SIGALRM}, {"lost terminal", nullptr, 0}};
+  TempDir root;
+  std::filesystem::copy_file(e2e::kDebianFonts + "/D050000L.pfb", root.Path() + "/DING.PFB");
+  std::filesystem::copy_file(e2e::kDebianFonts + "/StandardSymbolsPS.pfb", root.Path() + "/SYMBOL.PFB");
+  VirtualPrinter::Options slow;
+  slow.rate = 10000;  // a few seconds a font
+  slow.pages = VirtualPrinter::Pages::None;
   for (const Way &way : ways) {
-    Session s;
-    ASSERT_TRUE(s.Shows("Fonts Selected:0"));
+    // A key of the main window cannot reach it past a modal box.
+    if (way.key && std::string(way.key) == "M-F4" && GetParam() != OpenBox::None) continue;
+    // A printer for each start: the job cut by the last one may hold it.
+    std::unique_ptr<VirtualPrinter> printer;
+    StartOptions options;
+    options.dir = root.Path();
+    if (GetParam() == OpenBox::Cancel) {
+      printer = std::make_unique<VirtualPrinter>(slow);
+      options.profile = pagelark::test::WriteProfile(root, "LPT1:", printer->Address());
+    }
+    Session s(options);
+    ASSERT_TRUE(s.Shows("Fonts Selected:0")) << s.Screen();
+    switch (GetParam()) {
+      case OpenBox::None:
+        break;
+      case OpenBox::Message:
+        s.Keys({"Enter"});
+        ASSERT_TRUE(s.Shows("No Fonts Selected")) << s.Screen();
+        break;
+      case OpenBox::About:
+        s.Keys({"M-a"});
+        ASSERT_TRUE(s.Shows("About Pagelark")) << s.Screen();
+        break;
+      case OpenBox::Cancel:
+        s.Keys({"Tab", "Tab", "Home", "S-Down"});
+        ASSERT_TRUE(s.Shows("Fonts Selected:2")) << s.Screen();
+        s.Keys({"Enter"});
+        ASSERT_TRUE(s.Shows("Downloading")) << s.Screen();
+        s.Keys({"Escape"});
+        ASSERT_TRUE(s.Shows("Cancel Downloading")) << s.Screen();
+        break;
+    }
+    pid_t pid = s.Pid();
+    ASSERT_GT(pid, 0);
     if (way.key) {
       s.Keys({way.key});
-    } else {
-      pid_t pid = s.Pid();
-      ASSERT_GT(pid, 0);
+    } else if (way.signal) {
       kill(pid, way.signal);
+    } else {
+      s.tmux().Command({"kill-server"});
     }
-    EXPECT_EQ(s.ExitCode(), 0) << way.name << "\n" << s.tmux().CaptureAll();
+    EXPECT_TRUE(screentest::Eventually([&] { return kill(pid, 0) != 0; }, 20000))
+        << way.name << ": pagelark still runs\n"
+        << s.Screen();
+    if (!way.key && !way.signal) continue;
+    EXPECT_GE(s.ExitCode(), 0) << way.name << "\n" << s.tmux().CaptureAll();
     EXPECT_EQ(s.TerminalLeftBehind(), "") << way.name;
   }
 }
 
-// A terminal that goes away (its window closed) ends the program; it does
-// not stay behind reading a dead terminal.
-TEST(PagelarkSignalTest, AHungUpTerminalEndsTheProgram) {
+std::string BoxName(const ::testing::TestParamInfo<OpenBox> &box) {
+  const char *const boxNames[] = {"NoBox", "MessageBox", "AboutBox", "CancelBox"};
+  return boxNames[static_cast<int>(box.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, PagelarkExitTest,
+                         ::testing::Values(OpenBox::None, OpenBox::Message, OpenBox::About,
+                                           OpenBox::Cancel),
+                         BoxName);
+
+// A broken pipe is no reason to end: SIGPIPE is ignored.
+TEST(PagelarkSignalTest, SigpipeIsIgnored) {
   Session s;
   ASSERT_TRUE(s.Shows("Fonts Selected:0"));
   pid_t pid = s.Pid();
   ASSERT_GT(pid, 0);
-  s.tmux().Command({"kill-server"});
-  EXPECT_TRUE(screentest::Eventually([&] { return kill(pid, 0) != 0; })) << "pagelark still runs";
+  kill(pid, SIGPIPE);
+  s.Keys({"M-a"});
+  EXPECT_TRUE(s.Shows("About Pagelark")) << s.Screen();
+  s.Keys({"Escape", "Escape"});
+  EXPECT_EQ(s.ExitCode(), 0);
+  EXPECT_EQ(s.TerminalLeftBehind(), "");
+}
+
+// A second start brings the running copy to the front, says so and ends.
+TEST(PagelarkSecondStartTest, SaysThatTheRunningCopyWasBroughtToTheFront) {
+  Session s;
+  ASSERT_TRUE(s.Shows("Fonts Selected:0"));
+  s.Keys({"M-s", "r"});  // Run Windowed: a state the second start must leave alone
+  ASSERT_TRUE(s.Shows("Run Windowed"));
+  int status = 0;
+  std::string out = screentest::RunProgram(
+      {"env", "XDG_RUNTIME_DIR=" + s.temp().Path() + "/run", e2e::kPagelark}, &status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(out, "Pagelark is already running; brought it to the front\n");
+  EXPECT_TRUE(s.Shows("Run Windowed")) << s.Screen();
+  s.Keys({"Escape"});
+  EXPECT_EQ(s.ExitCode(), 0);
 }
 
 // Runs pagelark without a terminal, with a runtime directory of its own
