@@ -58,6 +58,10 @@ struct PopupBox {
 
 struct DesktopLayout {
   int cols = 0, rows = 0;
+  // The smallest desktop that shows every window whole; tooSmall when the
+  // desktop is smaller, and then nothing of the windows is drawn.
+  int needCols = 0, needRows = 0;
+  bool tooSmall = false;
   std::vector<WindowBox> windows;  // same order as DesktopView::windows
   PopupBox popup;
 };

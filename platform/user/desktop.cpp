@@ -172,6 +172,7 @@ DesktopView SnapshotDesktop() {
     WindowView v{};
     v.hwnd = h;
     v.owner = w->owner;
+    v.className = w->className;
     v.caption = w->text;
     v.x = w->x;
     v.y = w->y;

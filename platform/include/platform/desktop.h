@@ -54,6 +54,7 @@ struct MenuItemView {
 struct WindowView {
   HWND hwnd;
   HWND owner;
+  std::string className;  // names the program in what the desktop itself says
   std::string caption;
   int x, y, cx, cy;  // dialog units; top-level windows: desktop position as created
   bool absolute;     // position is absolute on the desktop (else relative to owner)
