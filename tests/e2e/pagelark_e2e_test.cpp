@@ -263,6 +263,28 @@ TEST(PagelarkLookTest, AMonochromeTerminalShowsCaptionAndFocusByAttributes) {
   EXPECT_EQ(s.TerminalLeftBehind(), "");
 }
 
+// Where colours take the underline away (the Linux console), the mnemonic
+// letters are bold and red; and a terminal that cannot place its cursor is
+// refused with a word of why.
+TEST(PagelarkLookTest, MnemonicsShowWithoutUnderlineAndADumbTerminalIsRefused) {
+  StartOptions options;
+  options.term = "linux";
+  Session s(options);
+  ASSERT_TRUE(s.Shows("Fonts Selected:0")) << s.Screen();
+  EXPECT_TRUE(s.CellOf("Printers", [](const StyledCell &c) { return c.bold && c.fg == 1; }));
+  EXPECT_TRUE(s.CellOf("rinters", [](const StyledCell &c) { return !c.bold && c.fg != 1; }));
+  s.Keys({"Escape"});
+  EXPECT_EQ(s.ExitCode(), 0);
+
+  options.term = "dumb";
+  Session dumb(options);
+  EXPECT_EQ(dumb.ExitCode(), 1);
+  std::string after = dumb.tmux().CaptureAll();
+  EXPECT_NE(after.find("pagelark: cannot start: terminal type 'dumb' cannot place the cursor"),
+            std::string::npos)
+      << after;
+}
+
 // Font names and directory names come from outside: an escape sequence in
 // either is shown with placeholders and never reaches the terminal (the
 // pane keeps its title, its screen and its colours).
