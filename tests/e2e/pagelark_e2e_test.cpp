@@ -242,6 +242,101 @@ TEST(PagelarkDownloadTest, FontsGoToThePrinterWhileCaptionAndStatusLineTellThePr
   EXPECT_EQ(s.TerminalLeftBehind(), "");
 }
 
+// Input as a person gives it, at 80 x 24 and in a larger terminal: a
+// download started by a double click or by a click on Ok runs to its end
+// with no further key; a click during a download changes nothing; a click
+// and then a resize leave the screen whole; a key whose bytes arrive 60 ms
+// apart is one key; the directory list is entered by type-ahead and Enter;
+// an icon takes no key but Enter, which restores it.
+class PagelarkInputTest : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(PagelarkInputTest, ClicksAndKeysActOnWhatIsUnderThemAndNeverStick) {
+  const int cols = GetParam().first, rows = GetParam().second;
+  TempDir root;
+  std::filesystem::create_directory(root.Path() + "/fonts");
+  std::filesystem::copy_file(e2e::kDebianFonts + "/D050000L.pfb", root.Path() + "/fonts/DING.PFB");
+  std::filesystem::copy_file(e2e::kDebianFonts + "/StandardSymbolsPS.pfb",
+                             root.Path() + "/fonts/SYMBOL.PFB");
+  VirtualPrinter::Options slow;
+  slow.rate = 30000;  // a second or two a font
+  slow.pages = VirtualPrinter::Pages::None;
+  VirtualPrinter printer(slow);
+  StartOptions options;
+  options.dir = root.Path();
+  options.profile = pagelark::test::WriteProfile(root, "LPT1:", printer.Address());
+  options.cols = cols;
+  options.rows = rows;
+  Session s(options);
+  ASSERT_TRUE(s.ShowsAll({"[fonts]", "Fonts Selected:0"})) << s.Screen();
+
+  // Type-ahead finds the name inside the brackets; Enter enters it.
+  s.Keys({"Tab", "Tab", "Tab"});
+  ASSERT_TRUE(s.CellOf("[-/-]", Underlined)) << s.Screen();
+  s.Keys({"f"});
+  ASSERT_TRUE(s.CellOf("[fonts]", Underlined)) << s.Screen();
+  s.Keys({"Enter"});
+  ASSERT_TRUE(s.ShowsAll({"/fonts ", "D050000L", "StandardSymbolsPS"})) << s.Screen();
+  EXPECT_EQ(s.Screen().find("No Fonts Selected"), std::string::npos);
+
+  // An arrow key whose bytes come 60 ms apart, as over a slow link.
+  s.Keys({"BTab"});
+  ASSERT_TRUE(s.CellOf("D050000L", Underlined)) << s.Screen();
+  for (const char *part : {"\033", "[", "B"}) {
+    s.tmux().Bytes(part);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  }
+  EXPECT_TRUE(s.CellOf("StandardSymbolsPS", Reverse)) << s.Screen();
+  EXPECT_TRUE(s.Shows("Fonts Selected:1")) << s.Screen();
+
+  // A double click on a font downloads it, minimised, to its end.
+  ASSERT_TRUE(s.DoubleClick("D050000L"));
+  ASSERT_TRUE(printer.WaitForJobs(1)) << s.Screen();
+  EXPECT_TRUE(s.Hides("Downloading")) << s.Screen();
+  // The icon takes no key of its hidden controls; Enter restores it.
+  s.Keys({"Tab", "Space", "x", "Down"});
+  s.Keys({"Enter"});
+  ASSERT_TRUE(s.Shows("Fonts Selected:0")) << s.Screen();
+  EXPECT_EQ(s.Screen().find("No Fonts Selected"), std::string::npos) << s.Screen();
+
+  // Windowed, a click on Ok downloads the font clicked; a click on the
+  // list meanwhile changes nothing.
+  s.Keys({"M-s", "r"});
+  ASSERT_TRUE(s.Shows("Run Windowed"));
+  ASSERT_TRUE(s.Click("StandardSymbolsPS"));
+  ASSERT_TRUE(s.Shows("Fonts Selected:1")) << s.Screen();
+  ASSERT_TRUE(s.Click("Ok"));
+  ASSERT_TRUE(s.Shows("Downloading StandardSymbolsPS")) << s.Screen();
+  ASSERT_TRUE(s.Click("D050000L"));
+  EXPECT_EQ(s.Screen().find("Cancel Downloading"), std::string::npos) << s.Screen();
+  ASSERT_TRUE(printer.WaitForJobs(2)) << s.Screen();
+  EXPECT_TRUE(s.ShowsAll({"Run Windowed", "Fonts Selected:0"})) << s.Screen();
+  EXPECT_TRUE(s.CellOf("D050000L", Plain)) << "the click during the download selected nothing";
+
+  // A click, then a resize: the whole window is drawn again at once.
+  ASSERT_TRUE(s.Click("D050000L"));
+  ASSERT_TRUE(s.Shows("Fonts Selected:1"));
+  s.tmux().Command(
+      {"resize-window", "-t", "0", "-x", std::to_string(cols + 7), "-y", std::to_string(rows + 5)});
+  EXPECT_TRUE(screentest::Eventually([&] {
+    std::vector<std::string> lines = s.Lines();
+    int top = (rows + 5 - 24) / 2;
+    return static_cast<int>(lines.size()) == rows + 5 &&
+           lines[top].find("\u2554[-]") != std::string::npos &&
+           lines[top + 23].find("\u255A") != std::string::npos &&
+           s.Screen().find("Fonts Selected:1") != std::string::npos;
+  })) << s.Screen();
+  s.Keys({"Escape"});
+  EXPECT_EQ(s.ExitCode(), 0);
+  EXPECT_EQ(s.TerminalLeftBehind(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PagelarkInputTest,
+                         ::testing::Values(std::make_pair(80, 24), std::make_pair(120, 40)),
+                         [](const ::testing::TestParamInfo<std::pair<int, int>> &size) {
+                           return std::to_string(size.param.first) + "x" +
+                                  std::to_string(size.param.second);
+                         });
+
 // Without colours the window keeps a clear look: no colour is ever set,
 // the active caption and the focus show in reverse.
 TEST(PagelarkLookTest, AMonochromeTerminalShowsCaptionAndFocusByAttributes) {
