@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "screen/status.h"
 #include "screen/text.h"
 
 namespace platform::screen {
@@ -405,6 +406,12 @@ void DrawDesktop(const DesktopView &view, const DesktopLayout &layout, const Gri
     DrawControls(&client, w, box, previous);
   }
   if (view.waitCursor && !waitShown) desktop.Text(0, 0, U"\u29D7", kBold, Role::Desktop);
+  if (layout.statusRow >= 0) {
+    Rect line{layout.statusRow, 0, 1, layout.cols};
+    desktop.Fill(line, Role::MenuBar);
+    desktop.Write(layout.statusRow, 1, ShapeLine(StatusText(view), false), layout.cols - 2, kNormal,
+                  Role::MenuBar);
+  }
   if (layout.popup.open) DrawPopup(&desktop, view.menu, layout.popup);
 }
 

@@ -220,9 +220,9 @@ DesktopLayout LayoutDesktop(const DesktopView &view, int cols, int rows) {
     box.controls = LayoutControls(w);
     if (w.iconic) {
       int captionCols = LabelWidth(w.caption);
-      box.outer = Rect{rows - kIconRows - 1, iconCol, kIconRows, kIconCols};
+      box.outer = Rect{rows - kIconRows - 2, iconCol, kIconRows, kIconCols};
       box.iconCaption =
-          Rect{rows - 1, iconCol, 1, std::max(0, std::min(captionCols, cols - iconCol))};
+          Rect{rows - 2, iconCol, 1, std::max(0, std::min(captionCols, cols - iconCol))};
       iconCol += std::max(kIconCols, captionCols) + 2;
       layout.windows.push_back(std::move(box));
       continue;
@@ -255,6 +255,11 @@ DesktopLayout LayoutDesktop(const DesktopView &view, int cols, int rows) {
     layout.windows.push_back(std::move(box));
   }
   layout.tooSmall = cols < layout.needCols || rows < layout.needRows;
+  layout.statusRow = rows - 1;
+  for (size_t i = 0; i < layout.windows.size(); ++i) {
+    if (!view.windows[i].iconic && layout.windows[i].outer.Bottom() >= rows - 1)
+      layout.statusRow = -1;
+  }
   PlacePopup(view, &layout);
   return layout;
 }

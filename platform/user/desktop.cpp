@@ -1,5 +1,7 @@
 // The desktop as front ends see it: the view to draw, input to inject, and
 // the front end the message loop idles in.
+#include <unistd.h>
+
 #include "platform/platform.h"
 #include "wm.h"
 
@@ -68,15 +70,16 @@ HWND KeyTarget() {
 }
 
 // A minimised window's controls are hidden: Enter restores the window,
-// Escape goes to the window itself (its dialog keys make it Cancel), and
-// every other key is dropped.
+// Escape (which its dialog keys make Cancel) and Alt+F4 go to the window
+// itself, and every other key is dropped.
 bool IconKey(Queued &q, HWND *target) {
   Window *top = Find(ActiveWindow());
   if (!top || !top->iconic) return true;
   bool plain = !q.key.alt && !q.key.ctrl && !q.key.shift;
   if (plain && q.key.vk == VK_RETURN && !top->disabled)
     Post(top->hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
-  if (!plain || q.key.vk != VK_ESCAPE) return false;
+  bool close = q.key.alt && !q.key.ctrl && !q.key.shift && q.key.vk == VK_F4;
+  if (!close && !(plain && q.key.vk == VK_ESCAPE)) return false;
   *target = top->hwnd;
   return true;
 }
@@ -147,6 +150,11 @@ bool TakeMouse(Queued &q) {
 }
 
 void QueueInput(Queued q) {
+  // A job's outcome stays on the status line until the user goes on.
+  if (D().progress.total == 0 && !D().progress.text.empty()) {
+    D().progress.text.clear();
+    Touch();
+  }
   q.msg.time = MessageTime();
   D().queue.push_back(q);
 }
@@ -194,6 +202,9 @@ DesktopView SnapshotDesktop() {
   }
   view.menu = D().track;
   view.waitCursor = D().waitCursor;
+  view.progress = D().progress;
+  char cwd[4096];
+  if (getcwd(cwd, sizeof cwd)) view.currentDirectory = cwd;
   return view;
 }
 
@@ -260,6 +271,7 @@ void ResetDesktop() {
   d.focus = 0;
   d.lastActive = 0;
   d.waitCursor = false;
+  d.progress = ProgressView{};
   Touch();
 }
 

@@ -224,15 +224,19 @@ TEST(PagelarkDownloadTest, FontsGoToThePrinterWhileCaptionAndStatusLineTellThePr
   s.Keys({"Tab", "Tab", "End"});
   ASSERT_TRUE(s.Shows("Fonts Selected:1")) << s.Screen();
   s.Keys({"Enter"});
+  // The icon's caption stands above the desktop's status line, which tells
+  // the progress of the file, then the download's outcome.
   EXPECT_TRUE(screentest::Eventually([&] {
     std::vector<std::string> lines = s.Lines();
-    return lines.size() == 24 && lines[23].find("Downloading") != std::string::npos &&
+    return lines.size() == 24 && lines[22].find("Downloading") != std::string::npos &&
+           lines[23].find(" bytes, ") != std::string::npos &&
            s.Screen().find("Fonts Selected:") == std::string::npos;
   })) << s.Screen();
   ASSERT_TRUE(printer.WaitForJobs(3));
   EXPECT_TRUE(screentest::Eventually([&] {
     std::vector<std::string> lines = s.Lines();
-    return lines.size() == 24 && lines[23].find("Pagelark") != std::string::npos;
+    return lines.size() == 24 && lines[22].find("Pagelark") != std::string::npos &&
+           lines[23].find(" 1 font sent to PostScript Printer on LPT1:") != std::string::npos;
   })) << s.Screen();
   // A click on the icon brings the window back; Escape ends.
   ASSERT_TRUE(s.DoubleClick("Pagelark"));

@@ -81,10 +81,20 @@ struct MenuTrackView {
   int highlighted = -1;
 };
 
+// The progress a window's job reports (SetProgress, SetProgressText).
+struct ProgressView {
+  HWND window = 0;
+  DWORD done = 0, total = 0;  // total 0: no progress
+  long elapsedMs = 0;         // since the progress began, at the last change
+  std::string text;           // Windows ANSI; shown when there is no progress
+};
+
 struct DesktopView {
   std::vector<WindowView> windows;  // bottom to top
   MenuTrackView menu;
   bool waitCursor = false;
+  ProgressView progress;
+  std::string currentDirectory;  // the process's, as the status line names it
 };
 
 DesktopView SnapshotDesktop();

@@ -200,8 +200,11 @@ TEST(DrawTest, MinimisedWindowShowsItsCaptionUnderItsIcon) {
   Draw(&d, {w});
   int row, col;
   ASSERT_TRUE(d.Find("Downloading NimbusSanL-Regu", &row, &col)) << d.Text();
-  EXPECT_EQ(row, 23);
+  EXPECT_EQ(row, 22);
   EXPECT_FALSE(d.Find("Fonts Selected"));
+  // Below, the desktop's status line: the keys of the icon.
+  ASSERT_TRUE(d.Find("Enter Restore", &row, &col)) << d.Text();
+  EXPECT_EQ(row, 23);
 }
 
 TEST(DrawTest, MessageBoxShowsAnExclamationSign) {

@@ -132,9 +132,14 @@ TEST(LayoutTest, ModalBoxIsCentredOverItsOwnerAndAMinimisedWindowIsAnIcon) {
   main.iconic = true;
   main.caption = "Downloading Helvetica";
   l = LayoutDesktop(Desktop({main}), 80, 24);
-  EXPECT_EQ(l.windows[0].iconCaption.row, 23);
+  EXPECT_EQ(l.windows[0].iconCaption.row, 22);  // above the status line
   EXPECT_EQ(l.windows[0].iconCaption.cols, 21);
-  EXPECT_EQ(l.windows[0].outer.Bottom(), 22);
+  EXPECT_EQ(l.windows[0].outer.Bottom(), 21);
+  EXPECT_EQ(l.statusRow, 23);
+  l = LayoutDesktop(Desktop({screentest::MainView()}), 80, 24);
+  EXPECT_EQ(l.statusRow, -1) << "the window takes every row";
+  l = LayoutDesktop(Desktop({screentest::MainView()}), 80, 26);
+  EXPECT_EQ(l.statusRow, 25);
 }
 
 TEST(HitTestTest, EveryControlIsHitAtItsCellsAndTheCaptionAtItsBoxes) {
