@@ -136,7 +136,10 @@ std::map<std::string, KeyName> KeyMap::Sequences() {
 }
 
 bool KeyMap::FromChar(wchar_t ch, bool alt, KeyInput *out) {
-  if (ch == 0) return false;
+  if (ch == 0) {  // terminals send Ctrl+Space as NUL
+    *out = screen::KeyFor(VK_SPACE, false, true, alt);
+    return true;
+  }
   if (ch == '\t' || ch == '\r' || ch == '\n' || ch == 0x7F || ch == 0x08 || ch == 0x1B) {
     *out = screen::KeyForChar(static_cast<char>(ch == 0x7F ? 0x08 : ch), alt);
     return true;
