@@ -82,7 +82,7 @@ TEST_F(InputDecoderTest, KeysCharactersAndMouseReports) {
        {"key 65 ctrl '\x01'", "key 81 'q'"}},
       {"Ctrl+Space, which terminals send as NUL",
        {std::string(1, '\0')},
-       {"key " + std::to_string(VK_SPACE) + " ctrl"}},
+       {"key " + std::to_string(VK_SPACE) + " ctrl ' '"}},
       {"UTF-8 in pieces", {"\xc3", "\xa9"}, {"key 0 '\xe9'"}},
       {"a cut UTF-8 character is dropped", {"\xc3"}, {}},
       {"SGR press and release", {"\033[<0;10;5M\033[<0;10;5m"}, {"mouse press 4,9", "mouse ignored 4,9"}},
