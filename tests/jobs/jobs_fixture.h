@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/comm_testing.h"
+#include "comm_testing.h"
 #include "platform/headless.h"
 #include "scenario.h"
 

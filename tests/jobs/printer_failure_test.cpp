@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "app/ids.h"
+#include "base/ids.h"
 #include "jobs_fixture.h"
 #include "platform/platform.h"
 #include "virtual_printer.h"

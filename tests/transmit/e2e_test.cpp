@@ -1,15 +1,19 @@
 // Real Debian fonts downloaded through the real driver to the virtual
-// printer, on a pty (XON/XOFF, a slow printer) and on a loopback socket: every
-// byte arrives once, in order, and the fonts stay resident for later jobs.
+// printer, on a pty (XON/XOFF, a slow printer), on a loopback socket and
+// through a real print server's raw queue: every byte arrives once, in order,
+// and the fonts stay resident for later jobs.
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <memory>
 
+#include "print_server.h"
 #include "transmit_fixture.h"
 #include "virtual_printer.h"
 
 namespace {
 
+using pagelark::test::PrintServer;
 using pagelark::test::ReadFile;
 using pagelark::test::VirtualPrinter;
 
@@ -56,6 +60,7 @@ struct Link {
   VirtualPrinter::Link link;
   unsigned rate;
   const char *portName;
+  bool printServer = false;  // through a raw queue of cupsd whose device is the printer
 };
 
 void PrintTo(const Link &link, std::ostream *out) {
@@ -74,7 +79,15 @@ TEST_P(DownloadTest, FontsArriveWholeAndStayResident) {
   options.rate = link.rate;
   options.pages = VirtualPrinter::Pages::None;
   VirtualPrinter printer(options);
-  platform::UseProfileText("[targets]\n" + std::string(link.portName) + "=" + printer.Address() +
+  std::string target = printer.Address();
+  std::unique_ptr<PrintServer> server;
+  if (link.printServer) {
+    server = std::make_unique<PrintServer>();
+    if (!server->Running()) GTEST_SKIP() << server->Failure();
+    ASSERT_TRUE(server->AddRawQueue("ps", printer.Address())) << server->Log();
+    target = server->QueueUri("ps");
+  }
+  platform::UseProfileText("[targets]\n" + std::string(link.portName) + "=" + target +
                            "\n[ports]\n" + link.portName + "=9600,n,8,1\n");
   pagelark::test::TempDir fonts;
   std::vector<std::string> expected;
@@ -96,8 +109,9 @@ TEST_P(DownloadTest, FontsArriveWholeAndStayResident) {
     if (link.link == VirtualPrinter::Link::Pty) ConfigureSerialPort(link.portName);
     ASSERT_EQ(WriteComm(download, &eoj, 1), 1);
     for (size_t i = 0; i < std::size(kFonts); ++i) {
-      EXPECT_EQ(SendTypeOneFont(download, ("FONT" + std::to_string(i) + ".PFB").c_str(), hwnd),
-                SEND_OK);
+      EXPECT_EQ(
+          SendTypeOneFont(download, ("FONT" + std::to_string(i) + ".PFB").c_str(), kPreamble, hwnd),
+          SEND_OK);
       WriteComm(download, &eoj, 1);
     }
     CloseComm(download);
@@ -132,7 +146,8 @@ TEST_P(DownloadTest, FontsArriveWholeAndStayResident) {
 INSTANTIATE_TEST_SUITE_P(
     Links, DownloadTest,
     ::testing::Values(Link{"SerialSlow", VirtualPrinter::Link::Pty, 60000, "COM2:"},
-                      Link{"Socket", VirtualPrinter::Link::Socket, 0, "LPT2:"}),
+                      Link{"Socket", VirtualPrinter::Link::Socket, 0, "LPT2:"},
+                      Link{"PrintServer", VirtualPrinter::Link::Socket, 0, "LPT3:", true}),
     [](const ::testing::TestParamInfo<Link> &each) { return std::string(each.param.name); });
 
 using OffLineTest = TransmitTest;
@@ -157,7 +172,7 @@ TEST_F(OffLineTest, PrinterThatGoesOffLineStallsTheFontAndThePortStillCloses) {
     ConfigureSerialPort("COM2:");
     ASSERT_EQ(WriteComm(download, &eoj, 1), 1);
     ASSERT_TRUE(printer.SetOnline(false));
-    EXPECT_EQ(SendTypeOneFont(download, "FONT.PFB", hwnd), SEND_STALLED);
+    EXPECT_EQ(SendTypeOneFont(download, "FONT.PFB", kPreamble, hwnd), SEND_STALLED);
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(CloseComm(download), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
