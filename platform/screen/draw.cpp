@@ -360,10 +360,10 @@ void DrawTooSmall(const DesktopView &view, const DesktopLayout &layout, Grid *gr
   }
   // The size is kept on one line: its blanks are no-break spaces (0xA0)
   // until the text is wrapped.
-  std::vector<Line> lines = ShapeLines(name + " needs a terminal of at least " +
-                                           std::to_string(layout.needCols) + "\xA0x\xA0" +
-                                           std::to_string(layout.needRows),
-                                       false, layout.cols);
+  std::vector<Line> lines =
+      ShapeLines(name + " needs a terminal of at least " + std::to_string(layout.needCols) +
+                     "\xA0x\xA0" + std::to_string(layout.needRows),
+                 false, layout.cols);
   for (Line &line : lines)
     for (Glyph &g : line)
       if (g.ch == U'\u00A0') g.ch = U' ';

@@ -46,8 +46,9 @@ std::string Keys(const DesktopView &view) {
   for (const ControlView &c : w->controls) {
     if (!c.focused) continue;
     if (c.kind == ControlKind::ListBox) {
-      std::string keys = c.multiSelect ? "Tab Next  Space Select  Enter Choose  F10 Menu  Esc Cancel"
-                                       : "Tab Next  Enter Choose  F10 Menu  Esc Cancel";
+      std::string keys = c.multiSelect
+                             ? "Tab Next  Space Select  Enter Choose  F10 Menu  Esc Cancel"
+                             : "Tab Next  Enter Choose  F10 Menu  Esc Cancel";
       if (c.caretIndex >= 0 && c.caretIndex < (int)c.items.size())
         keys += " | " + c.items[c.caretIndex].text;
       return keys;

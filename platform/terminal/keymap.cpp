@@ -76,8 +76,11 @@ std::map<std::string, KeyName> KeyMap::Sequences() {
   // kf13 to kf60: the function keys with Shift, Ctrl, Ctrl+Shift and Alt.
   for (int n = 1; n <= 12; ++n) {
     UINT vk = static_cast<UINT>(VK_F1 + n - 1);
-    const KeyName names[] = {Plain(vk), {vk, true, false, false}, {vk, false, true, false},
-                             {vk, true, true, false}, {vk, false, false, true}};
+    const KeyName names[] = {Plain(vk),
+                             {vk, true, false, false},
+                             {vk, false, true, false},
+                             {vk, true, true, false},
+                             {vk, false, false, true}};
     for (int group = 0; group < 5; ++group) {
       std::string cap = "kf" + std::to_string(n + 12 * group);
       t.AddCap(cap.c_str(), names[group]);
@@ -87,11 +90,12 @@ std::map<std::string, KeyName> KeyMap::Sequences() {
   const struct {
     const char *cap;
     UINT vk;
-  } modified[] = {{"kUP", VK_UP},     {"kDN", VK_DOWN}, {"kRIT", VK_RIGHT}, {"kLFT", VK_LEFT},
-                  {"kHOM", VK_HOME},  {"kEND", VK_END}, {"kPRV", VK_PRIOR}, {"kNXT", VK_NEXT},
-                  {"kDC", VK_DELETE}};
+  } modified[] = {{"kUP", VK_UP},     {"kDN", VK_DOWN},  {"kRIT", VK_RIGHT},
+                  {"kLFT", VK_LEFT},  {"kHOM", VK_HOME}, {"kEND", VK_END},
+                  {"kPRV", VK_PRIOR}, {"kNXT", VK_NEXT}, {"kDC", VK_DELETE}};
   for (const auto &k : modified) {
-    for (int m = 2; m <= 8; ++m) t.AddCap((k.cap + std::to_string(m)).c_str(), WithModifier(k.vk, m));
+    for (int m = 2; m <= 8; ++m)
+      t.AddCap((k.cap + std::to_string(m)).c_str(), WithModifier(k.vk, m));
   }
 
   // The xterm forms, plain ("ESC [ X" and "ESC O X") and modified
@@ -99,9 +103,9 @@ std::map<std::string, KeyName> KeyMap::Sequences() {
   const struct {
     char final;
     UINT vk;
-  } letters[] = {{'A', VK_UP},   {'B', VK_DOWN}, {'C', VK_RIGHT}, {'D', VK_LEFT},
-                 {'H', VK_HOME}, {'F', VK_END},  {'P', VK_F1},    {'Q', VK_F1 + 1},
-                 {'R', VK_F1 + 2},   {'S', VK_F1 + 3}};
+  } letters[] = {{'A', VK_UP},     {'B', VK_DOWN},  {'C', VK_RIGHT}, {'D', VK_LEFT},
+                 {'H', VK_HOME},   {'F', VK_END},   {'P', VK_F1},    {'Q', VK_F1 + 1},
+                 {'R', VK_F1 + 2}, {'S', VK_F1 + 3}};
   for (const auto &k : letters) {
     char seq[16];
     std::snprintf(seq, sizeof seq, "\033[%c", k.final);
@@ -117,10 +121,10 @@ std::map<std::string, KeyName> KeyMap::Sequences() {
   const struct {
     int number;
     UINT vk;
-  } tilde[] = {{1, VK_HOME},  {3, VK_DELETE}, {4, VK_END},  {5, VK_PRIOR},
-               {6, VK_NEXT},  {7, VK_HOME},   {8, VK_END},    {11, VK_F1},  {12, VK_F1 + 1},
-               {13, VK_F1 + 2},   {14, VK_F1 + 3},    {15, VK_F1 + 4},    {17, VK_F1 + 5},  {18, VK_F1 + 6},
-               {19, VK_F1 + 7},   {20, VK_F1 + 8},    {21, VK_F1 + 9},   {23, VK_F1 + 10}, {24, VK_F1 + 11}};
+  } tilde[] = {{1, VK_HOME},    {3, VK_DELETE},  {4, VK_END},      {5, VK_PRIOR},   {6, VK_NEXT},
+               {7, VK_HOME},    {8, VK_END},     {11, VK_F1},      {12, VK_F1 + 1}, {13, VK_F1 + 2},
+               {14, VK_F1 + 3}, {15, VK_F1 + 4}, {17, VK_F1 + 5},  {18, VK_F1 + 6}, {19, VK_F1 + 7},
+               {20, VK_F1 + 8}, {21, VK_F1 + 9}, {23, VK_F1 + 10}, {24, VK_F1 + 11}};
   for (const auto &k : tilde) {
     char seq[16];
     std::snprintf(seq, sizeof seq, "\033[%d~", k.number);

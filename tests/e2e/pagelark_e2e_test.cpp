@@ -440,12 +440,14 @@ TEST_P(PagelarkExitTest, EveryWayOutEndsTheProgramAndGivesTheTerminalBack) {
     const char *name;
     const char *key;  // or
     int signal;       // or neither: the terminal goes away
-  } ways[] = {{"Alt+F4", "M-F4", 0},       {"Ctrl+C", "C-c", 0},         {"SIGTERM", nullptr, SIGTERM},
-              {"SIGHUP", nullptr, SIGHUP}, {"SIGQUIT", nullptr, SIGQUIT}, {"SIGUSR1", nullptr, SIGUSR1},
-              {"SIGUSR2", nullptr, SIGUSR2}, {"SIGALRM", nullptr, SIGALRM}, {"lost terminal", nullptr, 0}};
+  } ways[] = {
+      {"Alt+F4", "M-F4", 0},         {"Ctrl+C", "C-c", 0},          {"SIGTERM", nullptr, SIGTERM},
+      {"SIGHUP", nullptr, SIGHUP},   {"SIGQUIT", nullptr, SIGQUIT}, {"SIGUSR1", nullptr, SIGUSR1},
+      {"SIGUSR2", nullptr, SIGUSR2}, {"SIGALRM", nullptr, SIGALRM}, {"lost terminal", nullptr, 0}};
   TempDir root;
   std::filesystem::copy_file(e2e::kDebianFonts + "/D050000L.pfb", root.Path() + "/DING.PFB");
-  std::filesystem::copy_file(e2e::kDebianFonts + "/StandardSymbolsPS.pfb", root.Path() + "/SYMBOL.PFB");
+  std::filesystem::copy_file(e2e::kDebianFonts + "/StandardSymbolsPS.pfb",
+                             root.Path() + "/SYMBOL.PFB");
   VirtualPrinter::Options slow;
   slow.rate = 10000;  // a few seconds a font
   slow.pages = VirtualPrinter::Pages::None;
@@ -510,12 +512,16 @@ INSTANTIATE_TEST_SUITE_P(Boxes, PagelarkExitTest,
                                            OpenBox::Cancel),
                          BoxName);
 
-// A broken pipe is no reason to end: SIGPIPE is ignored.
-TEST(PagelarkSignalTest, SigpipeIsIgnored) {
+// A broken pipe is no reason to end: SIGPIPE is ignored. The process,
+// which holds the exitserver password, can make no core file.
+TEST(PagelarkSignalTest, SigpipeIsIgnoredAndNoCoreFileCanBeMade) {
   Session s;
   ASSERT_TRUE(s.Shows("Fonts Selected:0"));
   pid_t pid = s.Pid();
   ASSERT_GT(pid, 0);
+  std::string limits = pagelark::test::ReadFile("/proc/" + std::to_string(pid) + "/limits");
+  EXPECT_NE(limits.find("Max core file size        0                    0"), std::string::npos)
+      << limits;
   kill(pid, SIGPIPE);
   s.Keys({"M-a"});
   EXPECT_TRUE(s.Shows("About Pagelark")) << s.Screen();

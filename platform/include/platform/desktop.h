@@ -159,10 +159,11 @@ class FrontEnd {
 // The front end the message loop serves; null restores the built-in one,
 // which draws nothing and only waits on the wait sources.
 // The window manager also catches SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
-// SIGUSR2 and SIGALRM (and ignores SIGPIPE) from its first
-// top-level window on: each posts WM_CLOSE to every box, top first, then to
-// every other top-level window with a system menu. The first top-level window also starts the watch of the
-// profile file (WM_WININICHANGE per changed section).
+// SIGUSR2 and SIGALRM (and ignores SIGPIPE) from its first top-level window
+// on: each posts WM_CLOSE to every box, top first, then to every other
+// top-level window with a system menu. The first top-level window also
+// starts the watch of the profile file (WM_WININICHANGE per changed
+// section).
 void SetFrontEnd(FrontEnd *frontEnd);
 FrontEnd *CurrentFrontEnd();
 // Lets the front end repaint and collect input for at most timeoutMs, for

@@ -56,7 +56,8 @@ TEST(DrawTest, MainWindowShowsItsFramesTextsAndMenuBar) {
       "║ └──────────────────┴──────────────────┘║", "║ ┌──────────┐  ┌───────────────────────┐║",
   };
   for (int r = 0; r < 10; ++r) {
-    EXPECT_EQ(d.grid().RowText(r).substr(WindowLeft(d), std::string(rows[r]).size()), rows[r]) << d.Text();
+    EXPECT_EQ(d.grid().RowText(r).substr(WindowLeft(d), std::string(rows[r]).size()), rows[r])
+        << d.Text();
   }
   int row, col;
   ASSERT_TRUE(d.Find("«   Ok   »", &row, &col)) << d.Text();

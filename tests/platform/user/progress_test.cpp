@@ -22,15 +22,15 @@ TEST_F(ProgressTest, OnlyAChangeThatShowsReachesTheDesktop) {
     DWORD done, total;
     bool shows;
   } steps[] = {
-      {0, 100000, true},      // a progress begins
-      {500, 100000, false},   // under a per cent more, within the second
-      {999, 100000, false},   //
-      {1000, 100000, true},   // a whole per cent
-      {1000, 100000, false},  // the same again
-      {100000, 100000, true}, // the end
-      {0, 50000, true},       // the next file begins anew
-      {0, 0, true},           // cleared
-      {0, 0, false},          // cleared again: nothing to show
+      {0, 100000, true},       // a progress begins
+      {500, 100000, false},    // under a per cent more, within the second
+      {999, 100000, false},    //
+      {1000, 100000, true},    // a whole per cent
+      {1000, 100000, false},   // the same again
+      {100000, 100000, true},  // the end
+      {0, 50000, true},        // the next file begins anew
+      {0, 0, true},            // cleared
+      {0, 0, false},           // cleared again: nothing to show
   };
   for (const auto &s : steps) {
     SetProgress(main, s.done, s.total);
@@ -41,7 +41,8 @@ TEST_F(ProgressTest, OnlyAChangeThatShowsReachesTheDesktop) {
 
   SetProgressText(main, "3 fonts sent to PostScript Printer on LPT1:");
   EXPECT_TRUE(changed());
-  EXPECT_EQ(platform::SnapshotDesktop().progress.text, "3 fonts sent to PostScript Printer on LPT1:");
+  EXPECT_EQ(platform::SnapshotDesktop().progress.text,
+            "3 fonts sent to PostScript Printer on LPT1:");
   SetProgressText(main, "3 fonts sent to PostScript Printer on LPT1:");
   EXPECT_FALSE(changed());
   Key(VK_TAB);  // the user goes on: the outcome goes
