@@ -19,7 +19,7 @@ static void FormatCaption(LPCSTR name) {
 
 // Puts the entry's file name into fileName and shows the caption and the
 // progress for file j of count.
-static void ShowFileProgress(HWND hwnd, WORD index, WORD j, WORD count) {
+static void ShowFileProgress(HWND hwnd, int index, DWORD j, DWORD count) {
   LoadString(AppState.hInstance, IDS_DOWNLOADING, textA, TEXTA_SIZE);
   SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETTEXT, index, (LPARAM)fileName);
   if (lstrcmp(fileSpec, "*.PS") != 0) {
@@ -29,13 +29,11 @@ static void ShowFileProgress(HWND hwnd, WORD index, WORD j, WORD count) {
     LPCSTR entry = (LPCSTR)SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETITEMDATA, index, 0);
     lstrcpy(fileName, entry);
   } else {
-    for (LPSTR c = fileName; *c; ++c) {
-      if (*c >= 'A' && *c <= 'Z') *c = (char)(*c - 'A' + 'a');
-    }
+    // Macro: the entry shows the file's own name, which opens it.
     FormatCaption(fileName);
   }
   SetWindowText(hwnd, textB);
-  wsprintf(textB, "Downloading font %u of %u", (UINT)(j + 1), count);
+  wsprintf(textB, "Downloading font %lu of %lu", j + 1, count);
   SetDlgItemText(hwnd, IDC_STATUS, textB);
 }
 
@@ -64,7 +62,7 @@ static void EndDownload(HWND hwnd, int16_t port, HLOCAL indices) {
 
 // The outcome on the desktop's status line: how many files went to which
 // printer, or after which entry a cancel stopped the download.
-static void ShowOutcome(HWND hwnd, WORD sent, BOOL canceled, WORD lastIndex) {
+static void ShowOutcome(HWND hwnd, DWORD sent, BOOL canceled, int lastIndex) {
   char name[256];
   char outcome[320];
   if (canceled && sent == 0) {
@@ -75,20 +73,21 @@ static void ShowOutcome(HWND hwnd, WORD sent, BOOL canceled, WORD lastIndex) {
   } else {
     GetDlgItemText(hwnd, IDC_PRINTER, name, sizeof(name));
     LPCSTR what = AppState.fileMode == IDM_TYPE1 ? "font" : "file";
-    wsprintf(outcome, "%u %s%s sent to %s", (UINT)sent, what, sent == 1 ? "" : "s", name);
+    wsprintf(outcome, "%lu %s%s sent to %s", sent, what, sent == 1 ? "" : "s", name);
   }
   SetProgressText(hwnd, outcome);
 }
 
 LRESULT RunDownload(HWND hwnd) {
-  WORD count = LOWORD(SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETSELCOUNT, 0, 0));
+  DWORD count = (DWORD)SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETSELCOUNT, 0, 0);
   if (count == 0) {
     ReportJobError(hwnd, IDS_NOFONTS);
     return 0;
   }
   // Taken before the port is opened, so that a failure leaves nothing to
   // undo and sends nothing.
-  HLOCAL indices = LocalAlloc(LPTR, (UINT)(count * sizeof(WORD)));
+  // 32-bit entries, sized in 32 bits: any selection fits.
+  HLOCAL indices = LocalAlloc(LPTR, count * (DWORD)sizeof(int));
   if (!indices) {
     ReportJobError(hwnd, IDS_NOMEMORY);
     return 0;
@@ -118,9 +117,9 @@ LRESULT RunDownload(HWND hwnd) {
     return 0;
   }
 
-  WORD *selected = (WORD *)indices;
+  int *selected = (int *)indices;
   SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETSELITEMS, count, (LPARAM)selected);
-  WORD j = 0;
+  DWORD j = 0;
   for (; j < count && !AppState.cancelRequested; ++j) {
     ShowFileProgress(hwnd, selected[j], j, count);
     if (SendSelectedFile(port, hwnd) == SEND_STALLED) {
@@ -132,10 +131,10 @@ LRESULT RunDownload(HWND hwnd) {
     }
     WriteEndOfJob(port);
     SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_SETSEL, 0, selected[j]);
-    wsprintf(textA, "%d", (int)count - (j + 1));
+    wsprintf(textA, "%lu", count - (j + 1));
     SetDlgItemText(hwnd, IDC_COUNT, textA);
   }
-  WORD last = j > 0 ? selected[j - 1] : 0;
+  int last = j > 0 ? selected[j - 1] : 0;
   EndDownload(hwnd, port, indices);
   ShowOutcome(hwnd, j, j < count, last);
   MessageBeep(0);

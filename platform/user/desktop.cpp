@@ -2,6 +2,8 @@
 // the front end the message loop idles in.
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "platform/platform.h"
 #include "wm.h"
 
@@ -41,7 +43,12 @@ ControlView ViewOfControl(const Window *c, HWND defaultButton) {
   v.caretIndex = c->list.items.empty() ? -1 : c->list.caret;
   v.multiSelect = (c->style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0;
   v.redraw = c->list.redraw;
-  for (const ListEntry &e : c->list.items) v.items.push_back({e.text, e.selected});
+  v.itemCount = c->list.items.size();
+  int rows = c->list.visibleRows > 0 ? c->list.visibleRows : std::max(1, c->cy / 8);
+  for (int i = c->list.top; i < v.itemCount && i < c->list.top + rows; ++i) {
+    const ListEntry &e = c->list.items[i];
+    v.items.push_back({e.text, e.selected});
+  }
   return v;
 }
 

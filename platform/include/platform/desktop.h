@@ -32,8 +32,10 @@ struct ControlView {
   bool isDefault;  // the button Enter presses now
   bool border;
   bool vscroll;
-  // List boxes:
+  // List boxes: items holds the entries from topIndex on, as many as the
+  // list shows (a repaint copies those only); itemCount counts them all.
   std::vector<ListItemView> items;
+  int itemCount;
   int topIndex;
   int caretIndex;  // -1 when the list is empty
   bool multiSelect;
