@@ -449,7 +449,7 @@ TEST_P(PagelarkExitTest, EveryWayOutEndsTheProgramAndGivesTheTerminalBack) {
   std::filesystem::copy_file(e2e::kDebianFonts + "/StandardSymbolsPS.pfb",
                              root.Path() + "/SYMBOL.PFB");
   VirtualPrinter::Options slow;
-  slow.rate = 10000;  // a few seconds a font
+  slow.rate = 20000;  // two or three seconds a font
   slow.pages = VirtualPrinter::Pages::None;
   for (const Way &way : ways) {
     // A key of the main window cannot reach it past a modal box.
@@ -497,7 +497,7 @@ TEST_P(PagelarkExitTest, EveryWayOutEndsTheProgramAndGivesTheTerminalBack) {
         << way.name << ": pagelark still runs\n"
         << s.Screen();
     if (!way.key && !way.signal) continue;
-    EXPECT_GE(s.ExitCode(), 0) << way.name << "\n" << s.tmux().CaptureAll();
+    EXPECT_EQ(s.ExitCode(), 0) << way.name << "\n" << s.tmux().CaptureAll();
     EXPECT_EQ(s.TerminalLeftBehind(), "") << way.name;
   }
 }

@@ -43,8 +43,8 @@ TEST(LayoutTest, TheWindowStandsInTheMiddleOrTheTerminalIsTooSmall) {
     int cols, rows;
     bool tooSmall;
   };
-  const Case cases[] = {{80, 24, false}, {120, 50, false},      {width, 24, false}, {81, 31, false},
-                        {80, 23, true},  {width - 1, 24, true}, {40, 12, true}};
+  const Case cases[] = {{80, 24, false}, {120, 50, false}, {width, 24, false},    {81, 31, false},
+                        {60, 30, false}, {80, 23, true},   {width - 1, 24, true}, {40, 12, true}};
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.cols << "x" << c.rows);
     DesktopLayout l = LayoutDesktop(Desktop({screentest::MainView()}), c.cols, c.rows);
