@@ -55,7 +55,7 @@ ControlView ViewOfControl(const Window *c, HWND defaultButton) {
 // The built-in front end: draws nothing and waits on the wait sources.
 class WaitOnlyFrontEnd : public FrontEnd {
  public:
-  void Idle(bool mayBlock) override { WaitForEvents(mayBlock ? -1 : 5); }
+  void Idle(bool mayBlock) override { WaitForEvents(mayBlock ? -1 : WAIT_PENDING); }
   void Refresh() override {}
   void Beep() override {}
 };
@@ -246,15 +246,6 @@ void SetFrontEnd(FrontEnd *frontEnd) {
 
 FrontEnd *CurrentFrontEnd() {
   return current ? current : &BuiltIn();
-}
-
-void ServiceFrontEnd(int timeoutMs) {
-  if (timeoutMs <= 0) {
-    CurrentFrontEnd()->Refresh();
-    WaitForEvents(0);
-    return;
-  }
-  CurrentFrontEnd()->Idle(false);
 }
 
 }  // namespace platform
