@@ -48,17 +48,36 @@ static int SendSelectedFile(int16_t port, HWND hwnd) {
   return SEND_NOTSENT;
 }
 
-// Ends the job: what the printer reported is shown, the port is closed,
-// the window unlocked, the idle texts shown again.
+// Ends the job: the port is closed, what the printer reported shown, the
+// window unlocked, the idle texts shown again.
 static void EndDownload(HWND hwnd, int16_t port, HLOCAL indices) {
-  ReportPrinterMessages(hwnd, port);
   CloseComm(port);
+  ReportPrinterMessages(hwnd);
+  SetProgress(hwnd, 0, 0);
   LocalFree(indices);
   AppState.jobRunning = 0;
   AppState.downloadBusy = 0;
   AppState.cancelRequested = 0;
   SetUiEnabled(hwnd, 1);
   RestoreIdleTexts(hwnd);
+}
+
+// The outcome on the desktop's status line: how many files went to which
+// printer, or after which entry a cancel stopped the download.
+static void ShowOutcome(HWND hwnd, DWORD sent, BOOL canceled, int lastIndex) {
+  char name[256];
+  char outcome[320];
+  if (canceled && sent == 0) {
+    lstrcpy(outcome, "Download Canceled");
+  } else if (canceled) {
+    SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETTEXT, lastIndex, (LPARAM)name);
+    wsprintf(outcome, "Canceled after %s", name);
+  } else {
+    GetDlgItemText(hwnd, IDC_PRINTER, name, sizeof(name));
+    LPCSTR what = AppState.fileMode == IDM_TYPE1 ? "font" : "file";
+    wsprintf(outcome, "%lu %s%s sent to %s", sent, what, sent == 1 ? "" : "s", name);
+  }
+  SetProgressText(hwnd, outcome);
 }
 
 LRESULT RunDownload(HWND hwnd) {
@@ -91,8 +110,8 @@ LRESULT RunDownload(HWND hwnd) {
   if (IsSerialPort(portName) > 0) ConfigureSerialPort(portName);
   if (WriteEndOfJob(port) == 0) {
     ReportJobError(hwnd, IDS_NOTRECEIVING);
-    ReportPrinterMessages(hwnd, port);
     CloseComm(port);
+    ReportPrinterMessages(hwnd);
     LocalFree(indices);
     AppState.jobRunning = 0;
     AppState.downloadBusy = 0;
@@ -103,7 +122,8 @@ LRESULT RunDownload(HWND hwnd) {
 
   int *selected = (int *)indices;
   SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETSELITEMS, count, (LPARAM)selected);
-  for (DWORD j = 0; j < count && !AppState.cancelRequested; ++j) {
+  DWORD j = 0;
+  for (; j < count && !AppState.cancelRequested; ++j) {
     ShowFileProgress(hwnd, selected[j], j, count);
     if (SendSelectedFile(port, hwnd) == SEND_STALLED) {
       // The printer stopped taking data: the entry stays selected, so that
@@ -117,7 +137,9 @@ LRESULT RunDownload(HWND hwnd) {
     wsprintf(textA, "%lu", count - (j + 1));
     SetDlgItemText(hwnd, IDC_COUNT, textA);
   }
+  int last = j > 0 ? selected[j - 1] : 0;
   EndDownload(hwnd, port, indices);
+  ShowOutcome(hwnd, j, j < count, last);
   MessageBeep(0);
   return 0;
 }

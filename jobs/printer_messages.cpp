@@ -6,20 +6,24 @@
 #include "platform/comm.h"
 #include "platform/kernel.h"
 
-// The driver gives at most 4 KB of messages; the box shows the newest
+// The driver gives at most 4 KB of messages, one a line; the box shows the newest
 // BOX_LINES of them, so that a printer that says a lot cannot make it taller
 // than the screen. The caption holds a printer item's text.
 #define MESSAGES_SIZE 4097
 #define BOX_LINES 12
 #define PRINTERNAME_SIZE 64
 
-// 1 when a line of the messages begins with "Error:" or "PrinterError:".
+// 1 when a message of the lines (each "%%[ ... ]%%") begins with "Error:"
+// or "PrinterError:".
 static int HoldsError(LPCSTR messages) {
   static const char *const ERRORS[] = {"Error:", "PrinterError:"};
   for (LPCSTR line = messages; *line;) {
+    LPCSTR text = line;
+    if (text[0] == '%' && text[1] == '%' && text[2] == '[') text += 3;
+    while (*text == ' ') ++text;
     for (LPCSTR error : ERRORS) {
       int i = 0;
-      while (error[i] && line[i] == error[i]) ++i;
+      while (error[i] && text[i] == error[i]) ++i;
       if (!error[i]) return 1;
     }
     while (*line && *line != '\n') ++line;
@@ -37,12 +41,14 @@ static LPCSTR NewestLines(LPCSTR messages, LPCSTR end) {
   return messages;
 }
 
-void ReportPrinterMessages(HWND hwnd, int16_t port) {
+void ReportPrinterMessages(HWND hwnd) {
   HLOCAL block = LocalAlloc(LPTR, MESSAGES_SIZE + PRINTERNAME_SIZE);
   if (!block) return;
   LPSTR messages = (LPSTR)block;
   LPSTR printer = messages + MESSAGES_SIZE;
-  int length = GetCommMessages(port, messages, MESSAGES_SIZE);
+  int length = GetCommMessages(portName, messages, MESSAGES_SIZE);
+  // The last message ends its line; the box ends with the message.
+  if (length > 0 && messages[length - 1] == '\n') messages[--length] = '\0';
   if (length > 0 && HoldsError(messages) > 0) {
     // The port's name stands in when no printer item is checked.
     if (GetMenuString(GetMenu(hwnd), AppState.printerCmd, printer, PRINTERNAME_SIZE,

@@ -3,9 +3,9 @@
 
 #include "platform/user.h"
 
-// Reads the messages the printer sent on the job's port and, when one of
-// them is an "Error:" or a "PrinterError:", shows them (the newest dozen) in
-// one box whose caption is the checked printer's item text. The driver drops
-// the messages when the port closes, so a job calls this just before
-// CloseComm.
-void ReportPrinterMessages(HWND hwnd, int16_t port);
+// Reads the messages the printer on portName sent during the job that just
+// closed the port (its close included) and, when one of them is an "Error:"
+// or a "PrinterError:", shows them (the newest dozen) in one box whose
+// caption is the checked printer's item text. A job calls this just after
+// CloseComm, so that the printer's last answers are in.
+void ReportPrinterMessages(HWND hwnd);

@@ -49,8 +49,8 @@ LRESULT RunPrinterJob(HWND hwnd, UINT command) {
   if (IsSerialPort(portName) > 0) ConfigureSerialPort(portName);
   if (WriteEndOfJob(port) == 0) {
     ReportJobError(hwnd, IDS_NOTRECEIVING);
-    ReportPrinterMessages(hwnd, port);
     CloseComm(port);
+    ReportPrinterMessages(hwnd);
     AppState.jobRunning = 0;
     SetUiEnabled(hwnd, 1);
     RestoreCaption(hwnd);
@@ -62,8 +62,8 @@ LRESULT RunPrinterJob(HWND hwnd, UINT command) {
     WriteEndOfJob(port);
   else
     ReportJobError(hwnd, sent == SEND_STALLED ? IDS_NOTRECEIVING : IDS_NOMEMORY);
-  ReportPrinterMessages(hwnd, port);
   CloseComm(port);
+  ReportPrinterMessages(hwnd);
   AppState.jobRunning = 0;
   SetUiEnabled(hwnd, 1);
   RestoreIdleTexts(hwnd);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "clock.h"
-#include "printer_messages.h"
+#include "port.h"
 
 namespace {
 
@@ -45,13 +45,12 @@ int main(int argc, char **argv) {
   }
   double keeperSeconds = Seconds() - start;
 
-  char given[4097];
-  int length = messages.Copy(given, sizeof given);
+  size_t length = messages.Text().size();
   double mb = static_cast<double>(stream.size()) / (1 << 20);
   std::printf("%.0f MB in reads of %zu bytes (ring byte %d)\n", mb, kRead, ring[head]);
   std::printf("ring copy:  %8.1f MB/s\n", mb / ringSeconds);
   std::printf("keeper:     %8.1f MB/s, %.2f times the ring's time\n", mb / keeperSeconds,
               keeperSeconds / ringSeconds);
-  std::printf("keeper held at most %zu bytes, gives %d\n", held, length);
+  std::printf("keeper held at most %zu bytes, gives %zu\n", held, length);
   return 0;
 }

@@ -1,5 +1,7 @@
 // The desktop as front ends see it: the view to draw, input to inject, and
 // the front end the message loop idles in.
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "platform/platform.h"
@@ -53,7 +55,7 @@ ControlView ViewOfControl(const Window *c, HWND defaultButton) {
 // The built-in front end: draws nothing and waits on the wait sources.
 class WaitOnlyFrontEnd : public FrontEnd {
  public:
-  void Idle(bool mayBlock) override { WaitForEvents(mayBlock ? -1 : 5); }
+  void Idle(bool mayBlock) override { WaitForEvents(mayBlock ? -1 : WAIT_PENDING); }
   void Refresh() override {}
   void Beep() override {}
 };
@@ -74,9 +76,25 @@ HWND KeyTarget() {
   return focus && TopLevelOf(focus) == active ? focus : active;
 }
 
+// A minimised window's controls are hidden: Enter restores the window,
+// Escape (which its dialog keys make Cancel) and Alt+F4 go to the window
+// itself, and every other key is dropped.
+bool IconKey(Queued &q, HWND *target) {
+  Window *top = Find(ActiveWindow());
+  if (!top || !top->iconic) return true;
+  bool plain = !q.key.alt && !q.key.ctrl && !q.key.shift;
+  if (plain && q.key.vk == VK_RETURN && !top->disabled)
+    Post(top->hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+  bool close = q.key.alt && !q.key.ctrl && !q.key.shift && q.key.vk == VK_F4;
+  if (!close && !(plain && q.key.vk == VK_ESCAPE)) return false;
+  *target = top->hwnd;
+  return true;
+}
+
 bool TakeKey(Queued &q) {
   if (TrackKey(q.key)) return false;
   HWND target = KeyTarget();
+  if (!IconKey(q, &target)) return false;
   Window *top = Find(TopLevelOf(target));
   if (!target || !top || top->disabled) return false;
   bool system = q.key.alt || q.key.vk == VK_F10 || q.key.vk == VK_MENU;
@@ -139,6 +157,11 @@ bool TakeMouse(Queued &q) {
 }
 
 void QueueInput(Queued q) {
+  // A job's outcome stays on the status line until the user goes on.
+  if (D().progress.total == 0 && !D().progress.text.empty()) {
+    D().progress.text.clear();
+    Touch();
+  }
   q.msg.time = MessageTime();
   D().queue.push_back(q);
 }
@@ -164,6 +187,7 @@ DesktopView SnapshotDesktop() {
     WindowView v{};
     v.hwnd = h;
     v.owner = w->owner;
+    v.className = w->className;
     v.caption = w->text;
     v.x = w->x;
     v.y = w->y;
@@ -185,6 +209,9 @@ DesktopView SnapshotDesktop() {
   }
   view.menu = D().track;
   view.waitCursor = D().waitCursor;
+  view.progress = D().progress;
+  char cwd[4096];
+  if (getcwd(cwd, sizeof cwd)) view.currentDirectory = cwd;
   return view;
 }
 
@@ -221,15 +248,6 @@ FrontEnd *CurrentFrontEnd() {
   return current ? current : &BuiltIn();
 }
 
-void ServiceFrontEnd(int timeoutMs) {
-  if (timeoutMs <= 0) {
-    CurrentFrontEnd()->Refresh();
-    WaitForEvents(0);
-    return;
-  }
-  CurrentFrontEnd()->Idle(false);
-}
-
 }  // namespace platform
 
 namespace platform {
@@ -251,6 +269,7 @@ void ResetDesktop() {
   d.focus = 0;
   d.lastActive = 0;
   d.waitCursor = false;
+  d.progress = ProgressView{};
   Touch();
 }
 

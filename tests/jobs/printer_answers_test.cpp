@@ -76,7 +76,7 @@ TEST(PrinterAnswersTest, APostScriptErrorInAMacroFileIsShownByPrinter) {
 // that the next repetition cuts off.
 const char kFloodUnit[] =
     "\x1b[2J\x07noise %%[ PrinterError: flood\x1b[31m in tray 2 ]%%\r\n%%[ status: bu";
-const char kFloodMessage[] = "PrinterError: flood[31m in tray 2";
+const char kFloodMessage[] = "%%[ PrinterError: flood[31m in tray 2 ]%%";
 constexpr size_t kFloodBytes = 8u << 20;
 
 // A printer on a loopback socket that says far more than anyone keeps: from
@@ -153,11 +153,11 @@ class FloodingPrinter {
   std::string received_;
 };
 
-// The messages the driver holds for the job's port, the only one open (so
-// its handle is 0), asked with a buffer far larger than it keeps.
+// The messages the driver holds for the job's port, asked with a buffer far
+// larger than it keeps.
 std::string HeldMessages() {
   std::string buffer(65536, '\0');
-  int length = GetCommMessages(0, buffer.data(), static_cast<int>(buffer.size()));
+  int length = GetCommMessages("LPT1:", buffer.data(), static_cast<int>(buffer.size()));
   return buffer.substr(0, length > 0 ? static_cast<size_t>(length) : 0);
 }
 
@@ -186,7 +186,9 @@ TEST(PrinterAnswersTest, APrinterFloodingTheBackChannelNeitherStopsTheJobNorGrow
       fe.Key(VK_RETURN);
     });
     fe.WhenBusy([&] {
-      // Bounded: the driver reads the flood on its own while the job waits.
+      // Once the file goes out (the port is open); bounded: the driver reads
+      // the flood on its own while the job waits.
+      if (ItemText(IDC_STATUS) != "Downloading font 1 of 1") return false;
       auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       while (HeldMessages().size() < 4000 && std::chrono::steady_clock::now() < deadline) {
         poll(nullptr, 0, 10);

@@ -1,9 +1,10 @@
 // What the printer says, shown after a job on the real program: with a
 // scripted port that hears the printer's messages, for the rule of when the
-// box shows, what it holds, and that it comes before the port is closed.
+// box shows, what it holds, and that it comes once the port is closed.
 #include <gtest/gtest.h>
 
 #include "base/ids.h"
+#include "base/state.h"
 #include "jobs_fixture.h"
 #include "platform/platform.h"
 
@@ -30,18 +31,19 @@ BOXVIEW ViewBox() {
   return {};
 }
 
+std::string StatusMessage(int page) {
+  return "%%[ status: printing page " + std::to_string(page) + " ]%%";
+}
+
 std::string StatusMessages(int from, int to) {
   std::string says;
-  for (int i = from; i <= to; ++i)
-    says += "%%[ status: printing page " + std::to_string(i) + " ]%%\r\n";
+  for (int i = from; i <= to; ++i) says += StatusMessage(i) + "\r\n";
   return says;
 }
 
 std::string StatusLines(int from, int to) {
   std::string lines;
-  for (int i = from; i <= to; ++i) {
-    lines += (i > from ? "\n" : "") + std::string("status: printing page ") + std::to_string(i);
-  }
+  for (int i = from; i <= to; ++i) lines += (i > from ? "\n" : "") + StatusMessage(i);
   return lines;
 }
 
@@ -57,23 +59,23 @@ const SAYS kSays[] = {
     {"wrong password on a download", IDOK,
      "%%[ Error: invalidaccess; OffendingCommand: exitserver ]%%\r\n"
      "%%[ Flushing: rest of job (to end-of-file) will be ignored ]%%\r\n",
-     "Error: invalidaccess; OffendingCommand: exitserver\n"
-     "Flushing: rest of job (to end-of-file) will be ignored"},
+     "%%[ Error: invalidaccess; OffendingCommand: exitserver ]%%\n"
+     "%%[ Flushing: rest of job (to end-of-file) will be ignored ]%%"},
     {"printer error on a built-in job", IDM_INITPRINTER,
      "%%[ status: idle ]%%\x04%%[ PrinterError: out of paper ]%%",
-     "status: idle\nPrinterError: out of paper"},
+     "%%[ status: idle ]%%\n%%[ PrinterError: out of paper ]%%"},
     {"status alone shows nothing", IDM_PSHEADER, StatusMessages(1, 3), ""},
     {"text that is no message shows nothing", IDOK, "Error: undefined\r\nPrinterError: jam\r\n",
      ""},
     {"a long report shows its newest dozen", IDM_PSHEADER,
      "%%[ Error: VMerror; OffendingCommand: def ]%%" + StatusMessages(1, 20), StatusLines(9, 20)},
     {"why a download's printer takes nothing", IDOK, "%%[ PrinterError: out of paper ]%%",
-     "PrinterError: out of paper", true},
+     "%%[ PrinterError: out of paper ]%%", true},
     {"why a built-in job's printer takes nothing", IDM_FONTLIST, "%%[ PrinterError: door open ]%%",
-     "PrinterError: door open", true},
+     "%%[ PrinterError: door open ]%%", true},
 };
 
-TEST(PrinterMessagesTest, AnErrorTheJobHeardIsShownByPrinterBeforeThePortCloses) {
+TEST(PrinterMessagesTest, AnErrorTheJobHeardIsShownByPrinterOnceThePortIsClosed) {
   for (const SAYS &c : kSays) {
     InChild([&c] {
       SCOPED_TRACE(c.name);
@@ -99,7 +101,8 @@ TEST(PrinterMessagesTest, AnErrorTheJobHeardIsShownByPrinterBeforeThePortCloses)
       if (!c.box.empty()) {
         fe.Then([&] {
           EXPECT_EQ(ViewBox(), (BOXVIEW{"PostScript Printer on LPT1:", c.box}));
-          EXPECT_EQ(script->Count(CommCallKind::Close), 0);
+          EXPECT_EQ(script->Count(CommCallKind::Close), 1);
+          EXPECT_TRUE(AppState.jobRunning);  // the box is the job's last step
           fe.Key(VK_RETURN);
         });
       }

@@ -75,8 +75,15 @@ void DownloadThreeFonts(PrintServer &server, bool viaServer) {
   EXPECT_EQ(RunProgram(fe, ProfileWithTarget(target)), 0);
   // While the port's test write waits, the window still shows its idle
   // texts; from then on caption and status name each file, and the count
-  // falls once a file and its end-of-job character are out.
+  // falls once a file and its end-of-job character are out. While the
+  // close waits for the printer, the last file's texts stay with the
+  // count at 0.
   while (!seen.empty() && seen.front().status == "Run Minimized") seen.erase(seen.begin());
+  if (seen.size() == 4u) {
+    EXPECT_EQ(seen[3].caption, std::string("Downloading ") + kFonts[2].fontName);
+    EXPECT_EQ(seen[3].count, "0");
+    seen.pop_back();
+  }
   ASSERT_EQ(seen.size(), 3u);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(seen[i].caption, std::string("Downloading ") + kFonts[i].fontName);
@@ -183,6 +190,10 @@ TEST(PrinterTest, ACancelDuringFileTwoOfFourLeavesTheRestForTheNextOk) {
                 (std::vector<std::string>{kFonts[2].fontName, kFonts[3].fontName}));
       EXPECT_EQ(ViewProgress(), (PROGRESS{"Pagelark", "Run Minimized", "2"}));
       EXPECT_EQ(fe.beeps(), 1);
+      fe.Key(VK_RETURN);  // restores the icon: its hidden OK takes no key
+    });
+    fe.Then([&] {
+      ASSERT_FALSE(IsIconic(MainWindow()));
       fe.Key(VK_RETURN);
     });
     fe.Then([&] {
@@ -219,8 +230,9 @@ TEST(PrinterTest, TheHeaderStaysResidentForLaterJobsAndInitDropsEverything) {
     });
     fe.Then([&] {
       SelectEntries({"CHECK.PS"});
-      fe.Key(VK_RETURN);
+      fe.Key(VK_RETURN);  // restores the icon the download left
     });
+    fe.Then([&] { fe.Key(VK_RETURN); });
     fe.Then([&] {
       ASSERT_TRUE(printer.WaitForJobs(3));
       EXPECT_NE(printer.Jobs()[2].backChannel.find("HEADER-RESIDENT"), std::string::npos)
@@ -231,8 +243,9 @@ TEST(PrinterTest, TheHeaderStaysResidentForLaterJobsAndInitDropsEverything) {
       ASSERT_TRUE(printer.WaitForJobs(4));
       EXPECT_EQ(printer.Jobs()[3].end, "quit");
       SelectEntries({"CHECK.PS"});  // the check again, on the restarted printer
-      fe.Key(VK_RETURN);
+      fe.Key(VK_RETURN);            // restores the icon the last download left
     });
+    fe.Then([&] { fe.Key(VK_RETURN); });
     fe.Then([&] {
       ASSERT_TRUE(printer.WaitForJobs(5));
       EXPECT_NE(printer.Jobs()[4].backChannel.find("HEADER-MISSING"), std::string::npos)

@@ -4,6 +4,7 @@
 // nothing to do. Nothing here is part of the SDK-style API the program uses.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,7 @@ struct MenuItemView {
 struct WindowView {
   HWND hwnd;
   HWND owner;
+  std::string className;  // names the program in what the desktop itself says
   std::string caption;
   int x, y, cx, cy;  // dialog units; top-level windows: desktop position as created
   bool absolute;     // position is absolute on the desktop (else relative to owner)
@@ -82,10 +84,20 @@ struct MenuTrackView {
   int highlighted = -1;
 };
 
+// The progress a window's job reports (SetProgress, SetProgressText).
+struct ProgressView {
+  HWND window = 0;
+  DWORD done = 0, total = 0;  // total 0: no progress
+  long elapsedMs = 0;         // since the progress began, at the last change
+  std::string text;           // Windows ANSI; shown when there is no progress
+};
+
 struct DesktopView {
   std::vector<WindowView> windows;  // bottom to top
   MenuTrackView menu;
   bool waitCursor = false;
+  ProgressView progress;
+  std::string currentDirectory;  // the process's, as the status line names it
 };
 
 DesktopView SnapshotDesktop();
@@ -139,8 +151,9 @@ class FrontEnd {
   virtual ~FrontEnd() = default;
   // Called when the message queue is empty. With mayBlock (GetMessage) it
   // may sleep until input or any wait source arrives; without it
-  // (PeekMessage, driver waits) it repaints if needed, collects pending input
-  // and sleeps at most a few milliseconds, returning early when woken.
+  // (PeekMessage) it repaints if needed, collects pending input and sleeps
+  // only while the platform's pending work is under way
+  // (WaitForEvents(WAIT_PENDING)).
   virtual void Idle(bool mayBlock) = 0;
   // Repaint now if the desktop changed (UpdateWindow).
   virtual void Refresh() = 0;
@@ -149,16 +162,20 @@ class FrontEnd {
 
 // The front end the message loop serves; null restores the built-in one,
 // which draws nothing and only waits on the wait sources.
-// The window manager also catches SIGINT, SIGTERM and SIGHUP from its first
-// top-level window on: each posts WM_CLOSE to every top-level window with a
-// system menu. The first top-level window also starts the watch of the
-// profile file (WM_WININICHANGE per changed section).
+// The window manager also catches SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
+// SIGUSR2 and SIGALRM (and ignores SIGPIPE) from its first top-level window
+// on: each posts WM_CLOSE to every box, top first, then to every other
+// top-level window with a system menu. The first top-level window also
+// starts the watch of the profile file (WM_WININICHANGE per changed
+// section).
 void SetFrontEnd(FrontEnd *frontEnd);
 FrontEnd *CurrentFrontEnd();
-// Lets the front end repaint and collect input for at most timeoutMs, for
-// waits inside the platform (the comm driver's test write, connect and
-// close); with 0 it repaints and takes what input is pending, without waiting.
-void ServiceFrontEnd(int timeoutMs);
+// A wait inside the platform (the comm driver's test write, connect and
+// close): sleeps in WaitForEvents until done() holds or timeoutMs passes,
+// and dispatches the messages that arrive meanwhile as the program's pump
+// does (each offered to its top-level window's dialog keys first), so that
+// the window is painted and takes input. Returns done().
+bool WaitDispatching(const std::function<bool()> &done, int timeoutMs);
 
 // Destroys every window, forgets every class and empties the message queue
 // (a pending WM_QUIT included), so that tests start from an empty desktop.

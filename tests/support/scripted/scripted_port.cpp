@@ -55,8 +55,6 @@ class ScriptedPort final : public Port {
   ScriptedPort(std::shared_ptr<CommScript> script, int16_t handle, BYTE id)
       : script_(std::move(script)), handle_(handle) {
     DefaultState(id, &state_);
-    const std::string &says = script_->printerSays;
-    Messages().Take(reinterpret_cast<const BYTE *>(says.data()), says.size());
   }
 
   int Write(const BYTE *data, int count) override {
@@ -104,6 +102,9 @@ class ScriptedPort final : public Port {
   }
 
   void GetState(DCB *dcb) override { *dcb = state_; }
+  // A script answers at once: nothing drains behind the program's back.
+  void HandOn() override {}
+  int DrainingMs() const override { return -1; }
 
  private:
   int Simple(CommCallKind kind, int arg) {
@@ -130,6 +131,9 @@ class ScriptStandIn final : public PortStandIn {
     call.result = script->openError < 0 ? script->openError : handle;
     Record(*script, call);
     if (script->openError < 0) return script->openError;
+    // The printer's messages of this open, as a real port starts them.
+    const std::string &says = script->printerSays;
+    StartMessages(key)->Take(reinterpret_cast<const BYTE *>(says.data()), says.size());
     *port = std::make_unique<ScriptedPort>(std::move(script), handle, id);
     return 1;
   }
