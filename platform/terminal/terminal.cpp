@@ -35,7 +35,7 @@ constexpr long kDoubleClickMs = 400;
 // How long the rest of a key's sequence is awaited after an Escape, unless
 // $ESCDELAY says otherwise: long enough for a remote link, where the bytes
 // of one key can arrive tens of milliseconds apart.
-constexpr int kDefaultEscapeDelayMs = 100;
+constexpr int kDefaultEscapeDelayMs = 300;
 constexpr int kLongestEscapeDelayMs = 10000;
 
 long NowMs() {
