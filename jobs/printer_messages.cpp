@@ -6,9 +6,9 @@
 #include "platform/comm.h"
 #include "platform/kernel.h"
 
-// The driver gives at most 4 KB of messages, one a line; the box shows the newest
-// BOX_LINES of them, so that a printer that says a lot cannot make it taller
-// than the screen. The caption holds a printer item's text.
+// The driver gives at most 4 KB of messages, one a line; the box shows the
+// newest BOX_LINES of them, so that a printer that says a lot cannot make it
+// taller than the screen. The caption holds a printer item's text.
 #define MESSAGES_SIZE 4097
 #define BOX_LINES 12
 #define PRINTERNAME_SIZE 64
