@@ -99,6 +99,24 @@ static void ReportNotSent(HWND hwnd, const NOTSENT *notSent, DWORD count) {
   ShowMessage(hwnd, text, textB);
 }
 
+// The outcome on the desktop's status line: how many files went to which
+// printer, or after which entry a cancel stopped the download.
+static void ShowOutcome(HWND hwnd, DWORD sent, BOOL canceled, int lastIndex) {
+  char name[256];
+  char outcome[320];
+  if (canceled && sent == 0) {
+    lstrcpy(outcome, "Download Canceled");
+  } else if (canceled) {
+    SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETTEXT, lastIndex, (LPARAM)name);
+    wsprintf(outcome, "Canceled after %s", name);
+  } else {
+    GetDlgItemText(hwnd, IDC_PRINTER, name, sizeof(name));
+    LPCSTR what = AppState.fileMode == IDM_TYPE1 ? "font" : "file";
+    wsprintf(outcome, "%lu %s%s sent to %s", sent, what, sent == 1 ? "" : "s", name);
+  }
+  SetProgressText(hwnd, outcome);
+}
+
 LRESULT RunDownload(HWND hwnd) {
   DWORD count = (DWORD)SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETSELCOUNT, 0, 0);
   if (count == 0) {
@@ -123,7 +141,8 @@ LRESULT RunDownload(HWND hwnd) {
   SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETSELITEMS, count, (LPARAM)selected);
   NOTSENT notSent = {};
   DWORD sent = 0;
-  for (DWORD j = 0; j < count && !AppState.cancelRequested; ++j) {
+  DWORD j = 0;
+  for (; j < count && !AppState.cancelRequested; ++j) {
     ShowFileProgress(hwnd, selected[j], j, count);
     int result = SendSelectedFile(job.port, hwnd);
     if (result == SEND_STALLED || EndJobPart(&job) != SEND_OK) {
@@ -140,8 +159,12 @@ LRESULT RunDownload(HWND hwnd) {
     wsprintf(textA, "%lu", count - (j + 1));
     SetDlgItemText(hwnd, IDC_COUNT, textA);
   }
+  int last = j > 0 ? selected[j - 1] : 0;
   LocalFree(indices);
+  BOOL canceled = j < count && !job.givenUp;
+  BOOL givenUp = job.givenUp;
   if (FinishJob(&job) > 0 && sent > 0) MessageBeep(0);
+  if (!givenUp) ShowOutcome(hwnd, sent, canceled, last);
   if (notSent.count > 0) ReportNotSent(hwnd, &notSent, count);
   return 0;
 }

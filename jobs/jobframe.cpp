@@ -4,6 +4,7 @@
 #include "base/boxes.h"
 #include "base/busy.h"
 #include "base/ids.h"
+#include "printer_messages.h"
 #include "transmit/transmit.h"
 
 // A message line and the port's target or the reason of a failure.
@@ -129,6 +130,7 @@ static int OpenJob(PRINTJOB *job, BOOL keepCancel, LPCSTR caption) {
   // The printer took nothing: the job ends before it began.
   ReportIdToJob(job, IDS_NOTRECEIVING);
   CloseComm(job->port);
+  if (hwnd) ReportPrinterMessages(hwnd);
   EndJobState(job);
   if (hwnd) {
     // Handlers that ran while the box was open may have used textB, so the
@@ -173,6 +175,10 @@ int FinishJob(PRINTJOB *job) {
   if (!job->givenUp && DrainPort(job->port, job->hwnd) != SEND_OK) job->givenUp = TRUE;
   if (job->givenUp) FlushComm(job->port, 0);
   BOOL dropped = CloseComm(job->port) < 0;
+  if (job->hwnd) {
+    ReportPrinterMessages(job->hwnd);
+    SetProgress(job->hwnd, 0, 0);
+  }
   EndJobState(job);
   if (job->hwnd) {
     LoadString(AppState.hInstance, IDS_APPNAME, textA, TEXTA_SIZE);

@@ -51,20 +51,22 @@ static void FreeContent(HGLOBAL block) {
 }
 
 // Sends count bytes at offset of the locked block as one check-after run;
-// *content follows the block when it moves.
+// *content follows the block when it moves. The desktop's progress is told
+// how far into the file of total bytes the run ends.
 static int SendClearRun(int16_t port, HWND hwnd, HGLOBAL block, BYTE **content, DWORD offset,
-                        DWORD count) {
+                        DWORD count, DWORD total) {
   PACEDRUN run = {*content, count, block, offset, GlobalLock, GlobalUnlock};
   int result = PacedWrite(port, hwnd, &run, PW_CHECKAFTER);
   *content = (BYTE *)run.data;
+  SetProgress(hwnd, offset + count, total);
   return result;
 }
 
 // Sends count bytes at offset as hexadecimal text, one chunk of at most
 // HEXCHUNK_SIZE characters at a time, with the block unlocked while a chunk
-// is written.
+// is written, and the desktop's progress told after each.
 static int SendHexRun(int16_t port, HWND hwnd, HGLOBAL block, BYTE **content, DWORD offset,
-                      DWORD count, LPSTR chunk) {
+                      DWORD count, DWORD total, LPSTR chunk) {
   DWORD done = 0;
   while (done < count) {
     DWORD bytes = count - done < HEXCHUNK_SIZE / 2 ? count - done : HEXCHUNK_SIZE / 2;
@@ -78,6 +80,7 @@ static int SendHexRun(int16_t port, HWND hwnd, HGLOBAL block, BYTE **content, DW
     GlobalUnlock(block);
     int result = PacedWrite(port, hwnd, &run, PW_CHECKBEFORE);
     *content = (BYTE *)GlobalLock(block);
+    SetProgress(hwnd, offset + done, total);
     if (result != SEND_OK) return result;
   }
   return SEND_OK;
@@ -93,9 +96,10 @@ static int SendFontSegments(int16_t port, HWND hwnd, HGLOBAL block, BYTE **conte
   StartFontWalk(&walk);
   while (result == SEND_OK && NextFontSegment(*content, length, &walk, &segment) > 0) {
     if (segment.type == PFB_BINARY) {
-      result = SendHexRun(port, hwnd, block, content, segment.offset, segment.length, chunk);
+      result =
+          SendHexRun(port, hwnd, block, content, segment.offset, segment.length, length, chunk);
     } else {
-      result = SendClearRun(port, hwnd, block, content, segment.offset, segment.length);
+      result = SendClearRun(port, hwnd, block, content, segment.offset, segment.length, length);
     }
   }
   return result;
@@ -113,6 +117,7 @@ int SendTypeOneFont(int16_t port, LPCSTR path, LPCSTR preamble, HWND hwnd) {
   int result = CheckFontSegments(content, length, &walk) == PFB_FONT ? SEND_OK : SEND_NOTFONT;
   LPSTR chunk = result == SEND_OK ? (LPSTR)LocalAlloc(LPTR, HEXCHUNK_SIZE) : NULL;
   if (result == SEND_OK && !chunk) result = SEND_NOMEMORY;
+  if (result == SEND_OK) SetProgress(hwnd, 0, length);
   if (result == SEND_OK) result = WriteWhole(port, hwnd, preamble, lstrlen(preamble));
   if (result == SEND_OK) result = SendFontSegments(port, hwnd, block, &content, length, chunk);
   if (chunk) LocalFree(chunk);
@@ -127,7 +132,8 @@ int SendMacroFile(int16_t port, LPCSTR path, HWND hwnd) {
 
   int read = ReadWholeFile(path, &block, &content, &length);
   if (read != SEND_OK) return read;
-  int result = SendClearRun(port, hwnd, block, &content, 0, length);
+  SetProgress(hwnd, 0, length);
+  int result = SendClearRun(port, hwnd, block, &content, 0, length, length);
   FreeContent(block);
   return result;
 }

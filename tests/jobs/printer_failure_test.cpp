@@ -73,7 +73,8 @@ TEST(PrinterFailureTest, FailuresBeforeTheFirstFileSendNothingAndGiveTheWindowBa
         ASSERT_EQ(tcsetattr(line, TCSANOW, &tio), 0);
         ASSERT_TRUE(printer.SetOnline(false));
       }
-      HeadlessFrontEnd fe(80, 30);
+      // Wide enough for the box that names a target in a private directory.
+      HeadlessFrontEnd fe(120, 30);
       ExpectFailedStart(fe, {c.name, c.message, c.selected, c.fault == FailureCase::NoMemory,
                              c.fault == FailureCase::OffLine});
       EXPECT_EQ(RunProgram(fe, profile), 0) << c.name;
@@ -121,7 +122,8 @@ TEST(PrinterFailureTest, AFontDeletedAfterTheListingLeavesOnlyItsFrame) {
 // A printer that goes off line in the middle of a font: after its retry
 // time a box asks; Cancel ends the job, the port is given back, the window
 // is idle again and the unsent fonts stay selected; once the printer is
-// back, OK sends them whole.
+// back, OK sends them whole, and the printer's error about the cut-off font
+// is shown after them.
 TEST(PrinterFailureTest, APrinterThatStallsMidFileEndsTheJobAndOkResendsTheRest) {
   InChild([] {
     EnterFontDirectory(2);
@@ -156,6 +158,15 @@ TEST(PrinterFailureTest, APrinterThatStallsMidFileEndsTheJobAndOkResendsTheRest)
       fe.Key(VK_RETURN);  // the port was given back: it opens again
     });
     fe.Then([&] {
+      // The printer's answer to the cut-off font comes during the next job,
+      // whose test character ended it.
+      EXPECT_EQ(Caption(TopBox()), "PostScript Printer on COM1:");
+      fe.Refresh();
+      EXPECT_TRUE(fe.Find("Error: ioerror")) << fe.Screen();
+      fe.Key(VK_RETURN);
+    });
+    fe.Then([&] {
+      EXPECT_EQ(TopBox(), 0);
       // The cut-off font, ended by the next test character, is one job.
       ASSERT_TRUE(printer.WaitForJobs(3));
       std::vector<pagelark::test::PrinterJob> jobs = printer.Jobs();
@@ -335,8 +346,11 @@ TEST(PrinterFailureTest, ADeviceThatFailsEveryWriteCostsNoTimeWhileTheBoxIsOpen)
   close(probe);
   InChild([full] {
     EnterFontDirectory(1);
-    HeadlessFrontEnd fe(80, 30);
+    HeadlessFrontEnd fe(120, 30);  // the box names a target in a private directory
     double used = -1;
+    fe.Then([&] {
+      PostMessage(MainWindow(), WM_COMMAND, IDM_RUNMODE, 0);  // stay windowed
+    });
     for (int attempt = 0; attempt < 2; ++attempt) {
       fe.Then([&] {
         SelectFirst(1);

@@ -129,7 +129,8 @@ TEST(StreamTest, EveryFileAndTextArrivesWholeWithOneEndOfJobCharacterAfterIt) {
           });
           fe.Then([&] {
             SendDlgItemMessage(MainWindow(), IDC_FONTLIST, LB_SETSEL, 1, -1);
-            fe.Key(VK_RETURN);
+            // OK as a command: the first batch left the window minimised.
+            PostMessage(MainWindow(), WM_COMMAND, IDOK, 0);
           });
           fe.Then([&] {
             Release(hold);
@@ -137,7 +138,8 @@ TEST(StreamTest, EveryFileAndTextArrivesWholeWithOneEndOfJobCharacterAfterIt) {
           });
           fe.Then([&] {
             SendDlgItemMessage(MainWindow(), IDC_FONTLIST, LB_SETSEL, 1, -1);
-            fe.Key(VK_RETURN);
+            // OK as a command: the first batch left the window minimised.
+            PostMessage(MainWindow(), WM_COMMAND, IDOK, 0);
           });
           fe.Then([&] {
             Release(hold);
