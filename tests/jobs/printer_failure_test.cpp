@@ -309,7 +309,12 @@ TEST(PrinterFailureTest, CantAccessPrinterNamesTheTargetAndTheReason) {
       fe.Then([&] {
         fe.Refresh();
         EXPECT_TRUE(fe.Find("Can't access printer")) << fe.Screen();
-        EXPECT_TRUE(fe.Find(c.reason)) << fe.Screen();
+        // The box wraps a long line at a blank: read its text whole.
+        platform::DesktopView view = platform::SnapshotDesktop();
+        ASSERT_TRUE(view.windows.back().messageBox) << fe.Screen();
+        std::string text = view.windows.back().controls[1].text;
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        EXPECT_NE(text.find(c.reason), std::string::npos) << fe.Screen();
         fe.Key(VK_RETURN);
       });
       fe.Then([&] {
