@@ -145,12 +145,9 @@ LRESULT RunDownload(HWND hwnd) {
   for (; j < count && !AppState.cancelRequested; ++j) {
     ShowFileProgress(hwnd, selected[j], j, count);
     int result = SendSelectedFile(job.port, hwnd);
-    if (result == SEND_STALLED || EndJobPart(&job) != SEND_OK) {
-      // The printer was given up: the entry stays selected, so that OK
-      // sends it and the rest again once the printer is back.
-      GiveUpJob(&job);
-      break;
-    }
+    // Once the printer is given up the entry stays selected, so that OK
+    // sends it and the rest again when the printer is back.
+    if (EndSentFile(&job, result) != SEND_OK) break;
     if (result == SEND_OK)
       sent++;
     else

@@ -165,6 +165,12 @@ int EndJobPart(PRINTJOB *job) {
   return result;
 }
 
+int EndSentFile(PRINTJOB *job, int result) {
+  if (result != SEND_STALLED) return EndJobPart(job);
+  GiveUpJob(job);
+  return SEND_STALLED;
+}
+
 void GiveUpJob(PRINTJOB *job) {
   job->givenUp = TRUE;
 }

@@ -33,6 +33,10 @@ int StartWindowlessJob(PRINTJOB *job, LPCSTR port, JOBNOTEPROC note);
 // Ends a file or text with its end-of-job character, waiting for room when
 // the queue is full. SEND_OK, or SEND_STALLED once the printer is given up.
 int EndJobPart(PRINTJOB *job);
+// Ends a file with what its sender returned: a stalled sender gives the job
+// up, any other result is followed by the end-of-job character. SEND_OK
+// while the job goes on, SEND_STALLED once it is given up.
+int EndSentFile(PRINTJOB *job, int result);
 // Marks the job as given up: the close sends nothing more.
 void GiveUpJob(PRINTJOB *job);
 // Waits until the printer has every byte, closes the port, clears the job

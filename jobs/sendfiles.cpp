@@ -58,10 +58,7 @@ int SendFiles(LPCSTR port, int count, const LPCSTR *paths, JOBNOTEPROC note,
     for (; j < count; ++j) {
       progress(j, count, paths[j]);
       int result = SendFile(job.port, paths[j]);
-      if (result == SEND_STALLED || EndJobPart(&job) != SEND_OK) {
-        GiveUpJob(&job);
-        break;
-      }
+      if (EndSentFile(&job, result) != SEND_OK) break;
       if (result == SEND_OK)
         sent++;
       else
