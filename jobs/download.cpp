@@ -5,6 +5,7 @@
 #include "base/state.h"
 #include "jobframe.h"
 #include "jobs/jobs.h"
+#include "printer_messages.h"
 #include "transmit/transmit.h"
 
 // How many of the files not sent the closing box names.
@@ -103,7 +104,8 @@ static void ReportNotSent(HWND hwnd, const NOTSENT *notSent, DWORD count) {
 // printer, or after which entry a cancel stopped the download.
 static void ShowOutcome(HWND hwnd, DWORD sent, BOOL canceled, int lastIndex) {
   char name[256];
-  char outcome[320];
+  char said[128];
+  char outcome[448];
   if (canceled && sent == 0) {
     lstrcpy(outcome, "Download Canceled");
   } else if (canceled) {
@@ -113,6 +115,11 @@ static void ShowOutcome(HWND hwnd, DWORD sent, BOOL canceled, int lastIndex) {
     GetDlgItemText(hwnd, IDC_PRINTER, name, sizeof(name));
     LPCSTR what = AppState.fileMode == IDM_TYPE1 ? "font" : "file";
     wsprintf(outcome, "%lu %s%s sent to %s", sent, what, sent == 1 ? "" : "s", name);
+  }
+  // The printer's own last word follows, so that it can be read after the job.
+  if (GetLastPrinterMessage(said, sizeof(said)) > 0) {
+    lstrcat(outcome, "; printer: ");
+    lstrcat(outcome, said);
   }
   SetProgressText(hwnd, outcome);
 }

@@ -41,14 +41,21 @@ static LPCSTR NewestLines(LPCSTR messages, LPCSTR end) {
   return messages;
 }
 
+// Reads the messages of port into messages (MESSAGES_SIZE bytes), without
+// the line end after the last one; their length.
+static int ReadPrinterMessages(LPCSTR port, LPSTR messages) {
+  int length = GetCommMessages(port, messages, MESSAGES_SIZE);
+  if (length <= 0) return 0;
+  if (messages[length - 1] == '\n') messages[--length] = '\0';
+  return length;
+}
+
 void ReportPrinterMessages(HWND hwnd) {
   HLOCAL block = LocalAlloc(LPTR, MESSAGES_SIZE + PRINTERNAME_SIZE);
   if (!block) return;
   LPSTR messages = (LPSTR)block;
   LPSTR printer = messages + MESSAGES_SIZE;
-  int length = GetCommMessages(portName, messages, MESSAGES_SIZE);
-  // The last message ends its line; the box ends with the message.
-  if (length > 0 && messages[length - 1] == '\n') messages[--length] = '\0';
+  int length = ReadPrinterMessages(portName, messages);
   if (length > 0 && HoldsError(messages) > 0) {
     // The port's name stands in when no printer item is checked.
     if (GetMenuString(GetMenu(hwnd), AppState.printerCmd, printer, PRINTERNAME_SIZE,
@@ -58,4 +65,37 @@ void ReportPrinterMessages(HWND hwnd) {
     ShowMessage(hwnd, NewestLines(messages, messages + length), printer);
   }
   LocalFree(block);
+}
+
+int NotePrinterErrors(LPCSTR port, JOBNOTEPROC note) {
+  HLOCAL block = LocalAlloc(LPTR, MESSAGES_SIZE);
+  if (!block) return -1;
+  LPSTR messages = (LPSTR)block;
+  int reported = ReadPrinterMessages(port, messages) > 0 && HoldsError(messages) > 0 ? 1 : -1;
+  for (LPSTR line = messages; reported > 0 && *line;) {
+    LPSTR end = line;
+    while (*end && *end != '\n') ++end;
+    BOOL last = *end == '\0';
+    *end = '\0';
+    note(line);
+    line = last ? end : end + 1;
+  }
+  LocalFree(block);
+  return reported;
+}
+
+int GetLastPrinterMessage(LPSTR buffer, int size) {
+  buffer[0] = '\0';
+  HLOCAL block = LocalAlloc(LPTR, MESSAGES_SIZE);
+  if (!block) return 0;
+  LPSTR messages = (LPSTR)block;
+  int length = ReadPrinterMessages(portName, messages);
+  LPCSTR newest = messages;
+  for (LPCSTR c = messages; c < messages + length; ++c)
+    if (*c == '\n') newest = c + 1;
+  int copied = 0;
+  for (; newest[copied] && copied < size - 1; ++copied) buffer[copied] = newest[copied];
+  buffer[copied] = '\0';
+  LocalFree(block);
+  return copied;
 }

@@ -4,6 +4,7 @@
 #include "base/state.h"
 #include "jobframe.h"
 #include "jobs/jobs.h"
+#include "printer_messages.h"
 #include "transmit/fontsegments.h"
 #include "transmit/transmit.h"
 
@@ -66,6 +67,8 @@ int SendFiles(LPCSTR port, int count, const LPCSTR *paths, JOBNOTEPROC note,
     }
     progress(j, count, NULL);
     delivered = FinishJob(&job);
+    // A printer that reported an error did not take every file as sent.
+    if (NotePrinterErrors(port, note) > 0) delivered = -1;
   }
   // The files the printer did not get because it was given up or could not
   // be reached.

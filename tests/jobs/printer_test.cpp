@@ -149,6 +149,11 @@ TEST(PrinterTest, OnlyThePrintersPasswordMakesTheFontResident) {
                 std::string::npos,
             !c.resident)
             << job.backChannel;
+        // The status line's outcome ends with what the printer said last.
+        std::string outcome = platform::SnapshotDesktop().progress.text;
+        EXPECT_EQ(outcome.find("; printer: %%[ Flushing: rest of job") != std::string::npos,
+                  !c.resident)
+            << outcome;
         PostQuitMessage(0);
       });
       EXPECT_EQ(RunProgram(fe, SerialProfile(printer.Address(), c.profile)), 0);

@@ -217,4 +217,27 @@ TEST(SendTest, WhatIsNotSentIsNamedAndTheExitCodeSaysSo) {
       << run.errors;
 }
 
+// What a printer answers with an error is shown on stderr, message by
+// message, and the printer counts as one that did not get its files.
+TEST(SendTest, APrintersErrorIsShownAndGivesExitOne) {
+  TempDir dir;
+  dir.Write("bad.ps", "%!PS\nnosuchoperator\n");
+  dir.Write("job.ps", kMacro);
+  VirtualPrinter::Options options;
+  options.pages = VirtualPrinter::Pages::None;
+  VirtualPrinter printer(options);
+  std::string profile = Profile({printer.Address()});
+
+  SendRun run = RunSend(dir, profile, {"--send", "bad.ps"});
+  EXPECT_EQ(run.exitCode, 1) << run.errors;
+  EXPECT_NE(run.errors.find("P1: %%[ Error: undefined; OffendingCommand: nosuchoperator ]%%"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_NE(run.errors.find("P1: 1 of 1 files sent"), std::string::npos) << run.errors;
+
+  run = RunSend(dir, profile, {"--send", "job.ps"});
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(run.errors.find("Error:"), std::string::npos) << run.errors;
+}
+
 }  // namespace
