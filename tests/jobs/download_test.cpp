@@ -97,7 +97,7 @@ TEST(DownloadTest, LocksFullyForOneFileAndKeepsCancelForSeveral) {
 TEST(DownloadTest, MacroFilesGoByteForByteUnderLowerCaseNames) {
   InChild([] {
     std::string dir = EnterFontDirectory(0);
-    const std::string first("%!PS\r\n(a)\n\0\x04\xff end\r\n", 20);
+    const std::string first("%!PS\r\n(a)\n\0\x04\xff end\r\n", 19);
     const std::string second = "%!\nshowpage\n";
     WriteFile(dir + "/ALPHA.PS", first);
     WriteFile(dir + "/beta.ps", second);

@@ -26,7 +26,7 @@ bool Contains(const std::vector<std::string> &names, const std::string &name) {
 // Downloads the first `fonts` fonts of kFonts with OK, then runs `after`
 // once the printer has ended `jobs` jobs.
 void DownloadThen(HeadlessFrontEnd &fe, VirtualPrinter &printer, int fonts, size_t jobs,
-                  std::function<void()> after) {
+                  const std::function<void()> &after) {
   fe.Then([&fe, fonts] {
     SelectFirst(fonts);
     fe.Key(VK_RETURN);
