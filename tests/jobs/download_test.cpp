@@ -21,9 +21,9 @@ std::string FontJob(int index) {
   return ExpectedFontJob(kFonts[index].fileName);
 }
 
-TEST(DownloadTest, ThreeFontsAreFramedCountedOffAndTheWindowEndsIdle) {
+TEST(SelectedFilesDownloadTest, ThreeFontsAreFramedCountedOffAndTheWindowEndsIdle) {
   InChild([] {
-    EnterFontDirectory(3);
+    EnterFontDirectory(3, FONTS::Made);
     auto script = InstallScript();
     HeadlessFrontEnd fe(80, 30);
     std::vector<PROGRESS> seen;
@@ -68,10 +68,10 @@ TEST(DownloadTest, ThreeFontsAreFramedCountedOffAndTheWindowEndsIdle) {
   });
 }
 
-TEST(DownloadTest, LocksFullyForOneFileAndKeepsCancelForSeveral) {
+TEST(SelectedFilesDownloadTest, LocksFullyForOneFileAndKeepsCancelForSeveral) {
   for (int files : {1, 2}) {
     InChild([files] {
-      EnterFontDirectory(2);
+      EnterFontDirectory(2, FONTS::Made);
       auto script = InstallScript();
       HeadlessFrontEnd fe(80, 30);
       LOCKVIEW during{};
@@ -94,7 +94,7 @@ TEST(DownloadTest, LocksFullyForOneFileAndKeepsCancelForSeveral) {
   }
 }
 
-TEST(DownloadTest, MacroFilesGoByteForByteUnderLowerCaseNames) {
+TEST(SelectedFilesDownloadTest, MacroFilesGoByteForByteUnderLowerCaseNames) {
   InChild([] {
     std::string dir = EnterFontDirectory(0);
     const std::string first("%!PS\r\n(a)\n\0\x04\xff end\r\n", 19);
@@ -130,9 +130,9 @@ void CancelDuringFileTwo(HeadlessFrontEnd &fe) {
   });
 }
 
-TEST(DownloadTest, CancelDuringFileTwoOfFourFinishesItAndOkSendsExactlyTheRest) {
+TEST(SelectedFilesDownloadTest, CancelDuringFileTwoOfFourFinishesItAndOkSendsExactlyTheRest) {
   InChild([] {
-    EnterFontDirectory(4);
+    EnterFontDirectory(4, FONTS::Made);
     auto script = InstallScript();
     HeadlessFrontEnd fe(80, 30);
     fe.Then([&] {
@@ -187,9 +187,9 @@ TEST(DownloadTest, CancelDuringFileTwoOfFourFinishesItAndOkSendsExactlyTheRest) 
   });
 }
 
-TEST(DownloadTest, AnsweringTheCancelBoxWithCancelChangesNothing) {
+TEST(SelectedFilesDownloadTest, AnsweringTheCancelBoxWithCancelChangesNothing) {
   InChild([] {
-    EnterFontDirectory(4);
+    EnterFontDirectory(4, FONTS::Made);
     auto script = InstallScript();
     HeadlessFrontEnd fe(80, 30);
     fe.Then([&] { PostMessage(MainWindow(), WM_COMMAND, IDM_RUNMODE, 0); });
@@ -236,10 +236,10 @@ const CloseCase kCloseCases[] = {
     {"Alt+F4, 1 file", 1, CloseBy::AltF4, 1, false},
 };
 
-TEST(DownloadTest, ClosingDuringADownloadEndsTheProgramAfterTheFileBeingSent) {
+TEST(SelectedFilesDownloadTest, ClosingDuringADownloadEndsTheProgramAfterTheFileBeingSent) {
   for (const CloseCase &c : kCloseCases) {
     InChild([&c] {
-      EnterFontDirectory(3);
+      EnterFontDirectory(3, FONTS::Made);
       auto script = InstallScript();
       HeadlessFrontEnd fe(80, 30);
       fe.Then([&] {
@@ -286,10 +286,10 @@ TEST(DownloadTest, ClosingDuringADownloadEndsTheProgramAfterTheFileBeingSent) {
   }
 }
 
-TEST(DownloadTest, NothingSelectedReportsItInEitherMode) {
+TEST(SelectedFilesDownloadTest, NothingSelectedReportsItInEitherMode) {
   for (UINT mode : {IDM_TYPE1, IDM_MACRO}) {
     InChild([mode] {
-      EnterFontDirectory(1);
+      EnterFontDirectory(1, FONTS::Made);
       auto script = InstallScript();
       HeadlessFrontEnd fe(80, 30);
       fe.Then([&] { PostMessage(MainWindow(), WM_COMMAND, mode, 0); });
@@ -322,11 +322,11 @@ const FailureCase kFailureCases[] = {
     {"no memory for the index array", "Not enough memory", 0, false, true},
 };
 
-TEST(DownloadTest, FailuresBeforeTheFirstFileReportAndLeaveTheWindowUsable) {
+TEST(SelectedFilesDownloadTest, FailuresBeforeTheFirstFileReportAndLeaveTheWindowUsable) {
   for (const FailureCase &c : kFailureCases) {
     for (int files : {1, 2}) {
       InChild([&c, files] {
-        EnterFontDirectory(2);
+        EnterFontDirectory(2, FONTS::Made);
         auto script = InstallScript();
         script->openError = c.openError;
         if (c.printerTakesNothing) script->writeResults.push_back(0);
@@ -343,9 +343,9 @@ TEST(DownloadTest, FailuresBeforeTheFirstFileReportAndLeaveTheWindowUsable) {
   }
 }
 
-TEST(DownloadTest, AFontDeletedAfterTheListingIsFramedDeselectedAndCounted) {
+TEST(SelectedFilesDownloadTest, AFontDeletedAfterTheListingIsFramedDeselectedAndCounted) {
   InChild([] {
-    EnterFontDirectory(3);
+    EnterFontDirectory(3, FONTS::Made);
     auto script = InstallScript();
     HeadlessFrontEnd fe(80, 30);
     fe.Then([&] {
@@ -370,9 +370,9 @@ TEST(DownloadTest, AFontDeletedAfterTheListingIsFramedDeselectedAndCounted) {
 
 // A printer that stops taking data in the middle of a file ends the job:
 // the message, the port closed, the window unlocked and idle again.
-TEST(DownloadTest, APrinterThatStallsMidFileEndsTheJobWithTheNotReceivingMessage) {
+TEST(SelectedFilesDownloadTest, APrinterThatStallsMidFileEndsTheJobWithTheNotReceivingMessage) {
   InChild([] {
-    EnterFontDirectory(2);
+    EnterFontDirectory(2, FONTS::Made);
     auto script = InstallScript();
     StallAfterStatusReads(script.get(), 200);
     HeadlessFrontEnd fe(80, 30);
@@ -400,23 +400,11 @@ TEST(DownloadTest, APrinterThatStallsMidFileEndsTheJobWithTheNotReceivingMessage
   });
 }
 
-TEST(DownloadTest, ALongFontNameIsCutInTheCaption) {
+TEST(SelectedFilesDownloadTest, ALongFontNameIsCutInTheCaption) {
   InChild([] {
     std::string dir = EnterFontDirectory(0);
     std::string name(39, 'L');
-    std::string clear = "%!PS-AdobeFont-1.0: " + name + " 001.000\n";
-    std::string pfb;
-    auto segment = [&pfb](int type, const std::string &data) {
-      pfb += '\x80';
-      pfb += (char)type;
-      for (int shift = 0; shift < 32; shift += 8) pfb += (char)((data.size() >> shift) & 0xFF);
-      pfb += data;
-    };
-    segment(1, clear);
-    segment(2, std::string("\x01\x02", 2));
-    segment(1, "cleartomark\n");
-    pfb += "\x80\x03";
-    WriteFile(dir + "/LONG.PFB", pfb);
+    WriteFile(dir + "/LONG.PFB", pagelark::test::MadeFont(name));
     auto script = InstallScript();
     HeadlessFrontEnd fe(80, 30);
     std::string caption;

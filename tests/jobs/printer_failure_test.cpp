@@ -167,25 +167,14 @@ TEST(PrinterFailureTest, APrinterThatStallsMidFileEndsTheJobAndOkResendsTheRest)
 // A real font renamed to a name longer than the caption holds after
 // "Downloading ": the caption is cut, the font goes out whole and is
 // resident under its full name.
-std::string RenameFont(const std::string &pfb, const std::string &from, const std::string &to) {
-  size_t length = (unsigned char)pfb[2] | (unsigned char)pfb[3] << 8 | (unsigned char)pfb[4] << 16 |
-                  (size_t)(unsigned char)pfb[5] << 24;
-  std::string clear = pfb.substr(6, length);
-  for (size_t at = 0; (at = clear.find(from, at)) != std::string::npos; at += to.size())
-    clear.replace(at, from.size(), to);
-  std::string renamed = pfb.substr(0, 2);
-  for (int shift = 0; shift < 32; shift += 8) renamed += (char)((clear.size() >> shift) & 0xFF);
-  return renamed + clear + pfb.substr(6 + length);
-}
-
 TEST(PrinterFailureTest, ALongFontNameIsCutInTheCaptionButTheFontArrivesWhole) {
   InChild([] {
     std::string dir = EnterFontDirectory(0);
     // The longest name the list shows: 39 characters.
     const std::string name = "NimbusSans-Regular-With-A-Long-Name-039";
-    WriteFile(dir + "/LONG.PFB",
-              RenameFont(ReadFile("/usr/share/fonts/X11/Type1/NimbusSans-Regular.pfb"),
-                         "NimbusSans-Regular", name));
+    WriteFile(dir + "/LONG.PFB", pagelark::test::RenamedFont(
+                                     ReadFile("/usr/share/fonts/X11/Type1/NimbusSans-Regular.pfb"),
+                                     "NimbusSans-Regular", name));
     VirtualPrinter printer;
     HeadlessFrontEnd fe(80, 30);
     std::string caption;
