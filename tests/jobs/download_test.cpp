@@ -1,5 +1,6 @@
 // The download of selected files, end to end on the real program, with the
-// port scripted so that every byte and driver call can be checked.
+// port scripted so that every byte and driver call can be checked; and the
+// download scenarios of every link on the scripted port.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include "app/ids.h"
 #include "app/program.h"
 #include "app/state.h"
+#include "download_scenarios.h"
 #include "jobs_fixture.h"
 #include "platform/platform.h"
 
@@ -118,72 +120,6 @@ TEST(SelectedFilesDownloadTest, MacroFilesGoByteForByteUnderLowerCaseNames) {
     EXPECT_EQ(seen.front().caption, "Downloading alpha.ps");
     EXPECT_EQ(seen.back().caption, "Downloading beta.ps");
     EXPECT_EQ(seen.back().status, "Downloading font 2 of 2");
-  });
-}
-
-// Confirms the cancel box when the second of four files is being sent.
-void CancelDuringFileTwo(HeadlessFrontEnd &fe) {
-  fe.WhenBusy([&] {
-    if (ItemText(IDC_STATUS) != "Downloading font 2 of 4") return false;
-    fe.Key(VK_ESCAPE);  // the Cancel button, through the dialog keyboard
-    return true;
-  });
-}
-
-TEST(SelectedFilesDownloadTest, CancelDuringFileTwoOfFourFinishesItAndOkSendsExactlyTheRest) {
-  InChild([] {
-    EnterFontDirectory(4, FONTS::Made);
-    auto script = InstallScript();
-    HeadlessFrontEnd fe(80, 30);
-    fe.Then([&] {
-      PostMessage(MainWindow(), WM_COMMAND, IDM_RUNMODE, 0);  // stay windowed
-    });
-    fe.Then([&] {
-      SelectFirst(4);
-      fe.Key(VK_RETURN);
-    });
-    CancelDuringFileTwo(fe);
-    fe.Then([&] {  // in the cancel box
-      HWND box = TopBox();
-      ASSERT_NE(box, 0);
-      EXPECT_EQ(Caption(box), "Cancel Downloading");
-      char note[256];
-      GetDlgItemText(box, IDC_CANCELTEXT, note, sizeof(note));
-      EXPECT_STREQ(note, "Downloading will be canceled after current font has been downloaded");
-      fe.Key(VK_RETURN);  // OK
-    });
-    fe.WhenBusy([&] {
-      EXPECT_EQ(ItemText(IDC_STATUS), "Download Canceled");
-      EXPECT_EQ(ViewLocks(), (LOCKVIEW{MF_GRAYED, MF_GRAYED, 0, MF_GRAYED, false, false, false,
-                                       false, IDCANCEL}))
-          << Describe(ViewLocks());
-      return true;
-    });
-    fe.Then([&] {
-      bool framed = false;
-      std::vector<std::string> jobs = SplitJobs(script->Written(), &framed);
-      EXPECT_TRUE(framed);
-      ASSERT_EQ(jobs.size(), 2u);
-      EXPECT_TRUE(jobs[0] == FontJob(0));
-      EXPECT_TRUE(jobs[1] == FontJob(1));
-      EXPECT_EQ(SelectedEntries(),
-                (std::vector<std::string>{kFonts[2].fontName, kFonts[3].fontName}));
-      EXPECT_EQ(ViewProgress(), (PROGRESS{"Pagelark", "Run Windowed", "2"}));
-      EXPECT_EQ(fe.beeps(), 1);
-      EXPECT_EQ(AppState.cancelRequested, 0);
-      script->calls.clear();
-      fe.Key(VK_RETURN);
-    });
-    fe.Then([&] {
-      bool framed = false;
-      std::vector<std::string> jobs = SplitJobs(script->Written(), &framed);
-      ASSERT_EQ(jobs.size(), 2u);
-      EXPECT_TRUE(jobs[0] == FontJob(2));
-      EXPECT_TRUE(jobs[1] == FontJob(3));
-      EXPECT_TRUE(SelectedEntries().empty());
-      PostQuitMessage(0);
-    });
-    EXPECT_EQ(RunProgram(fe, kProfile), 0);
   });
 }
 
@@ -306,120 +242,9 @@ TEST(SelectedFilesDownloadTest, NothingSelectedReportsItInEitherMode) {
   }
 }
 
-// The failures before anything is sent: the message, and the window as the
-// user left it or fully usable again.
-struct FailureCase {
-  const char *name;
-  const char *message;
-  int16_t openError;
-  bool printerTakesNothing;
-  bool noMemory;
-};
-
-const FailureCase kFailureCases[] = {
-    {"port cannot be opened", "Can't access printer", IE_OPEN, false, false},
-    {"printer takes nothing", "Printer is not receiving characters", 0, true, false},
-    {"no memory for the index array", "Not enough memory", 0, false, true},
-};
-
-TEST(SelectedFilesDownloadTest, FailuresBeforeTheFirstFileReportAndLeaveTheWindowUsable) {
-  for (const FailureCase &c : kFailureCases) {
-    for (int files : {1, 2}) {
-      InChild([&c, files] {
-        EnterFontDirectory(2, FONTS::Made);
-        auto script = InstallScript();
-        script->openError = c.openError;
-        if (c.printerTakesNothing) script->writeResults.push_back(0);
-        HeadlessFrontEnd fe(80, 30);
-        ExpectFailedStart(fe, {c.name, c.message, files, c.noMemory, c.printerTakesNothing});
-        EXPECT_EQ(RunProgram(fe, kProfile), 0);
-        EXPECT_EQ(script->Count(CommCallKind::Open), c.noMemory ? 0 : 1) << c.name;
-        EXPECT_EQ(script->Written(), c.printerTakesNothing ? "\x04" : "") << c.name;
-        if (c.printerTakesNothing) {
-          EXPECT_EQ(script->calls.back().kind, CommCallKind::Close);
-        }
-      });
-    }
-  }
-}
-
-TEST(SelectedFilesDownloadTest, AFontDeletedAfterTheListingIsFramedDeselectedAndCounted) {
-  InChild([] {
-    EnterFontDirectory(3, FONTS::Made);
-    auto script = InstallScript();
-    HeadlessFrontEnd fe(80, 30);
-    fe.Then([&] {
-      ASSERT_EQ(unlink(kFonts[1].fileName), 0);
-      SelectFirst(3);
-      fe.Key(VK_RETURN);
-    });
-    fe.Then([&] {
-      bool framed = false;
-      std::vector<std::string> jobs = SplitJobs(script->Written(), &framed);
-      ASSERT_EQ(jobs.size(), 3u);
-      EXPECT_TRUE(jobs[0] == FontJob(0));
-      EXPECT_EQ(jobs[1], "");
-      EXPECT_TRUE(jobs[2] == FontJob(2));
-      EXPECT_TRUE(SelectedEntries().empty());
-      EXPECT_EQ(ItemText(IDC_COUNT), "0");
-      PostQuitMessage(0);
-    });
-    EXPECT_EQ(RunProgram(fe, kProfile), 0);
-  });
-}
-
-// A printer that stops taking data in the middle of a file ends the job:
-// the message, the port closed, the window unlocked and idle again.
-TEST(SelectedFilesDownloadTest, APrinterThatStallsMidFileEndsTheJobWithTheNotReceivingMessage) {
-  InChild([] {
-    EnterFontDirectory(2, FONTS::Made);
-    auto script = InstallScript();
-    StallAfterStatusReads(script.get(), 200);
-    HeadlessFrontEnd fe(80, 30);
-    fe.Then([&] {
-      SelectFirst(2);
-      fe.Key(VK_RETURN);
-    });
-    fe.Then([&] {
-      fe.Refresh();
-      EXPECT_TRUE(fe.Find("Printer is not receiving characters")) << fe.Screen();
-      EXPECT_EQ(script->Count(CommCallKind::Close), 0);  // reported while the port is open
-      fe.Key(VK_RETURN);
-    });
-    fe.Then([&] {
-      EXPECT_EQ(script->calls.back().kind, CommCallKind::Close);
-      EXPECT_EQ(ViewLocks(), (LOCKVIEW{0, 0, 0, 0, true, true, true, true, IDOK}))
-          << Describe(ViewLocks());
-      EXPECT_EQ(ViewProgress().caption, "Pagelark");
-      EXPECT_EQ(ViewProgress().status, "Run Minimized");
-      EXPECT_EQ(SelectedEntries().size(), 2u);
-      EXPECT_EQ(fe.beeps(), 0);
-      PostQuitMessage(0);
-    });
-    EXPECT_EQ(RunProgram(fe, kProfile), 0);
-  });
-}
-
-TEST(SelectedFilesDownloadTest, ALongFontNameIsCutInTheCaption) {
-  InChild([] {
-    std::string dir = EnterFontDirectory(0);
-    std::string name(39, 'L');
-    WriteFile(dir + "/LONG.PFB", pagelark::test::MadeFont(name));
-    auto script = InstallScript();
-    HeadlessFrontEnd fe(80, 30);
-    std::string caption;
-    fe.Then([&] {
-      SelectEntries({name});
-      fe.Key(VK_RETURN);
-    });
-    fe.WhenBusy([&] {
-      caption = Caption(MainWindow());
-      return true;
-    });
-    fe.Then([&] { PostQuitMessage(0); });
-    EXPECT_EQ(RunProgram(fe, kProfile), 0);
-    EXPECT_EQ(caption, ("Downloading " + name).substr(0, 49));
-  });
-}
+INSTANTIATE_TEST_SUITE_P(Link, DownloadScenarioTest, ::testing::Values(kScriptedLink), LinkName);
+INSTANTIATE_TEST_SUITE_P(Link, DownloadModeScenarioTest,
+                         ::testing::Combine(::testing::Values(kScriptedLink), ::testing::Bool()),
+                         LinkModeName);
 
 }  // namespace

@@ -57,6 +57,14 @@ std::string SerialProfile(const std::string &address, const std::string &extra) 
          address + "\r\n" + extra;
 }
 
+void CancelDuringFileTwo(platform::HeadlessFrontEnd &fe) {
+  fe.WhenBusy([&fe] {
+    if (ItemText(IDC_STATUS) != "Downloading font 2 of 4") return false;
+    fe.Key(VK_ESCAPE);  // the Cancel button, through the dialog keyboard
+    return true;
+  });
+}
+
 PROGRESS ViewProgress() {
   return PROGRESS{Caption(MainWindow()), ItemText(IDC_STATUS), ItemText(IDC_COUNT)};
 }

@@ -44,6 +44,9 @@ void StallAfterStatusReads(platform::CommScript *script, int reads);
 // XON/XOFF, its target at address, extra lines.
 std::string SerialProfile(const std::string &address, const std::string &extra = "");
 
+// Confirms the cancel box when the second of four files is being sent.
+void CancelDuringFileTwo(platform::HeadlessFrontEnd &fe);
+
 // The state of the window, once per change, for progress checks.
 struct PROGRESS {
   std::string caption, status, count;
