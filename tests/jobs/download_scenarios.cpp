@@ -129,7 +129,7 @@ TEST_P(DownloadScenarioTest, FailuresBeforeTheFirstFileSendNothingAndGiveTheWind
     for (int files : {1, 2}) {
       if (c.fault == FAULT::None && files > 1) continue;
       const int selected = c.fault == FAULT::None ? 0 : files;
-      InChild([&, this] {
+      InChild([&] {
         std::unique_ptr<JobLink> to = GetParam().make({true, 0, kShortTimeouts});
         EnterFontDirectory(2, to->Fonts());
         to->Fail(c.fault);
@@ -156,7 +156,7 @@ TEST_P(DownloadScenarioTest, FailuresBeforeTheFirstFileSendNothingAndGiveTheWind
 // A font deleted after the listing: nothing of it goes out, but its
 // end-of-job character does, and it is counted off like the others.
 TEST_P(DownloadScenarioTest, AFontDeletedAfterTheListingLeavesOnlyItsFrameAndIsCounted) {
-  InChild([this] {
+  InChild([] {
     std::unique_ptr<JobLink> to = GetParam().make({});
     EnterFontDirectory(3, to->Fonts());
     HeadlessFrontEnd fe(80, 30);
@@ -253,7 +253,7 @@ TEST_P(DownloadModeScenarioTest, APrinterThatStallsMidFileEndsTheJobAndOkResends
 // the caption is cut, the font goes out whole (and is resident under its
 // full name), and the caption is the program's again afterwards.
 TEST_P(DownloadScenarioTest, ALongFontNameIsCutInTheCaptionButTheFontArrivesWhole) {
-  InChild([this] {
+  InChild([] {
     std::unique_ptr<JobLink> to = GetParam().make({});
     std::string dir = EnterFontDirectory(0);
     // The longest name the list shows: 39 characters.

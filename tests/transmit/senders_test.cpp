@@ -87,7 +87,8 @@ std::vector<FontCase> FontCases() {
     const std::string binary = BinaryBytes(l2);
     cases.push_back({"three segments",
                      pagelark::test::Pfb().Text(clear).Binary(binary).Text(trailer).End().Bytes(),
-                     clear + Hex(binary) + trailer, static_cast<int>(1 + (l2 + 127) / 128 + 3)});
+                     std::string(clear).append(Hex(binary)).append(trailer),
+                     static_cast<int>(1 + (l2 + 127) / 128 + 3)});
   }
   const std::string a = BinaryBytes(300), b = BinaryBytes(200);
   cases.push_back({"binary split over two segments",
