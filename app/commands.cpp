@@ -2,30 +2,10 @@
 // Cancel, the run-mode toggle and About, with the boxes they open, and the
 // closing of the main window.
 #include "app/app.h"
-#include "app/busy.h"
-#include "app/ids.h"
-#include "app/state.h"
-
-LPCSTR RunModeStatusText(void) {
-  return AppState.runMinimized ? "Run Minimized" : "Run Windowed";
-}
-
-int RunBox(HWND hwnd, LPCSTR templateName, DIALOGPROC proc) {
-  DIALOGPROC instance = MakeProcInstance(proc, AppState.hInstance);
-  ++AppState.boxDepth;
-  int result = DialogBox(AppState.hInstance, templateName, hwnd, instance);
-  --AppState.boxDepth;
-  AppState.hBox = 0;
-  FreeProcInstance(instance);
-  return result;
-}
-
-int ShowMessage(HWND hwnd, LPCSTR text, LPCSTR caption) {
-  ++AppState.boxDepth;
-  int result = MessageBox(hwnd, text, caption, MB_OK | MB_ICONEXCLAMATION);
-  --AppState.boxDepth;
-  return result;
-}
+#include "base/boxes.h"
+#include "base/busy.h"
+#include "base/ids.h"
+#include "base/state.h"
 
 void ConfirmCancel(HWND hwnd) {
   AppState.cancelRequested = 1;

@@ -1,7 +1,7 @@
 // The dialog procedures of the About box and the cancel box.
 #include "app/app.h"
-#include "app/ids.h"
-#include "app/state.h"
+#include "base/ids.h"
+#include "base/state.h"
 
 // Both boxes load their texts into a buffer of their own: the About text
 // and the cancel note are longer than textA holds.

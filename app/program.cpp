@@ -11,7 +11,7 @@
 #include "app/app.h"
 #include "app/password.h"
 #include "app/resources.h"
-#include "app/state.h"
+#include "base/state.h"
 #include "platform/platform.h"
 
 // Used when no profile file is named or found: one PostScript printer on

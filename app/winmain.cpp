@@ -1,7 +1,7 @@
 // The entry of the program: one copy only, the main window's class, the
 // main dialog and the message loop.
 #include "app/app.h"
-#include "app/state.h"
+#include "base/state.h"
 
 // The class of the main window; its dialog template names it, so the
 // dialog manager gives the window WNDPROC as its window procedure.

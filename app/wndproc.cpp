@@ -1,9 +1,10 @@
 // The window procedure of the main window: first-show set-up, profile
 // changes, closing, and the command table.
 #include "app/app.h"
-#include "app/ids.h"
 #include "app/program.h"
-#include "app/state.h"
+#include "base/boxes.h"
+#include "base/ids.h"
+#include "base/state.h"
 #include "browser/browser.h"
 #include "jobs/jobs.h"
 #include "printers/printers.h"

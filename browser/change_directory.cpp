@@ -1,7 +1,7 @@
 // A double click in the directory list: the chosen directory or drive
 // becomes current and both lists show it.
-#include "app/ids.h"
-#include "app/state.h"
+#include "base/ids.h"
+#include "base/state.h"
 #include "browser/browser.h"
 #include "platform/kernel.h"
 

@@ -1,6 +1,6 @@
 // Notifications of the font list: the selected count and the double click.
-#include "app/ids.h"
-#include "app/state.h"
+#include "base/ids.h"
+#include "base/state.h"
 #include "browser/browser.h"
 #include "platform/kernel.h"
 

@@ -1,6 +1,6 @@
 // The macro listing: the files matching the macro pattern, by file name.
-#include "app/ids.h"
-#include "app/state.h"
+#include "base/ids.h"
+#include "base/state.h"
 #include "browser/browser.h"
 
 void ListMacroFiles(HWND hwnd, int pathTextId) {

@@ -1,7 +1,7 @@
 // The Type 1 listing: every matching file of the current directory, shown
 // by its font name, with its 8.3 name kept in fontNameTable.
-#include "app/ids.h"
-#include "app/state.h"
+#include "base/ids.h"
+#include "base/state.h"
 #include "browser/browser.h"
 #include "platform/kernel.h"
 

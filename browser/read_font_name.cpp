@@ -1,6 +1,6 @@
 // The font name of a Type 1 file: the second word of the text that follows
 // the first segment header.
-#include "app/state.h"
+#include "base/state.h"
 #include "browser/browser.h"
 #include "platform/kernel.h"
 

@@ -1,6 +1,6 @@
 // The Special menu's mode items: Type 1 fonts or macro files.
-#include "app/ids.h"
-#include "app/state.h"
+#include "base/ids.h"
+#include "base/state.h"
 #include "browser/browser.h"
 #include "platform/kernel.h"
 

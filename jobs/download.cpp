@@ -1,9 +1,9 @@
 // The download of the selected entries of the font list, each framed by
 // end-of-job characters, over one opening of the port.
-#include "app/busy.h"
-#include "app/ids.h"
-#include "app/state.h"
-#include "jobs/jobport.h"
+#include "base/busy.h"
+#include "base/ids.h"
+#include "base/state.h"
+#include "jobport.h"
 #include "jobs/jobs.h"
 #include "transmit/transmit.h"
 
@@ -40,7 +40,11 @@ static void ShowFileProgress(HWND hwnd, WORD index, WORD j, WORD count) {
 }
 
 static int SendSelectedFile(int16_t port, HWND hwnd) {
-  if (AppState.fileMode == IDM_TYPE1) return SendTypeOneFont(port, fileName, hwnd);
+  if (AppState.fileMode == IDM_TYPE1) {
+    char preamble[PREAMBLE_SIZE];
+    LoadString(AppState.hInstance, IDS_EXITSERVER, preamble, PREAMBLE_SIZE);
+    return SendTypeOneFont(port, fileName, preamble, hwnd);
+  }
   if (AppState.fileMode == IDM_MACRO) return SendMacroFile(port, fileName, hwnd);
   return SEND_NOTSENT;
 }

@@ -1,9 +1,9 @@
 // Steps that the download and the built-in jobs share.
-#include "jobs/jobport.h"
+#include "jobport.h"
 
-#include "app/app.h"
-#include "app/ids.h"
-#include "app/state.h"
+#include "base/boxes.h"
+#include "base/ids.h"
+#include "base/state.h"
 #include "transmit/transmit.h"
 
 void ReportJobError(HWND hwnd, UINT textId) {

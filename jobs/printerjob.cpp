@@ -1,9 +1,9 @@
 // The built-in printer jobs: one PostScript text from the resources, framed
 // by end-of-job characters.
-#include "app/busy.h"
-#include "app/ids.h"
-#include "app/state.h"
-#include "jobs/jobport.h"
+#include "base/busy.h"
+#include "base/ids.h"
+#include "base/state.h"
+#include "jobport.h"
 #include "jobs/jobs.h"
 #include "transmit/transmit.h"
 

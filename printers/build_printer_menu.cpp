@@ -2,8 +2,8 @@
 // one item per pair of a device and an LPT or COM port field.
 #include <cstring>
 
-#include "app/ids.h"
-#include "app/state.h"
+#include "base/ids.h"
+#include "base/state.h"
 #include "platform/kernel.h"
 #include "printers/printers.h"
 

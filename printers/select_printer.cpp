@@ -1,6 +1,6 @@
 // Choosing a printer item: the check mark, the printer line and portName.
-#include "app/ids.h"
-#include "app/state.h"
+#include "base/ids.h"
+#include "base/state.h"
 #include "platform/kernel.h"
 #include "printers/printers.h"
 

@@ -1,12 +1,8 @@
 // The file senders: a Type 1 font as downloadable PostScript (exitserver
 // preamble, clear text as it is, binary segments as hexadecimal text) and a
 // macro file byte for byte.
-#include "app/ids.h"
-#include "app/state.h"
 #include "fontsegments.h"
 #include "transmit/transmit.h"
-
-#define PREAMBLE_SIZE 50
 
 static const char hexDigits[] = "0123456789ABCDEF";
 
@@ -99,11 +95,10 @@ static int SendFontSegments(int16_t port, HWND hwnd, HGLOBAL block, BYTE **conte
   return result;
 }
 
-int SendTypeOneFont(int16_t port, LPCSTR path, HWND hwnd) {
+int SendTypeOneFont(int16_t port, LPCSTR path, LPCSTR preamble, HWND hwnd) {
   HGLOBAL block;
   BYTE *content;
   DWORD length;
-  char preamble[PREAMBLE_SIZE];
 
   if (ReadWholeFile(path, &block, &content, &length) < 0) return SEND_NOTSENT;
   // A file that is no font, or lacks the memory to be sent, sends nothing.
@@ -113,7 +108,6 @@ int SendTypeOneFont(int16_t port, LPCSTR path, HWND hwnd) {
     FreeContent(block);
     return SEND_NOTSENT;
   }
-  LoadString(AppState.hInstance, IDS_EXITSERVER, preamble, PREAMBLE_SIZE);
   WriteComm(port, preamble, lstrlen(preamble));
   int result = SendFontSegments(port, hwnd, block, &content, length, chunk);
   LocalFree(chunk);

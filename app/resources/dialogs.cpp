@@ -1,7 +1,7 @@
 // Dialog templates: the main window, the About box and the cancel box.
 // Positions and sizes are dialog units.
-#include "app/ids.h"
 #include "app/resources.h"
+#include "base/ids.h"
 
 #define CHILD (WS_CHILD | WS_VISIBLE)
 #define NO_ID (-1)

@@ -1,7 +1,7 @@
 // The menu bar of the main window. "&About" starts with a backspace so that
 // it stands at the right end of the bar.
-#include "app/ids.h"
 #include "app/resources.h"
+#include "base/ids.h"
 
 static const MENUITEMRESOURCE MAIN_MENU_ITEMS[] = {
     {MF_POPUP, 0, "&Special"},

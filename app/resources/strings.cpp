@@ -1,7 +1,7 @@
 // The string table. IDS_EXITSERVER is filled in at start-up, once the
 // exitserver password is known (install.cpp).
-#include "app/ids.h"
 #include "app/resources.h"
+#include "base/ids.h"
 
 char exitServerText[EXITSERVER_SIZE];
 

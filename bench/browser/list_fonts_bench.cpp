@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/ids.h"
-#include "app/state.h"
+#include "base/ids.h"
+#include "base/state.h"
 #include "browser/browser.h"
 #include "platform/resources.h"
 #include "temp_dir.h"

@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/ids.h"
+#include "base/ids.h"
 #include "scenario.h"
 #include "virtual_printer.h"
 

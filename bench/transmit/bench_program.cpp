@@ -1,22 +1,10 @@
 #include "bench_program.h"
 
-#include "app/ids.h"
-#include "app/state.h"
 #include "platform/platform.h"
-#include "platform/resources.h"
 
-APPSTATE AppState;
-
-namespace {
-
-const STRINGRESOURCE kStrings[] = {{IDS_EXITSERVER, "serverdict begin 0 exitserver"}};
-const RESOURCETABLE kResources = {kStrings, 1, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0};
-
-}  // namespace
+const char kBenchPreamble[] = "serverdict begin 0 exitserver";
 
 void SetUpProgram(const std::string &profile) {
-  SetInstanceResources(1, &kResources);
-  AppState.hInstance = 1;
   platform::UseProfileText(profile);
 }
 
@@ -28,7 +16,7 @@ int RunFontJob(const char *path) {
     CloseComm(port);
     return 0;
   }
-  int result = SendTypeOneFont(port, path, 0);
+  int result = SendTypeOneFont(port, path, kBenchPreamble, 0);
   WriteComm(port, &eoj, 1);
   CloseComm(port);
   return result;

@@ -1,5 +1,5 @@
-// What the benchmarks need of the program: its state record and string
-// table, and a job that sends one font as a download does.
+// What the benchmarks need of the program: the profile, the preamble, and a
+// job that sends one font as a download does.
 #pragma once
 
 #include <string>
@@ -7,7 +7,10 @@
 #include "clock.h"
 #include "transmit/transmit.h"
 
-// Installs the string table and the profile text (its [targets] section).
+// The exitserver preamble the benchmarks send.
+extern const char kBenchPreamble[];
+
+// Installs the profile text (its [targets] section).
 void SetUpProgram(const std::string &profile);
 // Opens LPT1:, writes the test end-of-job character, sends the font named
 // by path (a name in the current directory), writes the closing end-of-job

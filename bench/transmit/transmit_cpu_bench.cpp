@@ -78,7 +78,7 @@ int main(int argc, char **argv) {
   if (port < 0) return 1;
   const BYTE eoj = EOJ_CHAR;
   WriteComm(port, &eoj, 1);
-  int result = SendTypeOneFont(port, font.filename().c_str(), 0);
+  int result = SendTypeOneFont(port, font.filename().c_str(), kBenchPreamble, 0);
   WriteComm(port, &eoj, 1);
   CloseComm(port);
   int status = 0;

@@ -1,5 +1,6 @@
 // The driver's SDK functions: the table of open ports, port names, and the
 // dispatch of each call to the port's backend.
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -45,6 +46,8 @@ int16_t FreeHandle(Driver &driver) {
   return static_cast<int16_t>(driver.ports.size() - 1);
 }
 
+std::atomic<PortStandIn *> standIn{nullptr};
+
 bool IsOpen(Driver &driver, const std::string &key) {
   for (const OpenPort &each : driver.ports) {
     if (each.port && each.key == key) return true;
@@ -53,6 +56,10 @@ bool IsOpen(Driver &driver, const std::string &key) {
 }
 
 }  // namespace
+
+void SetPortStandIn(PortStandIn *replacement) {
+  standIn.store(replacement);
+}
 
 bool ParsePortName(const char *text, size_t length, PortName *name) {
   if (length > 0 && text[length - 1] == ':') --length;
@@ -106,18 +113,12 @@ int16_t OpenComm(LPCSTR port, UINT inQueue, UINT outQueue) {
   Driver &driver = TheDriver();
   std::unique_lock<std::mutex> lock(driver.mutex);
   if (IsOpen(driver, name.key)) return IE_OPEN;
-  int16_t handle;
+  int16_t handle = FreeHandle(driver);
   std::unique_ptr<Port> opened;
-  if (std::shared_ptr<CommScript> script = FindScript(name.key)) {
-    handle = FreeHandle(driver);
-    CommCall call{CommCallKind::Open, handle};
-    call.bytes = name.key;
-    call.arg = outQueue;
-    call.result = script->openError < 0 ? script->openError : handle;
-    Record(*script, call);
-    if (script->openError < 0) return script->openError;
-    opened = MakeScriptedPort(script, handle, PortId(name));
-  } else {
+  PortStandIn *stand = standIn.load();
+  int served = stand ? stand->Open(name.key, handle, PortId(name), outQueue, &opened) : 0;
+  if (served < 0) return static_cast<int16_t>(served);
+  if (served == 0) {
     // Opening may take a while (a connect); other calls need not wait.
     lock.unlock();
     Timeouts timeouts = ReadTimeouts();
@@ -183,13 +184,7 @@ int BuildCommDCB(LPCSTR definition, DCB *dcb) {
   }
   PresentState(PortId(name), dcb);
   int result = ParseSettings(colon + 1, dcb);
-  if (std::shared_ptr<CommScript> script = FindScript(name.key)) {
-    CommCall call{CommCallKind::BuildDCB, -1};
-    call.bytes = definition;
-    call.result = result;
-    call.dcb = *dcb;
-    Record(*script, call);
-  }
+  if (PortStandIn *stand = standIn.load()) stand->NoteBuildDCB(name.key, definition, result, *dcb);
   return result;
 }
 

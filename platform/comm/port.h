@@ -1,6 +1,6 @@
 // Inside the comm driver: the interface every port backend offers, the port
-// names it accepts, the targets ports are mapped to, and the helpers shared by
-// the real and the scripted ports.
+// names it accepts, the targets ports are mapped to, the stand-in that tests
+// put in place of devices, and the helpers the ports share.
 #pragma once
 
 #include <termios.h>
@@ -9,7 +9,6 @@
 #include <string>
 
 #include "platform/comm.h"
-#include "platform/comm_testing.h"
 
 namespace platform::comm {
 
@@ -63,10 +62,22 @@ int OpenTarget(const std::string &target, const Timeouts &timeouts, Channel *cha
 
 std::unique_ptr<Port> MakeQueuedPort(const Channel &channel, UINT inQueue, UINT outQueue,
                                      const Timeouts &timeouts, BYTE id);
-std::unique_ptr<Port> MakeScriptedPort(std::shared_ptr<CommScript> script, int16_t handle, BYTE id);
-// The script installed for a port key, or null.
-std::shared_ptr<CommScript> FindScript(const std::string &key);
-void Record(CommScript &script, const CommCall &call);
+
+// Stands in for the devices of some port names, so that a test sees every
+// driver call on them in order. OpenComm and BuildCommDCB ask it first.
+class PortStandIn {
+ public:
+  virtual ~PortStandIn() = default;
+  // 0 when the key is not one it serves; 1 with *port opened as handle; a
+  // negative IE_ value to refuse the open.
+  virtual int Open(const std::string &key, int16_t handle, BYTE id, UINT outQueue,
+                   std::unique_ptr<Port> *port) = 0;
+  // Told of every BuildCommDCB of a port name it serves.
+  virtual void NoteBuildDCB(const std::string &key, const char *definition, int result,
+                            const DCB &dcb) = 0;
+};
+// Installs the stand-in (null removes it); it lives until removed.
+void SetPortStandIn(PortStandIn *standIn);
 
 // Device control blocks and termios.
 void DefaultState(BYTE id, DCB *dcb);

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "app/ids.h"
 #include "app/program.h"
 #include "app/resources.h"
+#include "base/ids.h"
 #include "platform/platform.h"
 #include "scenario.h"
 

@@ -13,8 +13,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/ids.h"
 #include "app/program.h"
+#include "base/ids.h"
 #include "eventually.h"
 #include "platform/platform.h"
 #include "temp_dir.h"

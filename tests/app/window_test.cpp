@@ -8,10 +8,10 @@
 #include <functional>
 
 #include "app/app.h"
-#include "app/busy.h"
-#include "app/ids.h"
 #include "app/program.h"
-#include "app/state.h"
+#include "base/busy.h"
+#include "base/ids.h"
+#include "base/state.h"
 #include "platform/platform.h"
 #include "scenario.h"
 

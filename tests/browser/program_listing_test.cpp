@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <string>
 
-#include "app/ids.h"
 #include "app/program.h"
+#include "base/ids.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "scenario.h"

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "app/ids.h"
-#include "app/state.h"
+#include "base/ids.h"
+#include "base/state.h"
 #include "platform/platform.h"
 
 namespace {

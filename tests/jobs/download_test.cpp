@@ -5,9 +5,9 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "app/ids.h"
 #include "app/program.h"
-#include "app/state.h"
+#include "base/ids.h"
+#include "base/state.h"
 #include "download_scenarios.h"
 #include "jobs_fixture.h"
 #include "platform/platform.h"

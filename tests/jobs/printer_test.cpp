@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/ids.h"
+#include "base/ids.h"
 #include "download_scenarios.h"
 #include "jobs_fixture.h"
 #include "platform/platform.h"

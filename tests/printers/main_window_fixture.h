@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ids.h"
-#include "app/state.h"
+#include "base/ids.h"
+#include "base/state.h"
 #include "platform/kernel.h"
 #include "platform/platform.h"
 #include "platform/user.h"

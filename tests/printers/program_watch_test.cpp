@@ -8,9 +8,9 @@
 #include <functional>
 #include <string>
 
-#include "app/ids.h"
 #include "app/program.h"
-#include "app/state.h"
+#include "base/ids.h"
+#include "base/state.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "scenario.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "comm_testing.h"
 #include "jobs_fixture.h"
-#include "platform/comm_testing.h"
 #include "platform/headless.h"
 #include "virtual_printer.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "comm_testing.h"
 #include "pfb.h"
-#include "platform/comm_testing.h"
 #include "platform/headless.h"
 #include "scenario.h"
 

@@ -68,8 +68,9 @@ TEST_P(SendersOverLinksTest, FontsArriveWholeAndStayResident) {
     if (link.link == VirtualPrinter::Link::Pty) ConfigureSerialPort(link.portName);
     ASSERT_EQ(WriteComm(download, &eoj, 1), 1);
     for (size_t i = 0; i < std::size(kFonts); ++i) {
-      EXPECT_EQ(SendTypeOneFont(download, ("FONT" + std::to_string(i) + ".PFB").c_str(), hwnd),
-                SEND_OK);
+      EXPECT_EQ(
+          SendTypeOneFont(download, ("FONT" + std::to_string(i) + ".PFB").c_str(), kPreamble, hwnd),
+          SEND_OK);
       WriteComm(download, &eoj, 1);
     }
     CloseComm(download);
@@ -129,7 +130,7 @@ TEST_F(OffLineTest, PrinterThatGoesOffLineStallsTheFontAndThePortStillCloses) {
     ConfigureSerialPort("COM2:");
     ASSERT_EQ(WriteComm(download, &eoj, 1), 1);
     ASSERT_TRUE(printer.SetOnline(false));
-    EXPECT_EQ(SendTypeOneFont(download, "FONT.PFB", hwnd), SEND_STALLED);
+    EXPECT_EQ(SendTypeOneFont(download, "FONT.PFB", kPreamble, hwnd), SEND_STALLED);
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(CloseComm(download), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));

@@ -110,7 +110,7 @@ TEST_F(SendersTest, FontGoesOutAsPreambleClearTextHexAndTrailer) {
     SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(c.file.size()) + " bytes");
     temp.Write("FONT.PFB", c.file);
     StartTrace();
-    EXPECT_EQ(SendTypeOneFont(port, "FONT.PFB", hwnd), SEND_OK);
+    EXPECT_EQ(SendTypeOneFont(port, "FONT.PFB", kPreamble, hwnd), SEND_OK);
     ASSERT_FALSE(script->calls.empty());
     // The preamble goes in one call, and the font's first byte follows it.
     EXPECT_EQ(script->calls[0].bytes, kPreamble);
@@ -123,7 +123,7 @@ TEST_F(SendersTest, HexTextHasNoBlanksLineEndsOrLowerCase) {
   std::string every;
   for (int i = 0; i < 256; ++i) every += static_cast<char>(i);
   temp.Write("ALL.PFB", Segment(1, "a") + Segment(2, every) + Segment(1, "z") + kEnd);
-  EXPECT_EQ(SendTypeOneFont(port, "all.pfb", hwnd), SEND_OK);
+  EXPECT_EQ(SendTypeOneFont(port, "all.pfb", kPreamble, hwnd), SEND_OK);
   std::string hex = script->Written().substr(std::strlen(kPreamble) + 1, 512);
   EXPECT_EQ(hex.substr(0, 8), "00010203");
   EXPECT_EQ(hex.find_first_not_of("0123456789ABCDEF"), std::string::npos);
@@ -152,7 +152,7 @@ TEST_F(SendersTest, FilesThatAreNoFontSendNothing) {
     SCOPED_TRACE(c.name);
     temp.Write("BAD.PFB", c.content);
     StartTrace();
-    EXPECT_EQ(SendTypeOneFont(port, "BAD.PFB", hwnd), SEND_NOTSENT);
+    EXPECT_EQ(SendTypeOneFont(port, "BAD.PFB", kPreamble, hwnd), SEND_NOTSENT);
     EXPECT_EQ(script->calls.size(), 0u);
   }
 }
@@ -172,7 +172,7 @@ TEST_F(SendersTest, FilesThatCannotBeReadSendNothing) {
   for (const char *name : names) {
     SCOPED_TRACE(name);
     StartTrace();
-    EXPECT_EQ(SendTypeOneFont(port, name, hwnd), SEND_NOTSENT);
+    EXPECT_EQ(SendTypeOneFont(port, name, kPreamble, hwnd), SEND_NOTSENT);
     EXPECT_EQ(SendMacroFile(port, name, hwnd), SEND_NOTSENT);
     EXPECT_EQ(script->calls.size(), 0u);
   }
@@ -182,7 +182,7 @@ TEST_F(SendersTest, FileWithoutMemoryForItsContentSendsNothing) {
   temp.Write("FONT.PFB", Segment(1, "a") + Segment(2, "bc") + Segment(1, "d") + kEnd);
   temp.Write("JOB.PS", "%!PS\n");
   platform::FailNextAllocations(1);
-  EXPECT_EQ(SendTypeOneFont(port, "FONT.PFB", hwnd), SEND_NOTSENT);
+  EXPECT_EQ(SendTypeOneFont(port, "FONT.PFB", kPreamble, hwnd), SEND_NOTSENT);
   platform::FailNextAllocations(1);
   EXPECT_EQ(SendMacroFile(port, "JOB.PS", hwnd), SEND_NOTSENT);
   EXPECT_EQ(script->calls.size(), 0u);
@@ -196,7 +196,7 @@ TEST_F(SendersTest, StalledPrinterEndsTheFontAndFreesEverything) {
     return s.Count(platform::CommCallKind::Write) >= 2 ? platform::CommStatus{CE_PTO, 400}
                                                        : platform::CommStatus{};
   };
-  EXPECT_EQ(SendTypeOneFont(port, "FONT.PFB", hwnd), SEND_STALLED);
+  EXPECT_EQ(SendTypeOneFont(port, "FONT.PFB", kPreamble, hwnd), SEND_STALLED);
   EXPECT_EQ(script->Written(), std::string(kPreamble) + "a");
 }
 

@@ -1,15 +1,12 @@
 #include "transmit_fixture.h"
 
-APPSTATE AppState;
-
 const char kPreamble[] = "serverdict begin 0 exitserver";
 
 namespace {
 
-const STRINGRESOURCE kStrings[] = {{IDS_EXITSERVER, kPreamble}};
 const DIALOGRESOURCE kDialogs[] = {{"MAIN", WS_POPUP | WS_VISIBLE, 0, 0, 100, 50, nullptr, nullptr,
                                     "Main", nullptr, 8, nullptr, 0}};
-const RESOURCETABLE kResources = {kStrings, 1, nullptr, 0, kDialogs, 1, nullptr, 0, nullptr, 0};
+const RESOURCETABLE kResources = {nullptr, 0, nullptr, 0, kDialogs, 1, nullptr, 0, nullptr, 0};
 const HINSTANCE kInstance = 1;
 const UINT WM_TRACE = WM_USER + 1;
 
@@ -54,7 +51,6 @@ std::string Repeat(const std::string &text, size_t n) {
 
 void TransmitTest::SetUp() {
   SetInstanceResources(kInstance, &kResources);
-  AppState.hInstance = kInstance;
   hwnd = CreateDialog(kInstance, "MAIN", 0, TraceProc);
   ASSERT_NE(hwnd, 0);
   currentTrace = &trace;

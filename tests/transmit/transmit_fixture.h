@@ -1,5 +1,4 @@
-// The set-up the transmission tests share: the program's state record and
-// string table, a main window whose pumped messages are traced, and a
+// The set-up the transmission tests share: a main window whose pumped messages are traced, and a
 // scripted port whose calls join the same trace.
 #pragma once
 
@@ -8,9 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/ids.h"
-#include "app/state.h"
-#include "platform/comm_testing.h"
+#include "comm_testing.h"
 #include "platform/platform.h"
 #include "platform/resources.h"
 #include "transmit/transmit.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "../screen/main_window.h"
-#include "app/ids.h"
+#include "base/ids.h"
 #include "platform/platform.h"
 #include "temp_dir.h"
 

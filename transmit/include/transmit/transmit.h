@@ -43,12 +43,16 @@ struct PACEDRUN {
 // The hexadecimal text of a binary segment goes out in chunks of this many
 // characters, made from half as many bytes.
 #define HEXCHUNK_SIZE 256
+// The buffer of the exitserver preamble.
+#define PREAMBLE_SIZE 50
 
 void PumpMessages(HWND hwnd);
 // Returns SEND_OK once every byte is handed to the driver, SEND_STALLED
 // when the driver reports that the printer took nothing for its retry time.
 int PacedWrite(int16_t port, HWND hwnd, PACEDRUN *run, int form);
 void ConfigureSerialPort(LPCSTR portName);
-int SendTypeOneFont(int16_t port, LPCSTR path, HWND hwnd);
+// The preamble is the exitserver text that keeps the font resident, at
+// most PREAMBLE_SIZE - 1 characters.
+int SendTypeOneFont(int16_t port, LPCSTR path, LPCSTR preamble, HWND hwnd);
 int SendMacroFile(int16_t port, LPCSTR path, HWND hwnd);
 DWORD MeasureFile(HFILE file);

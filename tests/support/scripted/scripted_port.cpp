@@ -1,8 +1,10 @@
 // The scripted port: answers from a test's script and records every call.
+// It reaches the driver as its stand-in for the port names with a script.
 #include <cstring>
 #include <map>
 #include <mutex>
 
+#include "comm_testing.h"
 #include "port.h"
 
 namespace platform {
@@ -34,6 +36,18 @@ struct Scripts {
 Scripts &TheScripts() {
   static Scripts *scripts = new Scripts;
   return *scripts;
+}
+
+void Record(CommScript &script, const CommCall &call) {
+  script.calls.push_back(call);
+  if (script.onCall) script.onCall(script.calls.back());
+}
+
+std::shared_ptr<CommScript> FindScript(const std::string &key) {
+  Scripts &scripts = TheScripts();
+  std::lock_guard<std::mutex> lock(scripts.mutex);
+  auto found = scripts.byKey.find(key);
+  return found == scripts.byKey.end() ? nullptr : found->second;
 }
 
 class ScriptedPort final : public Port {
@@ -102,24 +116,35 @@ class ScriptedPort final : public Port {
   DCB state_{};
 };
 
+class ScriptStandIn final : public PortStandIn {
+ public:
+  int Open(const std::string &key, int16_t handle, BYTE id, UINT outQueue,
+           std::unique_ptr<Port> *port) override {
+    std::shared_ptr<CommScript> script = FindScript(key);
+    if (!script) return 0;
+    CommCall call{CommCallKind::Open, handle};
+    call.bytes = key;
+    call.arg = static_cast<int>(outQueue);
+    call.result = script->openError < 0 ? script->openError : handle;
+    Record(*script, call);
+    if (script->openError < 0) return script->openError;
+    *port = std::make_unique<ScriptedPort>(std::move(script), handle, id);
+    return 1;
+  }
+
+  void NoteBuildDCB(const std::string &key, const char *definition, int result,
+                    const DCB &dcb) override {
+    std::shared_ptr<CommScript> script = FindScript(key);
+    if (!script) return;
+    CommCall call{CommCallKind::BuildDCB, -1};
+    call.bytes = definition;
+    call.result = result;
+    call.dcb = dcb;
+    Record(*script, call);
+  }
+};
+
 }  // namespace
-
-std::unique_ptr<Port> MakeScriptedPort(std::shared_ptr<CommScript> script, int16_t handle,
-                                       BYTE id) {
-  return std::make_unique<ScriptedPort>(std::move(script), handle, id);
-}
-
-std::shared_ptr<CommScript> FindScript(const std::string &key) {
-  Scripts &scripts = TheScripts();
-  std::lock_guard<std::mutex> lock(scripts.mutex);
-  auto found = scripts.byKey.find(key);
-  return found == scripts.byKey.end() ? nullptr : found->second;
-}
-
-void Record(CommScript &script, const CommCall &call) {
-  script.calls.push_back(call);
-  if (script.onCall) script.onCall(script.calls.back());
-}
 
 }  // namespace platform::comm
 
@@ -128,6 +153,8 @@ namespace platform {
 void InstallScriptedPort(const char *portName, std::shared_ptr<CommScript> script) {
   comm::PortName name;
   if (!portName || !comm::ParsePortName(portName, std::strlen(portName), &name)) return;
+  static comm::ScriptStandIn standIn;
+  comm::SetPortStandIn(&standIn);
   comm::Scripts &scripts = comm::TheScripts();
   std::lock_guard<std::mutex> lock(scripts.mutex);
   scripts.byKey[name.key] = std::move(script);

@@ -1,7 +1,7 @@
 // The global state record, its initial values and the working buffers.
-#include "app/state.h"
+#include "base/state.h"
 
-#include "app/ids.h"
+#include "base/ids.h"
 
 // Initial values: Type 1 mode, run minimised, normal files for the macro
 // list, and drives and subdirectories only for the directory list.

@@ -25,10 +25,3 @@ LRESULT CloseMainWindow(HWND hwnd);
 // Destroys the main window when a close was held back and nothing that
 // still uses the buffers or the port is running any more.
 void FinishHeldClose(HWND hwnd);
-// Runs a modal box of the program's own, counted so that a close waits for
-// it: DialogBox with a procedure instance, or MessageBox.
-int RunBox(HWND hwnd, LPCSTR templateName, DIALOGPROC proc);
-int ShowMessage(HWND hwnd, LPCSTR text, LPCSTR caption);
-
-// The run-mode text for the status line: "Run Minimized" or "Run Windowed".
-LPCSTR RunModeStatusText(void);

@@ -1,8 +1,8 @@
 // The two window locks used while a printer job runs, and the focus rule.
-#include "app/busy.h"
+#include "base/busy.h"
 
-#include "app/ids.h"
-#include "app/state.h"
+#include "base/ids.h"
+#include "base/state.h"
 
 // The Printers and Special popups, by their positions in the menu bar.
 static void SetPopupsState(HWND hwnd, UINT flags) {

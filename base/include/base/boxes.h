@@ -1,0 +1,13 @@
+// The program's modal boxes, counted so that a close waits for them, and
+// the status line's idle text.
+#pragma once
+
+#include "platform/user.h"
+
+// Runs a modal box of the program's own: DialogBox with a procedure
+// instance, or MessageBox with the exclamation icon.
+int RunBox(HWND hwnd, LPCSTR templateName, DIALOGPROC proc);
+int ShowMessage(HWND hwnd, LPCSTR text, LPCSTR caption);
+
+// The run-mode text for the status line: "Run Minimized" or "Run Windowed".
+LPCSTR RunModeStatusText(void);
