@@ -81,6 +81,43 @@ TEST(PrinterTest, DownloadedFontsArriveFramedAndStayResident) {
   });
 }
 
+// The profile's exitserver password against a printer that has one of its
+// own: only the right one makes the font resident; a wrong one (or none,
+// which is 0) is refused by the printer and nothing of the font stays.
+TEST(PrinterTest, OnlyThePrintersPasswordMakesTheFontResident) {
+  const struct {
+    const char *profile;  // the [Pagelark] section, if any
+    const char *token;    // what the font's preamble gives exitserver
+    bool resident;
+  } cases[] = {
+      {"[Pagelark]\r\nPassword=12345\r\n", "12345", true},
+      {"[Pagelark]\r\nPassword=(12345)\r\n", "(12345)", true},
+      {"[Pagelark]\r\nPassword=54321\r\n", "54321", false},
+      {"", "0", false},
+  };
+  for (const auto &c : cases) {
+    InChild([&c] {
+      SCOPED_TRACE(c.token);
+      EnterFontDirectory(1);
+      VirtualPrinter printer({.password = "12345"});
+      HeadlessFrontEnd fe(80, 30);
+      DownloadThen(fe, printer, 1, 1, [&] {
+        pagelark::test::PrinterJob job = printer.Jobs()[0];
+        EXPECT_TRUE(job.bytes == ExpectedFontJob(kFonts[0].fileName, c.token));
+        EXPECT_EQ(Contains(printer.ResidentFonts(), kFonts[0].fontName), c.resident);
+        EXPECT_EQ(job.end, c.resident ? "ok" : "error") << job.backChannel;
+        EXPECT_EQ(
+            job.backChannel.find("%%[ Error: invalidaccess; OffendingCommand: exitserver ]%%") !=
+                std::string::npos,
+            !c.resident)
+            << job.backChannel;
+        PostQuitMessage(0);
+      });
+      EXPECT_EQ(RunProgram(fe, ProfileWithTarget(printer.Address(), c.profile)), 0);
+    });
+  }
+}
+
 TEST(PrinterTest, TheHeaderStaysResidentForLaterJobsAndInitDropsEverything) {
   InChild([] {
     std::string dir = EnterFontDirectory(1);

@@ -104,7 +104,9 @@ VirtualPrinter::VirtualPrinter() : VirtualPrinter(Options{}) {}
 
 VirtualPrinter::VirtualPrinter(const Options &options) {
   dir_ = dir_holder_.Path() + "/printer";
-  std::vector<std::string> args = {"python3", VIRTUAL_PRINTER_SCRIPT, "--dir", dir_};
+  std::vector<std::string> args = {"python3", VIRTUAL_PRINTER_SCRIPT};
+  if (!options.program.empty()) args = {options.program};
+  args.insert(args.end(), {"--dir", dir_});
   if (options.link == Link::Pty) {
     args.push_back("--pty");
   } else {
@@ -116,6 +118,7 @@ VirtualPrinter::VirtualPrinter(const Options &options) {
                  : options.pages == Pages::Png ? "png"
                                                : "none");
   if (!options.xonXoff) args.push_back("--no-xonxoff");
+  args.push_back("--password=" + options.password);
   args.push_back("--job-timeout=" + std::to_string(options.jobTimeout.count() / 1000.0));
   for (const auto &[name, path] : options.diskFonts)
     args.push_back(std::string("--font=").append(name).append("=").append(path));
@@ -130,7 +133,7 @@ VirtualPrinter::VirtualPrinter(const Options &options) {
   argv.reserve(args.size() + 1);
   for (auto &a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  int rc = posix_spawnp(&pid_, "python3", &actions, nullptr, argv.data(), environ);
+  int rc = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
   if (rc != 0) {

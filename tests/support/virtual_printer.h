@@ -18,7 +18,9 @@
 // socket connection); empty runs between two Ctrl-Ds are no jobs. The
 // printer sends the interpreter's messages back to the peer, reports an
 // uncaught PostScript error as "%%[ Error: NAME; OffendingCommand: CMD ]%%"
-// and takes the next job, and restarts its interpreter after a quit.
+// and takes the next job, and restarts its interpreter after a quit. A job
+// opens only the printer's disk fonts and its private temporary directory,
+// Dir()/tmp: nothing else of Dir() (the job archive, the pages) nor of /tmp.
 // Page strings are in PostScript's default user space (points from the lower
 // left corner of a US letter page).
 #pragma once
@@ -79,6 +81,13 @@ class VirtualPrinter {
     // A job that has not ended this long after its last byte restarts the
     // interpreter, as a printer's job timeout does.
     std::chrono::milliseconds jobTimeout = std::chrono::seconds(60);
+    // The exitserver password the printer takes (its text: 12345 or
+    // secret, which a job gives as 12345 or (secret)); a job with another
+    // gets an invalidaccess error and its rest is flushed.
+    std::string password = "0";
+    // The printer program to run, an installed copy for instance; empty:
+    // the source tree's, through python3.
+    std::string program;
     // Files put on the printer's disk as fonts/NAME: {NAME, source path}.
     std::vector<std::pair<std::string, std::string>> diskFonts;
   };

@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -279,6 +281,147 @@ TEST(VirtualPrinterSocket, ClosingTheConnectionEndsTheJob) {
   ASSERT_TRUE(printer.WaitForJobs(1));
   EXPECT_EQ(printer.Jobs()[0].bytes, "(unframed) = flush\r\n");
   EXPECT_THAT(printer.Jobs()[0].backChannel, HasSubstr("unframed"));
+}
+
+// The exitserver password is checked as a printer checks it: a wrong one
+// is an invalidaccess error, the rest of its job is flushed and nothing of
+// it becomes resident; the next job runs on the same interpreter.
+TEST(VirtualPrinterPassword, OnlyTheRightPasswordMakesAFontResident) {
+  const struct {
+    std::string printerPassword;
+    std::string jobPassword;  // the token the job gives exitserver
+    bool resident;
+  } cases[] = {
+      {"0", "0", true},
+      {"0", "(0)", true},
+      {"0", "1", false},
+      {"12345", "12345", true},
+      {"12345", "0", false},
+      {"secret", "(secret)", true},
+      {"secret", "(Secret)", false},
+      {"secret", "0", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE("printer " + c.printerPassword + ", job " + c.jobPassword);
+    VirtualPrinter printer({.password = c.printerPassword});
+    Port port(printer);
+    ASSERT_TRUE(port.Send(Job("serverdict begin " + c.jobPassword + " exitserver\r\n" +
+                              DefineFont("KeptFont", false) + "(after exitserver) = flush\r\n") +
+                          Job("(next job) = flush\r\n")));
+    ASSERT_TRUE(printer.WaitForJobs(2));
+    auto jobs = printer.Jobs();
+    EXPECT_EQ(jobs[0].end, c.resident ? "ok" : "error");
+    auto fonts = printer.ResidentFonts();
+    EXPECT_EQ(std::count(fonts.begin(), fonts.end(), "KeptFont"), c.resident ? 1 : 0);
+    const std::string refused =
+        "%%[ Error: invalidaccess; OffendingCommand: exitserver ]%%\n"
+        "%%[ Flushing: rest of job (to end-of-file) will be ignored ]%%\n";
+    if (c.resident) {
+      EXPECT_THAT(jobs[0].backChannel, Not(HasSubstr("%%[")));
+      EXPECT_THAT(jobs[0].backChannel, HasSubstr("after exitserver"));
+    } else {
+      EXPECT_EQ(jobs[0].backChannel, refused);
+    }
+    EXPECT_THAT(jobs[1].backChannel, HasSubstr("next job"));
+    EXPECT_EQ(printer.Restarts(), 0u);
+    // The peer reads the same report on the back channel.
+    std::string back = port.ReadUntil("next job");
+    EXPECT_EQ(back.find(refused) != std::string::npos, !c.resident) << back;
+  }
+}
+
+// A job opens nothing of the printer's own (its job archive, its pages, its
+// logs) and nothing under /tmp, whatever path it takes there; its private
+// temporary directory is all it may write.
+TEST(VirtualPrinterConfinement, AJobOpensNothingOutsideItsDiskAndTemporaryDirectory) {
+  VirtualPrinter printer;
+  Port port(printer);
+  const std::string dir = printer.Dir();
+  // A file of someone else's under /tmp.
+  char outside[] = "/tmp/virtual-printer-outside-XXXXXX";
+  int fd = mkstemp(outside);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  const std::string other = outside;
+  // The first job leaves a page and an archive behind.
+  ASSERT_TRUE(port.Send(Job("showpage\r\n")));
+  ASSERT_TRUE(printer.WaitForJobs(1));
+  ASSERT_EQ(printer.Pages().size(), 1u);
+  const std::string page = printer.Pages()[0].path;
+  const std::string archive = dir + "/jobs/0001.ps";
+
+  auto quoted = [](const std::string &path) { return "(" + path + ")"; };
+  const struct {
+    const char *name;
+    std::string job;
+  } refused[] = {
+      {"read a file under /tmp", quoted(other) + " (r) file"},
+      {"write a file under /tmp", quoted(other + ".new") + " (w) file"},
+      {"read the job archive", quoted(archive) + " (r) file"},
+      {"read everything received", quoted(dir + "/received.bin") + " (r) file"},
+      {"read the back channel log", quoted(dir + "/backchannel.log") + " (r) file"},
+      {"read a page", quoted(page) + " (r) file"},
+      {"write into the archive", quoted(dir + "/jobs/9999.ps") + " (w) file"},
+      {"write a page", quoted(dir + "/pages/job-9999-1.txt") + " (w) file"},
+      {"read up from the disk", "(../jobs/0001.ps) (r) file"},
+      {"read up from the fonts", "(fonts/../../jobs/0001.ps) (r) file"},
+      {"read up from the temporary directory", quoted(dir + "/tmp/../jobs/0001.ps") + " (r) file"},
+      {"write up from the temporary directory", quoted(dir + "/tmp/../status") + " (w) file"},
+      {"print into the archive",
+       "<< /OutputFile " + quoted(dir + "/jobs/page.txt") + " >> setpagedevice showpage"},
+      {"print under /tmp",
+       "<< /OutputFile " + quoted(other + ".page") + " >> setpagedevice showpage"},
+  };
+  std::string jobs;
+  for (const auto &c : refused) jobs += Job(c.job + "\r\n(not refused) = flush\r\n");
+  // Deleting and renaming are refused too (Ghostscript names it ioerror).
+  jobs += Job(quoted(archive) + " deletefile\r\n");
+  jobs += Job(quoted(other) + " " + quoted(dir + "/tmp/taken") + " renamefile\r\n");
+  // Listings show only what the job may open.
+  for (const std::string &pattern :
+       {std::string("/tmp/*"), dir + "/*", std::string("../*"), std::string("*")}) {
+    jobs += Job("(" + pattern + ") { = } 1000 string filenameforall (listed) = flush\r\n");
+  }
+  // The private temporary directory works.
+  const std::string scratch = quoted(dir + "/tmp/scratch");
+  jobs += Job(scratch + " (w) file dup (kept) writestring closefile " + scratch +
+              " (r) file 4 string readstring pop = flush\r\n");
+  ASSERT_TRUE(port.Send(jobs));
+  const std::size_t listings = 4;
+  const std::size_t total = 1 + std::size(refused) + 2 + listings + 1;
+  ASSERT_TRUE(printer.WaitForJobs(total));
+  auto done = printer.Jobs();
+  std::size_t n = 1;
+  for (const auto &c : refused) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(done[n].end, "error");
+    EXPECT_THAT(done[n].backChannel, HasSubstr("%%[ Error: invalidfileaccess; OffendingCommand: "));
+    EXPECT_THAT(done[n].backChannel, Not(HasSubstr("not refused")));
+    ++n;
+  }
+  for (int i = 0; i < 2; ++i, ++n) {
+    EXPECT_EQ(done[n].end, "error") << done[n].bytes;
+    EXPECT_THAT(done[n].backChannel, HasSubstr("%%[ Error: ")) << done[n].bytes;
+  }
+  for (std::size_t i = 0; i < listings; ++i, ++n) {
+    SCOPED_TRACE(done[n].bytes);
+    EXPECT_EQ(done[n].end, "ok");
+    std::istringstream names(done[n].backChannel);
+    for (std::string name; std::getline(names, name);) {
+      if (name != "listed") {
+        EXPECT_EQ(name.rfind(dir + "/tmp/", 0), 0u) << name;
+      }
+    }
+    EXPECT_THAT(done[n].backChannel, HasSubstr("listed\n"));
+  }
+  EXPECT_EQ(done[n].backChannel, "kept\n");
+  EXPECT_EQ(ReadFile(archive), "showpage\r\n");
+  EXPECT_TRUE(std::filesystem::exists(other));
+  EXPECT_FALSE(std::filesystem::exists(other + ".new"));
+  EXPECT_FALSE(std::filesystem::exists(other + ".page"));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/jobs/page.txt"));
+  EXPECT_EQ(printer.Pages().size(), 1u);
+  std::filesystem::remove(other);
 }
 
 TEST(VirtualPrinterDisk, FilenameforallListsTheDiskFontsOnly) {
