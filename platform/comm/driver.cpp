@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/kernel.h"
@@ -22,6 +23,7 @@ struct OpenPort {
 struct Driver {
   std::mutex mutex;
   std::vector<OpenPort> ports;  // index = handle
+  std::string openFailure;      // why the last OpenComm failed, where a server said
 };
 
 Driver &TheDriver() {
@@ -112,6 +114,7 @@ int16_t OpenComm(LPCSTR port, UINT inQueue, UINT outQueue) {
   if (outQueue == 0) return IE_MEMORY;
   Driver &driver = TheDriver();
   std::unique_lock<std::mutex> lock(driver.mutex);
+  driver.openFailure.clear();
   if (IsOpen(driver, name.key)) return IE_OPEN;
   int16_t handle = FreeHandle(driver);
   std::unique_ptr<Port> opened;
@@ -122,10 +125,22 @@ int16_t OpenComm(LPCSTR port, UINT inQueue, UINT outQueue) {
     // Opening may take a while (a connect); other calls need not wait.
     lock.unlock();
     Timeouts timeouts = ReadTimeouts();
-    Channel channel;
-    int error = OpenTarget(TargetOf(name), timeouts, &channel);
-    if (error < 0) return static_cast<int16_t>(error);
-    opened = MakeQueuedPort(channel, inQueue, outQueue, timeouts, PortId(name));
+    std::string target = TargetOf(name);
+    if (IsPrintQueue(target)) {
+      std::string reason;
+      int error =
+          OpenPrintQueue(target, name.key, outQueue, timeouts, PortId(name), &opened, &reason);
+      if (error < 0) {
+        lock.lock();
+        driver.openFailure = reason;
+        return static_cast<int16_t>(error);
+      }
+    } else {
+      Channel channel;
+      int error = OpenTarget(target, timeouts, &channel);
+      if (error < 0) return static_cast<int16_t>(error);
+      opened = MakeQueuedPort(channel, inQueue, outQueue, timeouts, PortId(name));
+    }
     lock.lock();
     if (IsOpen(driver, name.key)) {
       opened->Close();

@@ -1,6 +1,7 @@
 // Inside the comm driver: the interface every port backend offers, the port
-// names it accepts, the targets ports are mapped to, the stand-in that tests
-// put in place of devices, and the helpers the ports share.
+// names it accepts, the targets ports are mapped to (print servers' queues
+// among them), the stand-in that tests put in place of devices, and the
+// helpers the ports share.
 #pragma once
 
 #include <termios.h>
@@ -59,6 +60,27 @@ std::string TargetOf(const PortName &name);
 // IE_HARDWARE when it cannot be opened or connected, IE_DEFAULT for a
 // target text that names nothing.
 int OpenTarget(const std::string &target, const Timeouts &timeouts, Channel *channel);
+
+// A queue of a print server: ipp://host[:port]/printers/QUEUE, ipps://...,
+// or cups:QUEUE on the server that the print commands use.
+struct PrintQueue {
+  bool defaultServer = false;  // cups:QUEUE
+  bool encrypted = false;      // ipps://
+  std::string host;
+  int port = 0;
+  std::string resource;  // the path the requests go to: /printers/QUEUE
+  std::string uri;       // the printer's URI in the requests
+};
+bool IsPrintQueue(const std::string &target);
+// False for a queue target that names no queue.
+bool ParsePrintQueue(const std::string &target, PrintQueue *queue);
+// Starts one raw job on the queue, named jobName, that lasts until the
+// port's Close. 0, IE_DEFAULT for a target that names no queue, or
+// IE_HARDWARE when the server cannot be reached or refuses the job; *reason
+// then says why, in the server's words where it gave any.
+int OpenPrintQueue(const std::string &target, const std::string &jobName, UINT outQueue,
+                   const Timeouts &timeouts, BYTE id, std::unique_ptr<Port> *port,
+                   std::string *reason);
 
 std::unique_ptr<Port> MakeQueuedPort(const Channel &channel, UINT inQueue, UINT outQueue,
                                      const Timeouts &timeouts, BYTE id);

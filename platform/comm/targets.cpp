@@ -1,5 +1,6 @@
-// Targets of ports, written as device URIs: a device path, socket://host:port
-// or file:/path; and opening each of them, locked for this port.
+// Targets of ports, written as device URIs: a device path, socket://host:port,
+// file:/path or a print server's queue; and opening each of the first three,
+// locked for this port.
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
@@ -11,6 +12,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/desktop.h"
@@ -21,6 +23,7 @@ namespace platform::comm {
 namespace {
 
 constexpr int kDefaultSocketPort = 9100;
+constexpr int kDefaultIppPort = 631;
 constexpr int kConnectSliceMs = 50;
 
 bool Exists(const std::string &path) {
@@ -102,21 +105,26 @@ bool AwaitConnect(int fd, int timeoutMs) {
   }
 }
 
-int OpenSocket(const std::string &address, const Timeouts &timeouts, Channel *channel) {
-  std::string host = address;
-  std::string service = std::to_string(kDefaultSocketPort);
-  size_t slash = host.find('/');
-  if (slash != std::string::npos) host.resize(slash);
+// Splits "host[:port]" or "[v6address][:port]"; *service keeps its default
+// when no port is given. False when the text names no host.
+bool SplitHostPort(std::string host, std::string *name, std::string *service) {
   if (!host.empty() && host[0] == '[') {
     size_t close = host.find(']');
-    if (close == std::string::npos) return IE_DEFAULT;
-    if (close + 1 < host.size() && host[close + 1] == ':') service = host.substr(close + 2);
+    if (close == std::string::npos) return false;
+    if (close + 1 < host.size() && host[close + 1] == ':') *service = host.substr(close + 2);
     host = host.substr(1, close - 1);
   } else if (size_t colon = host.rfind(':'); colon != std::string::npos) {
-    service = host.substr(colon + 1);
+    *service = host.substr(colon + 1);
     host.resize(colon);
   }
-  if (host.empty() || service.empty()) return IE_DEFAULT;
+  *name = host;
+  return !host.empty() && !service->empty();
+}
+
+int OpenSocket(const std::string &address, const Timeouts &timeouts, Channel *channel) {
+  std::string host;
+  std::string service = std::to_string(kDefaultSocketPort);
+  if (!SplitHostPort(address.substr(0, address.find('/')), &host, &service)) return IE_DEFAULT;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -143,6 +151,35 @@ int OpenSocket(const std::string &address, const Timeouts &timeouts, Channel *ch
 }
 
 }  // namespace
+
+bool IsPrintQueue(const std::string &target) {
+  return target.rfind("ipp://", 0) == 0 || target.rfind("ipps://", 0) == 0 ||
+         target.rfind("cups:", 0) == 0;
+}
+
+bool ParsePrintQueue(const std::string &target, PrintQueue *queue) {
+  if (target.rfind("cups:", 0) == 0) {
+    std::string name = target.substr(5);
+    if (name.empty() || name.find_first_of("/#? \t") != std::string::npos) return false;
+    queue->defaultServer = true;
+    queue->resource = "/printers/" + name;
+    queue->uri = "ipp://localhost" + queue->resource;
+    return true;
+  }
+  queue->encrypted = target.rfind("ipps://", 0) == 0;
+  std::string rest = target.substr(queue->encrypted ? 7 : 6);
+  size_t slash = rest.find('/');
+  if (slash == std::string::npos || slash + 1 == rest.size()) return false;
+  std::string service = std::to_string(kDefaultIppPort);
+  if (!SplitHostPort(rest.substr(0, slash), &queue->host, &service)) return false;
+  char *end = nullptr;
+  long port = std::strtol(service.c_str(), &end, 10);
+  if (*end || port <= 0 || port > 65535) return false;
+  queue->port = static_cast<int>(port);
+  queue->resource = rest.substr(slash);
+  queue->uri = target;
+  return true;
+}
 
 std::string TargetOf(const PortName &name) {
   char value[256];

@@ -167,13 +167,21 @@ std::string PackageOf(const std::string &path) {
   return "";
 }
 
-// The packages of the shared libraries that the program needs.
+// The packages of the shared libraries that the program links itself (its
+// NEEDED entries, as dpkg-shlibdeps reads them); their own packages depend on
+// the libraries those load in turn.
 std::set<std::string> LibraryPackages(const std::string &binary) {
+  std::set<std::string> needed;
+  std::regex entry("\\(NEEDED\\)\\s+Shared library: \\[(\\S+)\\]");
+  for (const std::string &line : Lines(RunCommand("readelf -d " + binary).output)) {
+    std::smatch m;
+    if (std::regex_search(line, m, entry)) needed.insert(m[1]);
+  }
   std::set<std::string> packages;
-  std::regex lib("^\\s*\\S+ => (/\\S+) \\(");
+  std::regex lib("^\\s*(\\S+) => (/\\S+) \\(");
   for (const std::string &line : Lines(RunCommand("ldd " + binary).output)) {
     std::smatch m;
-    if (std::regex_search(line, m, lib)) packages.insert(PackageOf(m[1]));
+    if (std::regex_search(line, m, lib) && needed.count(m[1])) packages.insert(PackageOf(m[2]));
   }
   return packages;
 }

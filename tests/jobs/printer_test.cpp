@@ -10,10 +10,12 @@
 #include "download_scenarios.h"
 #include "jobs_fixture.h"
 #include "platform/platform.h"
+#include "print_server.h"
 #include "virtual_printer.h"
 
 namespace {
 
+using pagelark::test::PrintServer;
 using pagelark::test::VirtualPrinter;
 using platform::HeadlessFrontEnd;
 
@@ -39,46 +41,63 @@ void DownloadThen(HeadlessFrontEnd &fe, VirtualPrinter &printer, int fonts, size
   });
 }
 
-TEST(PrinterTest, DownloadedFontsArriveFramedAndStayResident) {
-  InChild([] {
-    EnterFontDirectory(3);
-    VirtualPrinter printer;
-    HeadlessFrontEnd fe(80, 30);
-    std::vector<PROGRESS> seen;
-    RecordProgress(fe, &seen);
-    DownloadThen(fe, printer, 3, 3, [&] {
-      std::vector<pagelark::test::PrinterJob> jobs = printer.Jobs();
-      ASSERT_EQ(jobs.size(), 3u);
-      for (int i = 0; i < 3; ++i) {
-        EXPECT_TRUE(jobs[i].bytes == ExpectedFontJob(kFonts[i].fileName)) << i;
-        EXPECT_EQ(jobs[i].end, "ok") << jobs[i].backChannel;
-      }
-      std::string received = printer.Received();
-      EXPECT_EQ(received.front(), '\x04');
-      EXPECT_EQ(received.back(), '\x04');
-      EXPECT_EQ(std::count(received.begin(), received.end(), '\x04'), 4);
-      std::vector<std::string> resident = printer.ResidentFonts();
-      for (int i = 0; i < 3; ++i) EXPECT_TRUE(Contains(resident, kFonts[i].fontName)) << i;
-      EXPECT_TRUE(SelectedEntries().empty());
-      EXPECT_EQ(ViewProgress(), (PROGRESS{"Pagelark", "Run Minimized", "0"}));
-      EXPECT_EQ(ViewLocks(), (LOCKVIEW{0, 0, 0, 0, true, true, true, true, IDOK}));
-      EXPECT_EQ(fe.beeps(), 1);
-      PostQuitMessage(0);
-    });
-    EXPECT_EQ(RunProgram(fe, PrinterProfile(printer)), 0);
-    // While the port's test write waits, the window still shows its idle
-    // texts; from then on caption and status name each file, and the count
-    // falls once a file and its end-of-job character are out.
-    while (!seen.empty() && seen.front().status == "Run Minimized") seen.erase(seen.begin());
-    ASSERT_EQ(seen.size(), 3u);
+// Downloads three fonts with OK to the virtual printer, directly or through
+// the server's raw queue, and checks what the printer holds and what the
+// window showed.
+void DownloadThreeFonts(PrintServer &server, bool viaServer) {
+  EnterFontDirectory(3);
+  VirtualPrinter printer;
+  std::string target = printer.Address();
+  if (viaServer) {
+    ASSERT_TRUE(server.AddRawQueue("ps", target)) << server.Log();
+    target = server.QueueUri("ps");
+  }
+  HeadlessFrontEnd fe(80, 30);
+  std::vector<PROGRESS> seen;
+  RecordProgress(fe, &seen);
+  DownloadThen(fe, printer, 3, 3, [&] {
+    std::vector<pagelark::test::PrinterJob> jobs = printer.Jobs();
+    ASSERT_EQ(jobs.size(), 3u);
     for (int i = 0; i < 3; ++i) {
-      EXPECT_EQ(seen[i].caption, std::string("Downloading ") + kFonts[i].fontName);
-      EXPECT_EQ(seen[i].status, "Downloading font " + std::to_string(i + 1) + " of 3");
-      if (i > 0) {
-        EXPECT_EQ(seen[i].count, std::to_string(3 - i));
-      }
+      EXPECT_TRUE(jobs[i].bytes == ExpectedFontJob(kFonts[i].fileName)) << i;
+      EXPECT_EQ(jobs[i].end, "ok") << jobs[i].backChannel;
     }
+    std::string received = printer.Received();
+    EXPECT_EQ(received.front(), '\x04');
+    EXPECT_EQ(received.back(), '\x04');
+    EXPECT_EQ(std::count(received.begin(), received.end(), '\x04'), 4);
+    std::vector<std::string> resident = printer.ResidentFonts();
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(Contains(resident, kFonts[i].fontName)) << i;
+    EXPECT_TRUE(SelectedEntries().empty());
+    EXPECT_EQ(ViewProgress(), (PROGRESS{"Pagelark", "Run Minimized", "0"}));
+    EXPECT_EQ(ViewLocks(), (LOCKVIEW{0, 0, 0, 0, true, true, true, true, IDOK}));
+    EXPECT_EQ(fe.beeps(), 1);
+    PostQuitMessage(0);
   });
+  EXPECT_EQ(RunProgram(fe, ProfileWithTarget(target)), 0);
+  // While the port's test write waits, the window still shows its idle
+  // texts; from then on caption and status name each file, and the count
+  // falls once a file and its end-of-job character are out.
+  while (!seen.empty() && seen.front().status == "Run Minimized") seen.erase(seen.begin());
+  ASSERT_EQ(seen.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(seen[i].caption, std::string("Downloading ") + kFonts[i].fontName);
+    EXPECT_EQ(seen[i].status, "Downloading font " + std::to_string(i + 1) + " of 3");
+    if (i > 0) {
+      EXPECT_EQ(seen[i].count, std::to_string(3 - i));
+    }
+  }
+}
+
+// Directly on the printer's socket, and through a print server's raw queue
+// whose device is that socket.
+TEST(PrinterTest, DownloadedFontsArriveFramedAndStayResident) {
+  PrintServer server;  // the parent stops it: a run's child ends without destructors
+  for (bool viaServer : {false, true}) {
+    SCOPED_TRACE(viaServer ? "through a print server" : "on the printer's socket");
+    if (viaServer && !server.Running()) GTEST_SKIP() << server.Failure();
+    InChild([&server, viaServer] { DownloadThreeFonts(server, viaServer); });
+  }
 }
 
 // The profile's exitserver password against a printer that has one of its

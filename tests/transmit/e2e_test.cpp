@@ -1,11 +1,14 @@
 // Real Debian fonts downloaded through the real driver to the virtual
-// printer, on a pty (XON/XOFF, a slow printer) and on a loopback socket: every
-// byte arrives once, in order, and the fonts stay resident for later jobs.
+// printer, on a pty (XON/XOFF, a slow printer), on a loopback socket and
+// through a real print server's raw queue: every byte arrives once, in order,
+// and the fonts stay resident for later jobs.
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "pfb.h"
+#include "print_server.h"
 #include "transmit_fixture.h"
 #include "virtual_printer.h"
 
@@ -13,6 +16,7 @@ namespace {
 
 using pagelark::test::FontDownload;
 using pagelark::test::FontNameOf;
+using pagelark::test::PrintServer;
 using pagelark::test::ReadFile;
 using pagelark::test::VirtualPrinter;
 
@@ -28,6 +32,7 @@ struct Link {
   VirtualPrinter::Link link;
   unsigned rate;
   const char *portName;
+  bool printServer = false;  // through a raw queue of cupsd whose device is the printer
 };
 
 void PrintTo(const Link &link, std::ostream *out) {
@@ -46,7 +51,15 @@ TEST_P(SendersOverLinksTest, FontsArriveWholeAndStayResident) {
   options.rate = link.rate;
   options.pages = VirtualPrinter::Pages::None;
   VirtualPrinter printer(options);
-  platform::UseProfileText("[targets]\n" + std::string(link.portName) + "=" + printer.Address() +
+  std::string target = printer.Address();
+  std::unique_ptr<PrintServer> server;
+  if (link.printServer) {
+    server = std::make_unique<PrintServer>();
+    if (!server->Running()) GTEST_SKIP() << server->Failure();
+    ASSERT_TRUE(server->AddRawQueue("ps", printer.Address())) << server->Log();
+    target = server->QueueUri("ps");
+  }
+  platform::UseProfileText("[targets]\n" + std::string(link.portName) + "=" + target +
                            "\n[ports]\n" + link.portName + "=9600,n,8,1\n");
   pagelark::test::TempDir fonts;
   std::vector<std::string> expected;
@@ -105,7 +118,8 @@ TEST_P(SendersOverLinksTest, FontsArriveWholeAndStayResident) {
 INSTANTIATE_TEST_SUITE_P(
     Links, SendersOverLinksTest,
     ::testing::Values(Link{"SerialSlow", VirtualPrinter::Link::Pty, 60000, "COM2:"},
-                      Link{"Socket", VirtualPrinter::Link::Socket, 0, "LPT2:"}),
+                      Link{"Socket", VirtualPrinter::Link::Socket, 0, "LPT2:"},
+                      Link{"PrintServer", VirtualPrinter::Link::Socket, 0, "LPT3:", true}),
     [](const ::testing::TestParamInfo<Link> &each) { return std::string(each.param.name); });
 
 using OffLineTest = TransmitTest;

@@ -1,0 +1,426 @@
+// A print server's queue as a port: one raw job from the open to the close,
+// sent through libcups by the port's own thread, so that no network wait
+// blocks the caller. Bytes count as taken once they are on their way to the
+// server; the server sends nothing back.
+#include <cups/cups.h>
+#include <signal.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/desktop.h"
+#include "platform/platform.h"
+#include "port.h"
+
+namespace platform::comm {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// A blocked libcups call asks this often whether it is to go on waiting.
+constexpr double kWaitSliceSeconds = 0.1;
+// Longest slice of the open's, the test write's and the close's waits,
+// between repaints.
+constexpr int kServiceSliceMs = 100;
+// A name lookup is not bounded by libcups: the open waits this much longer
+// than its own time-out before it gives the server up.
+constexpr int kLookupGraceMs = 2000;
+// How long a status read of a full queue waits for room after CE_TXFULL.
+constexpr int kFullQueueWaitMs = 20;
+constexpr const char *kRawFormat = "application/vnd.cups-raw";
+constexpr const char *kNoAnswer = "The print server did not answer in time.";
+
+enum class Phase { Opening, Open, Refused, Ended };
+
+// What the caller's side and the port's thread share. The thread holds it
+// too, so that a thread left behind in a name lookup finds it still there.
+struct Job {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<BYTE> ring;
+  size_t head = 0;
+  size_t size = 0;
+  size_t inFlight = 0;  // bytes the thread is handing to the server now
+  int errors = 0;
+  uint64_t taken = 0;
+  Clock::time_point lastProgress = Clock::now();
+  Phase phase = Phase::Opening;
+  int openError = 0;
+  std::string reason;
+  bool dead = false;  // the server is gone: nothing queued can reach it
+  bool closing = false;
+  int fd = -1;  // the connection's socket while the thread uses it
+  std::atomic<bool> abort{false};
+  // The open gives up at this time; afterwards only abort stops a wait.
+  std::atomic<Clock::rep> openDeadline{0};
+};
+
+// Asked by libcups whenever a wait has lasted a slice: non-zero to go on.
+int GoOn(http_t *, void *data) {
+  Job &job = *static_cast<Job *>(data);
+  if (job.abort) return 0;
+  Clock::rep deadline = job.openDeadline;
+  return deadline == 0 || Clock::now().time_since_epoch().count() < deadline;
+}
+
+// Never asks for a password: a port has no one to ask.
+const char *NoPassword(const char *, http_t *, const char *, const char *, void *) {
+  return nullptr;
+}
+
+// The server's words as one line of plain text.
+std::string PlainText(std::string text) {
+  for (char &c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  }
+  return text;
+}
+
+// The request's target and user, as every request of the job names them.
+ipp_t *NewRequest(ipp_op_t operation, const PrintQueue &queue) {
+  ipp_t *request = ippNewRequest(operation);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, queue.uri.c_str());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+               cupsUser());
+  return request;
+}
+
+bool Failed() {
+  return cupsLastError() > IPP_STATUS_OK_CONFLICTING;
+}
+
+// Why a request of the open failed: libcups says nothing useful of a wait
+// that its time-out ended.
+std::string RefusalOf(const Job &job) {
+  if (Clock::now().time_since_epoch().count() >= job.openDeadline) return kNoAnswer;
+  return cupsLastErrorString();
+}
+
+void CancelJob(http_t *http, const PrintQueue &queue, int jobId) {
+  ipp_t *request = NewRequest(IPP_OP_CANCEL_JOB, queue);
+  ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
+  ippDelete(cupsDoRequest(http, request, queue.resource.c_str()));
+}
+
+// Connects, creates the job and starts its one document. 0, or IE_HARDWARE
+// with *reason.
+int StartJob(const PrintQueue &queue, const std::string &jobName, Job *job, http_t **http,
+             std::string *reason) {
+  std::string host = queue.defaultServer ? cupsServer() : queue.host;
+  int port = queue.defaultServer ? ippPort() : queue.port;
+  http_encryption_t encryption = queue.defaultServer ? cupsEncryption()
+                                 : queue.encrypted   ? HTTP_ENCRYPTION_ALWAYS
+                                                     : HTTP_ENCRYPTION_IF_REQUESTED;
+  Clock::time_point deadline{Clock::duration(job->openDeadline.load())};
+  auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+  *http = httpConnect2(host.c_str(), port, nullptr, AF_UNSPEC, encryption, 1,
+                       static_cast<int>(std::max<long long>(left, 1)), nullptr);
+  if (!*http) {
+    *reason = "The print server " + host + " cannot be reached: " + cupsLastErrorString();
+    return IE_HARDWARE;
+  }
+  httpSetTimeout(*http, kWaitSliceSeconds, GoOn, job);
+
+  ipp_t *request = NewRequest(IPP_OP_CREATE_JOB, queue);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, jobName.c_str());
+  ipp_t *response = cupsDoRequest(*http, request, queue.resource.c_str());
+  ipp_attribute_t *id = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER);
+  int jobId = id ? ippGetInteger(id, 0) : 0;
+  ippDelete(response);
+  if (Failed() || jobId <= 0) {
+    *reason = RefusalOf(*job);
+    return IE_HARDWARE;
+  }
+
+  request = NewRequest(IPP_OP_SEND_DOCUMENT, queue);
+  ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+               kRawFormat);
+  ippAddBoolean(request, IPP_TAG_OPERATION, "last-document", 1);
+  http_status_t status =
+      cupsSendRequest(*http, request, queue.resource.c_str(), CUPS_LENGTH_VARIABLE);
+  ippDelete(request);
+  if (status != HTTP_STATUS_CONTINUE) {
+    *reason = RefusalOf(*job);
+    CancelJob(*http, queue, jobId);
+    return IE_HARDWARE;
+  }
+  return 0;
+}
+
+// Hands the queued bytes to the server until the port closes. False when
+// the server stopped taking them or the port gave them up.
+bool SendQueued(Job &job, http_t *http) {
+  std::vector<char> chunk(std::max<size_t>(job.ring.size(), 1));
+  for (;;) {
+    size_t n;
+    {
+      std::unique_lock<std::mutex> lock(job.mutex);
+      job.changed.wait(lock, [&job] { return job.size > 0 || job.closing || job.abort; });
+      if (job.abort) return false;
+      if (job.size == 0) return true;
+      n = std::min(job.size, chunk.size());
+      for (size_t i = 0; i < n; ++i)
+        chunk[i] = static_cast<char>(job.ring[(job.head + i) % job.ring.size()]);
+      job.inFlight = n;
+    }
+    // Flushing puts the bytes on the connection at once, so that what counts
+    // as taken has left the port.
+    bool sent = cupsWriteRequestData(http, chunk.data(), n) == HTTP_STATUS_CONTINUE &&
+                httpFlushWrite(http) >= 0;
+    std::lock_guard<std::mutex> lock(job.mutex);
+    job.inFlight = 0;
+    if (sent) {
+      size_t before = job.size;
+      size_t taken = std::min(job.size, n);  // a flush may have shrunk the queue
+      job.head = (job.head + taken) % job.ring.size();
+      job.size -= taken;
+      job.taken += n;
+      job.lastProgress = Clock::now();
+      // Waits built on the message queue wake when the queue has room again.
+      if (job.size == 0 || (before > job.ring.size() / 2 && job.size <= job.ring.size() / 2)) {
+        platform::WakeWaiter();
+      }
+    } else {
+      job.dead = true;
+      job.errors |= CE_IOE;
+    }
+    job.changed.notify_all();
+    if (!sent) return false;
+  }
+}
+
+// The port's thread: the whole job, from the connect to the server's answer
+// to its end.
+void Serve(std::shared_ptr<Job> job, PrintQueue queue, std::string jobName) {
+  // A server that hangs up makes libcups's writes fail instead of ending the
+  // process: the signal stays pending on this thread, which it dies with.
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+  cupsSetPasswordCB2(NoPassword, nullptr);
+  http_t *http = nullptr;
+  std::string reason;
+  int error = StartJob(queue, jobName, job.get(), &http, &reason);
+  {
+    std::lock_guard<std::mutex> lock(job->mutex);
+    job->openDeadline = 0;
+    if (error < 0) {
+      job->phase = Phase::Refused;
+      job->openError = error;
+      job->reason = PlainText(reason);
+    } else {
+      job->phase = Phase::Open;
+      job->fd = httpGetFd(http);
+    }
+  }
+  job->changed.notify_all();
+  if (error == 0 && SendQueued(*job, http)) cupsFinishDocument(http, queue.resource.c_str());
+  {
+    std::lock_guard<std::mutex> lock(job->mutex);
+    job->fd = -1;
+  }
+  httpClose(http);
+  {
+    std::lock_guard<std::mutex> lock(job->mutex);
+    job->phase = Phase::Ended;
+  }
+  job->changed.notify_all();
+}
+
+class PrintQueuePort final : public Port {
+ public:
+  PrintQueuePort(const PrintQueue &queue, const std::string &jobName, UINT outQueue,
+                 const Timeouts &timeouts, BYTE id)
+      : job_(std::make_shared<Job>()), timeouts_(timeouts) {
+    DefaultState(id, &state_);
+    job_->ring.resize(outQueue);
+    job_->openDeadline =
+        (Clock::now() + milliseconds(timeouts.deviceNotSelectedMs)).time_since_epoch().count();
+    thread_ = std::thread(Serve, job_, queue, jobName);
+  }
+
+  ~PrintQueuePort() override {
+    if (thread_.joinable()) Close();
+  }
+
+  int AwaitOpen(std::string *reason);
+  int Write(const BYTE *data, int count) override;
+  int GetError(COMSTAT *status) override;
+  int Flush(int queue) override;
+  int Close() override;
+  int SetState(const DCB &dcb) override {
+    state_ = dcb;
+    return 0;
+  }
+  void GetState(DCB *dcb) override { *dcb = state_; }
+
+ private:
+  int AwaitTestWrite(int count, uint64_t takenBefore);
+  void Abort();
+
+  std::shared_ptr<Job> job_;
+  Timeouts timeouts_;
+  DCB state_{};
+  std::thread thread_;
+  bool tested_ = false;
+  bool abandoned_ = false;  // the thread is left to end on its own
+};
+
+// Stops the thread's waits, and cuts its connection in case it is inside a
+// write that does not ask. Called with the job locked.
+void PrintQueuePort::Abort() {
+  job_->abort = true;
+  if (job_->fd >= 0) shutdown(job_->fd, SHUT_RDWR);
+  job_->changed.notify_all();
+}
+
+// Waits for the thread's open, keeping the window painted.
+int PrintQueuePort::AwaitOpen(std::string *reason) {
+  auto deadline = Clock::now() + milliseconds(timeouts_.deviceNotSelectedMs + kLookupGraceMs);
+  std::unique_lock<std::mutex> lock(job_->mutex);
+  while (job_->phase == Phase::Opening) {
+    auto now = Clock::now();
+    if (now >= deadline) {
+      Abort();
+      abandoned_ = true;
+      *reason = kNoAnswer;
+      return IE_HARDWARE;
+    }
+    if (!job_->changed.wait_until(lock, std::min(deadline, now + milliseconds(kServiceSliceMs)),
+                                  [this] { return job_->phase != Phase::Opening; })) {
+      lock.unlock();
+      platform::ServiceFrontEnd(0);
+      lock.lock();
+    }
+  }
+  // A refused job may have ended already.
+  if (job_->openError == 0) return 0;
+  *reason = job_->reason;
+  return job_->openError;
+}
+
+int PrintQueuePort::Write(const BYTE *data, int count) {
+  Job &job = *job_;
+  std::unique_lock<std::mutex> lock(job.mutex);
+  size_t room = job.ring.size() - job.size;
+  size_t n = std::min(room, static_cast<size_t>(count));
+  if (n < static_cast<size_t>(count)) job.errors |= CE_TXFULL;
+  if (n == 0) return 0;
+  bool test = !tested_;
+  tested_ = true;
+  bool wasEmpty = job.size == 0;
+  for (size_t i = 0; i < n; ++i) job.ring[(job.head + job.size + i) % job.ring.size()] = data[i];
+  job.size += n;
+  if (wasEmpty) job.lastProgress = Clock::now();
+  uint64_t takenBefore = job.taken;
+  lock.unlock();
+  job.changed.notify_all();
+  return test ? AwaitTestWrite(static_cast<int>(n), takenBefore) : static_cast<int>(n);
+}
+
+// The first write after the open: the server must take it within the
+// device-not-selected time, or it is taken back and nothing counts as written.
+int PrintQueuePort::AwaitTestWrite(int count, uint64_t takenBefore) {
+  Job &job = *job_;
+  auto deadline = Clock::now() + milliseconds(timeouts_.deviceNotSelectedMs);
+  std::unique_lock<std::mutex> lock(job.mutex);
+  for (;;) {
+    if (job.taken >= takenBefore + count) return count;
+    auto now = Clock::now();
+    if (job.dead || now >= deadline) break;
+    lock.unlock();
+    auto left = std::chrono::duration_cast<milliseconds>(deadline - now).count();
+    platform::ServiceFrontEnd(static_cast<int>(std::min<long long>(left + 1, kServiceSliceMs)));
+    lock.lock();
+  }
+  job.changed.wait(lock, [&job] { return job.inFlight == 0; });
+  if (job.taken > takenBefore) return count;
+  job.size -= std::min(job.size, static_cast<size_t>(count));
+  return 0;
+}
+
+int PrintQueuePort::GetError(COMSTAT *status) {
+  Job &job = *job_;
+  std::unique_lock<std::mutex> lock(job.mutex);
+  if ((job.errors & CE_TXFULL) && job.size == job.ring.size()) {
+    job.changed.wait_for(lock, milliseconds(kFullQueueWaitMs),
+                         [&job] { return job.size < job.ring.size() || job.dead; });
+  }
+  int error = job.errors;
+  job.errors = 0;
+  if (job.size > 0 && (job.dead || Clock::now() - job.lastProgress >=
+                                       milliseconds(timeouts_.transmissionRetryMs))) {
+    error |= CE_PTO;
+  }
+  status->status = 0;
+  status->cbInQue = 0;
+  status->cbOutQue = static_cast<UINT>(std::min<size_t>(job.size, 0xFFFF));
+  return error;
+}
+
+int PrintQueuePort::Flush(int queue) {
+  std::lock_guard<std::mutex> lock(job_->mutex);
+  if (queue == 0) {
+    job_->size = job_->inFlight;  // what the thread is handing over now still goes
+  } else if (queue != 1) {
+    return IE_DEFAULT;
+  }
+  return 0;
+}
+
+// The queued bytes go to the server and the job ends there, unless the
+// server takes nothing for the retry time-out: then the job is cut off.
+int PrintQueuePort::Close() {
+  Job &job = *job_;
+  {
+    std::unique_lock<std::mutex> lock(job.mutex);
+    job.closing = true;
+    job.changed.notify_all();
+    while (!abandoned_ && job.phase != Phase::Ended) {
+      auto deadline = job.lastProgress + milliseconds(timeouts_.transmissionRetryMs);
+      if (Clock::now() >= deadline) {
+        Abort();
+        break;
+      }
+      // The window stays painted while a slow server takes the rest.
+      if (!job.changed.wait_until(lock,
+                                  std::min(deadline, Clock::now() + milliseconds(kServiceSliceMs)),
+                                  [&job] { return job.phase == Phase::Ended; })) {
+        lock.unlock();
+        platform::ServiceFrontEnd(0);
+        lock.lock();
+      }
+    }
+  }
+  if (abandoned_) {
+    thread_.detach();
+  } else {
+    thread_.join();
+  }
+  return 0;
+}
+
+}  // namespace
+
+int OpenPrintQueue(const std::string &target, const std::string &jobName, UINT outQueue,
+                   const Timeouts &timeouts, BYTE id, std::unique_ptr<Port> *port,
+                   std::string *reason) {
+  PrintQueue queue;
+  if (!ParsePrintQueue(target, &queue)) return IE_DEFAULT;
+  auto opened = std::make_unique<PrintQueuePort>(queue, jobName, outQueue, timeouts, id);
+  int error = opened->AwaitOpen(reason);
+  if (error < 0) return error;
+  *port = std::move(opened);
+  return 0;
+}
+
+}  // namespace platform::comm
