@@ -7,52 +7,60 @@
 
 namespace {
 
-// The largest block a local allocation can ask for: its size is 16-bit.
-const DWORD kLargestLocalBlock = 0xFFFF;
+// Entries the table starts with; it doubles whenever it is full.
+const DWORD kFirstEntries = 64;
 
 void ShowCursor(LPCSTR which) {
   SetCursor(LoadCursor(0, which));
 }
 
-// The table for count names, or NULL when it cannot be had. A directory of
-// more files than one block holds (5041) asks for a size the allocation
-// cannot carry; that request fails instead of being cut to 16 bits.
-HLOCAL AllocateNameTable(DWORD count) {
-  DWORD bytes = count * FONTNAME_ENTRY;
-  if (count == 0 || bytes > kLargestLocalBlock) return NULL;
-  return LocalAlloc(LPTR, (UINT)bytes);
-}
-
-DWORD CountMatches(LPSTR spec) {
+// Searches the directory once, copying each match's 8.3 name into a table
+// that grows as the names come and is then cut to its exact size. Returns
+// the number of names, or 0 with *table NULL when nothing matches or the
+// memory cannot be had.
+DWORD CollectNames(LPSTR spec, HLOCAL *table) {
+  *table = NULL;
   find_t found;
   if (_dos_findfirst(spec, _A_NORMAL, &found) != 0) return 0;
-  DWORD count = 1;
-  while (_dos_findnext(&found) == 0) count++;
+  DWORD capacity = kFirstEntries;
+  HLOCAL block = LocalAlloc(LPTR, capacity * FONTNAME_ENTRY);
+  if (block == NULL) return 0;
+  DWORD count = 0;
+  do {
+    if (count == capacity) {
+      HLOCAL grown = LocalReAlloc(block, 2 * capacity * FONTNAME_ENTRY, LMEM_ZEROINIT);
+      if (grown == NULL) {
+        LocalFree(block);
+        return 0;
+      }
+      block = grown;
+      capacity *= 2;
+    }
+    lstrcpy((LPSTR)block + count * FONTNAME_ENTRY, found.name);
+    count++;
+  } while (_dos_findnext(&found) == 0);
+  HLOCAL exact = LocalReAlloc(block, count * FONTNAME_ENTRY, LMEM_ZEROINIT);
+  *table = exact != NULL ? exact : block;
   return count;
 }
 
-// Adds one entry per file for at most count files of a second search; a
-// directory that shrank since the count ends the listing early.
-void AddEntries(HWND hwnd, LPSTR spec, int listId, LPSTR table, DWORD count) {
+// Adds one entry per name of the table, by the font name read from it.
+void AddEntries(HWND hwnd, int listId, LPSTR table, DWORD count) {
   char name[FONTNAME_SIZE];
-  find_t found;
-  unsigned more = _dos_findfirst(spec, _A_NORMAL, &found);
-  for (DWORD j = 0; j < count && more == 0; j++) {
+  for (DWORD j = 0; j < count; j++) {
     LPSTR entry = table + j * FONTNAME_ENTRY;
-    lstrcpy(entry, found.name);
-    // A file that cannot be read keeps its file name as its text.
+    // A file that cannot be read, or that names no font, is shown by its
+    // file name.
     lstrcpy(name, entry);
     ReadFontName(entry, name);
     LRESULT index = SendDlgItemMessage(hwnd, listId, LB_ADDSTRING, 0, (LPARAM)name);
     if (index >= 0) SendDlgItemMessage(hwnd, listId, LB_SETITEMDATA, (WPARAM)index, (LPARAM)entry);
-    more = _dos_findnext(&found);
   }
 }
 
 }  // namespace
 
-// A table that cannot be had, too large for one block or refused by the
-// heap, leaves the list empty.
+// A table that cannot be had leaves the list empty.
 void ListTypeOneFonts(HWND hwnd, LPSTR spec, int listId) {
   SendDlgItemMessage(hwnd, listId, LB_RESETCONTENT, 0, 0);
   SetDlgItemText(hwnd, IDC_COUNT, "0");
@@ -62,11 +70,10 @@ void ListTypeOneFonts(HWND hwnd, LPSTR spec, int listId) {
   }
   ShowCursor(IDC_WAIT);
 
-  DWORD count = CountMatches(spec);
-  AppState.fontNameTable = AllocateNameTable(count);
+  DWORD count = CollectNames(spec, &AppState.fontNameTable);
   if (AppState.fontNameTable != NULL) {
     SendDlgItemMessage(hwnd, listId, WM_SETREDRAW, FALSE, 0);
-    AddEntries(hwnd, spec, listId, (LPSTR)AppState.fontNameTable, count);
+    AddEntries(hwnd, listId, (LPSTR)AppState.fontNameTable, count);
     SendDlgItemMessage(hwnd, listId, WM_SETREDRAW, TRUE, 0);
     HWND list = GetDlgItem(hwnd, listId);
     InvalidateRect(list, NULL, TRUE);

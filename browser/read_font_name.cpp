@@ -1,42 +1,94 @@
-// The font name of a Type 1 file: the second word of the text that follows
-// the first segment header.
+// The font name of a Type 1 file: the second word of the first line of the
+// text that follows the first segment header, else the /FontName its clear
+// text defines.
 #include "base/state.h"
 #include "browser/browser.h"
 #include "platform/kernel.h"
 
 namespace {
 
-// Where the first segment's text starts, and how much of it is read.
+// Where the first segment's text starts, how much of it holds the first
+// line, and how much is searched for /FontName when that line names none.
 const LONG kTextOffset = 6;
-const UINT kTextRead = 80;
+const UINT kLineRead = 80;
+const UINT kClearTextRead = 4096;
 
-// Words are separated by runs of blanks (0x20 only); the text ends at its
-// first NUL or after its last byte.
-void CopySecondWord(LPCSTR text, UINT length, LPSTR name) {
-  UINT at = 0;
-  for (int word = 0; word < 2; word++) {
-    while (at < length && text[at] == ' ') at++;
-    if (word == 0) {
-      while (at < length && text[at] != ' ' && text[at] != '\0') at++;
-    }
-  }
+BOOL EndsLine(char c) {
+  return c == '\r' || c == '\n' || c == '\0';
+}
+
+// Copies at most FONTNAME_SIZE - 1 characters of text up to the first
+// character that stop accepts; returns how many were copied.
+template <typename Stop>
+int CopyWord(LPCSTR text, UINT at, UINT length, LPSTR name, Stop stop) {
   int copied = 0;
-  while (at < length && text[at] != ' ' && text[at] != '\0' && copied < FONTNAME_SIZE - 1) {
-    name[copied++] = text[at++];
-  }
+  while (at < length && !stop(text[at]) && copied < FONTNAME_SIZE - 1) name[copied++] = text[at++];
   name[copied] = '\0';
+  return copied;
+}
+
+// The second word of the first line: words are separated by runs of blanks
+// (0x20), and a word ends at a blank or at the line's end.
+int CopySecondWord(LPCSTR text, UINT length, LPSTR name) {
+  UINT at = 0;
+  while (at < length && text[at] == ' ') at++;
+  while (at < length && text[at] != ' ' && !EndsLine(text[at])) at++;
+  while (at < length && text[at] == ' ') at++;
+  return CopyWord(text, at, length, name, [](char c) { return c == ' ' || EndsLine(c); });
+}
+
+BOOL IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0';
+}
+
+// PostScript ends a name at white space and at its delimiters.
+BOOL EndsName(char c) {
+  for (LPCSTR d = "/[]{}()<>%"; *d; ++d) {
+    if (c == *d) return TRUE;
+  }
+  return IsSpace(c);
+}
+
+// The literal name after "/FontName" in the clear text, as in
+// "/FontName /CharterBT-Roman def".
+int CopyFontNameKey(LPCSTR text, UINT length, LPSTR name) {
+  static const char kKey[] = "/FontName";
+  const UINT keyLength = sizeof kKey - 1;
+  for (UINT at = 0; at + keyLength < length; at++) {
+    UINT k = 0;
+    while (k < keyLength && text[at + k] == kKey[k]) k++;
+    if (k < keyLength || !EndsName(text[at + k])) continue;
+    UINT value = at + k;
+    while (value < length && IsSpace(text[value])) value++;
+    if (value >= length || text[value] != '/') return 0;
+    return CopyWord(text, value + 1, length, name, EndsName);
+  }
+  return 0;
 }
 
 }  // namespace
 
+// The first line comes from a small buffer; the larger one for the clear
+// text is only taken for a font whose first line names nothing.
 void ReadFontName(LPCSTR path, LPSTR name) {
   HFILE file = _lopen(path, READ);
   if (file == HFILE_ERROR) return;
   _llseek(file, kTextOffset, 0);
-  LPSTR text = (LPSTR)LocalAlloc(LPTR, kTextRead);
-  if (text != NULL) _lread(file, text, kTextRead);
+  char found[FONTNAME_SIZE];
+  int copied = 0;
+  LPSTR line = (LPSTR)LocalAlloc(LPTR, kLineRead);
+  if (line != NULL) {
+    _lread(file, line, kLineRead);
+    copied = CopySecondWord(line, kLineRead, found);
+    LocalFree(line);
+  }
+  LPSTR text = line != NULL && copied == 0 ? (LPSTR)LocalAlloc(LPTR, kClearTextRead) : NULL;
+  if (text != NULL) {
+    _llseek(file, kTextOffset, 0);
+    _lread(file, text, kClearTextRead);
+    copied = CopyFontNameKey(text, kClearTextRead, found);
+    LocalFree(text);
+  }
   _lclose(file);
-  if (text == NULL) return;
-  CopySecondWord(text, kTextRead, name);
-  LocalFree(text);
+  if (copied > 0) lstrcpy(name, found);
 }

@@ -19,7 +19,7 @@ static void FormatCaption(LPCSTR name) {
 
 // Puts the entry's file name into fileName and shows the caption and the
 // progress for file j of count.
-static void ShowFileProgress(HWND hwnd, WORD index, WORD j, WORD count) {
+static void ShowFileProgress(HWND hwnd, int index, DWORD j, DWORD count) {
   LoadString(AppState.hInstance, IDS_DOWNLOADING, textA, TEXTA_SIZE);
   SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETTEXT, index, (LPARAM)fileName);
   if (lstrcmp(fileSpec, "*.PS") != 0) {
@@ -29,13 +29,11 @@ static void ShowFileProgress(HWND hwnd, WORD index, WORD j, WORD count) {
     LPCSTR entry = (LPCSTR)SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETITEMDATA, index, 0);
     lstrcpy(fileName, entry);
   } else {
-    for (LPSTR c = fileName; *c; ++c) {
-      if (*c >= 'A' && *c <= 'Z') *c = (char)(*c - 'A' + 'a');
-    }
+    // Macro: the entry shows the file's own name, which opens it.
     FormatCaption(fileName);
   }
   SetWindowText(hwnd, textB);
-  wsprintf(textB, "Downloading font %u of %u", (UINT)(j + 1), count);
+  wsprintf(textB, "Downloading font %lu of %lu", j + 1, count);
   SetDlgItemText(hwnd, IDC_STATUS, textB);
 }
 
@@ -62,14 +60,15 @@ static void EndDownload(HWND hwnd, int16_t port, HLOCAL indices) {
 }
 
 LRESULT RunDownload(HWND hwnd) {
-  WORD count = LOWORD(SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETSELCOUNT, 0, 0));
+  DWORD count = (DWORD)SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETSELCOUNT, 0, 0);
   if (count == 0) {
     ReportJobError(hwnd, IDS_NOFONTS);
     return 0;
   }
   // Taken before the port is opened, so that a failure leaves nothing to
   // undo and sends nothing.
-  HLOCAL indices = LocalAlloc(LPTR, (UINT)(count * sizeof(WORD)));
+  // 32-bit entries, sized in 32 bits: any selection fits.
+  HLOCAL indices = LocalAlloc(LPTR, count * (DWORD)sizeof(int));
   if (!indices) {
     ReportJobError(hwnd, IDS_NOMEMORY);
     return 0;
@@ -99,9 +98,9 @@ LRESULT RunDownload(HWND hwnd) {
     return 0;
   }
 
-  WORD *selected = (WORD *)indices;
+  int *selected = (int *)indices;
   SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETSELITEMS, count, (LPARAM)selected);
-  for (WORD j = 0; j < count && !AppState.cancelRequested; ++j) {
+  for (DWORD j = 0; j < count && !AppState.cancelRequested; ++j) {
     ShowFileProgress(hwnd, selected[j], j, count);
     if (SendSelectedFile(port, hwnd) == SEND_STALLED) {
       // The printer stopped taking data: the entry stays selected, so that
@@ -112,7 +111,7 @@ LRESULT RunDownload(HWND hwnd) {
     }
     WriteEndOfJob(port);
     SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_SETSEL, 0, selected[j]);
-    wsprintf(textA, "%d", (int)count - (j + 1));
+    wsprintf(textA, "%lu", count - (j + 1));
     SetDlgItemText(hwnd, IDC_COUNT, textA);
   }
   EndDownload(hwnd, port, indices);

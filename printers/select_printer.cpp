@@ -5,10 +5,15 @@
 #include "printers/printers.h"
 
 // The port name is the first four characters after the item text's last
-// blank, then a colon. Without an item (or a blank) portName stays empty,
-// so no port is ever named from a missing text.
+// blank, then a colon. A command for no item while a printer item is
+// checked (one posted from outside) changes nothing. Without any item (or a
+// blank) portName stays empty, so no port is ever named from a missing text.
 LRESULT SelectPrinter(HWND hwnd, UINT id) {
   HMENU menu = GetMenu(hwnd);
+  if (GetMenuString(menu, id, textA, TEXTA_SIZE, MF_BYCOMMAND) <= 0 &&
+      GetMenuString(menu, AppState.printerCmd, textA, TEXTA_SIZE, MF_BYCOMMAND) > 0) {
+    return 0;
+  }
   CheckMenuItem(menu, AppState.printerCmd, MF_UNCHECKED);
   AppState.printerCmd = id;
   CheckMenuItem(menu, id, MF_CHECKED);

@@ -1,14 +1,20 @@
-// Lists a directory of font files (copies of Debian's Type 1 fonts, half
-// under 8.3 names, half under long names) in the font list of a headless
-// main window, and times fc-scan reading the same files' names. Each count
-// of files given (default 10000 and 5041, the most one table holds) is
-// measured in turn on the one directory, the best of three runs of each.
+// The Type 1 listing of directories of 533, 5,000, 10,000 and 100,000 font
+// files (links to Debian's Type 1 fonts, half under 8.3 names, half under
+// long names) in the font list of a headless main window, beside a minimal
+// reader of the same files (each opened, its first 80 bytes after the
+// segment header read, closed), measured side by side, the best of three
+// runs of each. With strace installed it also counts the system calls each
+// makes a file: the calls of a listing of the directory less those of a
+// listing of an empty one, over the number of files.
+//   list_fonts_bench [FILES...]
+#include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -17,6 +23,7 @@
 #include "base/ids.h"
 #include "base/state.h"
 #include "browser/browser.h"
+#include "clock.h"
 #include "platform/resources.h"
 #include "temp_dir.h"
 
@@ -46,17 +53,13 @@ std::vector<fs::path> DebianFonts() {
   return fonts;
 }
 
-double Seconds(std::chrono::steady_clock::duration d) {
-  return std::chrono::duration<double>(d).count();
-}
-
 template <typename F>
 double Best(F run) {
   double best = 1e9;
   for (int i = 0; i < kRuns; i++) {
-    auto start = std::chrono::steady_clock::now();
+    double start = Seconds();
     run();
-    best = std::min(best, Seconds(std::chrono::steady_clock::now() - start));
+    best = std::min(best, Seconds() - start);
   }
   return best;
 }
@@ -64,61 +67,124 @@ double Best(F run) {
 std::string FileName(int number) {
   char name[64];
   if (number % 2 == 0)
-    snprintf(name, sizeof name, "F%07d.PFB", number);
+    snprintf(name, sizeof name, "f%07d.pfb", number);
   else
     snprintf(name, sizeof name, "Font file number %07d.pfb", number);
   return name;
 }
 
-// The lines fc-scan prints, one per font it read.
-long RunFcScan(const fs::path &dir) {
-  std::string command = "fc-scan --format '%{postscriptname}\\n' " + dir.string();
-  FILE *out = popen(command.c_str(), "r");
-  if (!out) return -1;
-  long lines = 0;
-  for (int c; (c = fgetc(out)) != EOF;)
-    if (c == '\n') lines++;
-  return pclose(out) == 0 ? lines : -1;
+// The anchor: every *.pfb of the directory opened, 80 bytes read from
+// offset 6, closed. Returns the number of files read.
+long ReadFirstBytes(const char *dir) {
+  DIR *stream = opendir(dir);
+  if (!stream) return -1;
+  long files = 0;
+  char text[80];
+  while (const dirent *entry = readdir(stream)) {
+    size_t length = strlen(entry->d_name);
+    if (length < 4 || strcasecmp(entry->d_name + length - 4, ".pfb") != 0) continue;
+    int fd = openat(dirfd(stream), entry->d_name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (pread(fd, text, sizeof text, 6) > 0) files++;
+    close(fd);
+  }
+  closedir(stream);
+  return files;
+}
+
+HWND MainWindow() {
+  if (AllocWorkBuffers() < 0) exit(1);
+  lstrcpy(fileSpec, "*.PFB");
+  SetInstanceResources(1, &kResources);
+  AppState.hInstance = 1;
+  return CreateDialog(1, "Bench", 0, nullptr);
+}
+
+// Child modes under strace: one listing, or one reading, of a directory.
+int CountedRun(const char *mode, const char *dir) {
+  fs::current_path(dir);
+  if (strcmp(mode, "--list") == 0) {
+    HWND window = MainWindow();
+    ListTypeOneFonts(window, fileSpec, IDC_FONTLIST);
+    return 0;
+  }
+  return ReadFirstBytes(".") < 0;
+}
+
+// The system calls of one run of mode over dir, as strace counts them
+// (threads included); -1 without strace.
+long CountCalls(const char *self, const char *mode, const fs::path &dir) {
+  fs::path out = dir.parent_path() / "strace.out";
+  std::string command = "strace -f -c -o '" + out.string() + "' '" + self + "' " + mode + " '" +
+                        dir.string() + "' >/dev/null 2>&1";
+  if (system(command.c_str()) != 0) return -1;
+  FILE *report = fopen(out.c_str(), "r");
+  if (!report) return -1;
+  char line[256];
+  long total = -1;
+  while (fgets(line, sizeof line, report)) {
+    double percent, seconds;
+    long usecs, calls;
+    char name[64];
+    if (sscanf(line, "%lf %lf %ld %ld %*s %63s", &percent, &seconds, &usecs, &calls, name) == 5 ||
+        sscanf(line, "%lf %lf %ld %ld %63s", &percent, &seconds, &usecs, &calls, name) == 5) {
+      if (strcmp(name, "total") == 0) total = calls;
+    }
+  }
+  fclose(report);
+  return total;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (argc == 3 && argv[1][0] == '-') return CountedRun(argv[1], argv[2]);
   std::vector<int> counts;
   for (int i = 1; i < argc; i++) counts.push_back(atoi(argv[i]));
-  if (counts.empty()) counts = {10000, 0xFFFF / FONTNAME_ENTRY};
-  std::sort(counts.rbegin(), counts.rend());
+  if (counts.empty()) counts = {533, 5000, 10000, 100000};
+  std::sort(counts.begin(), counts.end());
   std::vector<fs::path> fonts = DebianFonts();
   if (fonts.empty()) {
     fprintf(stderr, "no Type 1 fonts: install gsfonts and texlive-fonts-recommended\n");
     return 1;
   }
   pagelark::test::TempDir temp;
-  fs::path dir = temp.Path();
-  for (int i = 0; i < counts.front(); i++)
-    fs::copy_file(fonts[i % fonts.size()], dir / FileName(i));
+  fs::path source = fs::path(temp.Path()) / "fonts";
+  fs::path dir = fs::path(temp.Path()) / "listed";
+  fs::path empty = fs::path(temp.Path()) / "empty";
+  fs::create_directories(source);
+  fs::create_directories(dir);
+  fs::create_directories(empty);
+  for (const fs::path &font : fonts) fs::copy_file(font, source / font.filename());
+  bool strace = system("strace -V >/dev/null 2>&1") == 0;
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  long emptyList = strace ? CountCalls(self.c_str(), "--list", empty) : -1;
+  long emptyRead = strace ? CountCalls(self.c_str(), "--read", empty) : -1;
+
+  HWND window = MainWindow();
   fs::current_path(dir);
-
-  if (AllocWorkBuffers() < 0) return 1;
-  lstrcpy(fileSpec, "*.PFB");
-  SetInstanceResources(1, &kResources);
-  AppState.hInstance = 1;
-  HWND window = CreateDialog(1, "Bench", 0, nullptr);
-
-  printf("%8s %12s %8s %12s %8s\n", "files", "listing s", "entries", "fc-scan s", "names");
-  int present = counts.front();
+  printf("%8s %11s %11s %7s %13s %13s %9s %10s\n", "files", "listing ms", "reader ms", "ratio",
+         "listing us/f", "reader us/f", "entries", "calls/f");
+  int present = 0;
   for (int files : counts) {
-    while (present > files) fs::remove(dir / FileName(--present));
-    // A directory that has just changed is read anew for every alias; a
-    // user lists one that has settled.
+    for (; present < files; present++)
+      fs::create_hard_link(source / fonts[present % fonts.size()].filename(),
+                           dir / FileName(present));
+    // A user lists a directory that has settled.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     double listing = Best([&] { ListTypeOneFonts(window, fileSpec, IDC_FONTLIST); });
     long listed = (long)SendDlgItemMessage(window, IDC_FONTLIST, LB_GETCOUNT, 0, 0);
-    long names = 0;
-    double scan = Best([&] { names = RunFcScan(dir); });
-    printf("%8d %12.3f %8ld %12.3f %8ld\n", files, listing, listed, scan, names);
+    double reader = Best([&] { ReadFirstBytes("."); });
+    char calls[32] = "-";
+    if (strace) {
+      long list = CountCalls(self.c_str(), "--list", dir) - emptyList;
+      long read = CountCalls(self.c_str(), "--read", dir) - emptyRead;
+      snprintf(calls, sizeof calls, "%.2f/%.2f", (double)list / files, (double)read / files);
+    }
+    printf("%8d %11.2f %11.2f %7.2f %13.2f %13.2f %9ld %10s\n", files, listing * 1e3, reader * 1e3,
+           listing / reader, listing / files * 1e6, reader / files * 1e6, listed, calls);
+    fflush(stdout);
   }
-
   FreeWorkBuffers();
   fs::current_path("/");
   return 0;

@@ -1,5 +1,7 @@
 // The driver's SDK functions: the table of open ports, port names, and the
 // dispatch of each call to the port's backend.
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <cstring>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "platform/kernel.h"
+#include "platform/platform.h"
 #include "port.h"
 
 namespace platform::comm {
@@ -20,30 +23,59 @@ struct OpenPort {
   BYTE id = 0;
 };
 
+// Handles run from 0 to kMaxHandles - 1: one for each port name at most.
+constexpr size_t kMaxHandles = 32;
+
+// The table of open ports. Opening and closing take the mutex; the calls
+// made for every byte find their port without it.
 struct Driver {
   std::mutex mutex;
   std::vector<OpenPort> ports;  // index = handle
-  std::string openFailure;      // why the last OpenComm failed, where a server said
+  std::array<std::atomic<Port *>, kMaxHandles> fast{};
+  std::string openFailure;  // why the last OpenComm failed, where a server said
 };
 
+// Before the program sleeps, each port hands its queued bytes on; a port
+// that drains in the background lets the pump's wait sleep until it wakes
+// the waiter, or at most until it must be looked at again.
+void ServeWaits(Driver &driver) {
+  platform::AddWaitHook([&driver] {
+    for (auto &slot : driver.fast) {
+      if (Port *port = slot.load()) port->HandOn();
+    }
+  });
+  platform::SetPendingWork([&driver] {
+    int bound = -1;
+    for (auto &slot : driver.fast) {
+      Port *port = slot.load();
+      int ms = port ? port->DrainingMs() : -1;
+      if (ms >= 0 && (bound < 0 || ms < bound)) bound = ms;
+    }
+    return bound;
+  });
+}
+
 Driver &TheDriver() {
-  static Driver *driver = new Driver;
+  static Driver *driver = [] {
+    auto *made = new Driver;
+    ServeWaits(*made);
+    return made;
+  }();
   return *driver;
 }
 
 // The port behind a handle, or null. The program calls the driver from one
 // thread, so a port found here stays valid until that thread closes it.
 Port *Find(int16_t handle) {
-  Driver &driver = TheDriver();
-  std::lock_guard<std::mutex> lock(driver.mutex);
-  if (handle < 0 || static_cast<size_t>(handle) >= driver.ports.size()) return nullptr;
-  return driver.ports[handle].port.get();
+  if (handle < 0 || static_cast<size_t>(handle) >= kMaxHandles) return nullptr;
+  return TheDriver().fast[static_cast<size_t>(handle)].load(std::memory_order_acquire);
 }
 
 int16_t FreeHandle(Driver &driver) {
   for (size_t i = 0; i < driver.ports.size(); ++i) {
     if (!driver.ports[i].port) return static_cast<int16_t>(i);
   }
+  if (driver.ports.size() >= kMaxHandles) return IE_MEMORY;
   driver.ports.emplace_back();
   return static_cast<int16_t>(driver.ports.size() - 1);
 }
@@ -117,6 +149,7 @@ int16_t OpenComm(LPCSTR port, UINT inQueue, UINT outQueue) {
   driver.openFailure.clear();
   if (IsOpen(driver, name.key)) return IE_OPEN;
   int16_t handle = FreeHandle(driver);
+  if (handle < 0) return handle;
   std::unique_ptr<Port> opened;
   PortStandIn *stand = standIn.load();
   int served = stand ? stand->Open(name.key, handle, PortId(name), outQueue, &opened) : 0;
@@ -139,7 +172,8 @@ int16_t OpenComm(LPCSTR port, UINT inQueue, UINT outQueue) {
       Channel channel;
       int error = OpenTarget(target, timeouts, &channel);
       if (error < 0) return static_cast<int16_t>(error);
-      opened = MakeQueuedPort(channel, inQueue, outQueue, timeouts, PortId(name));
+      opened = MakeQueuedPort(channel, inQueue, outQueue, timeouts, PortId(name),
+                              StartMessages(name.key));
     }
     lock.lock();
     if (IsOpen(driver, name.key)) {
@@ -147,7 +181,12 @@ int16_t OpenComm(LPCSTR port, UINT inQueue, UINT outQueue) {
       return IE_OPEN;
     }
     handle = FreeHandle(driver);
+    if (handle < 0) {
+      opened->Close();
+      return handle;
+    }
   }
+  driver.fast[static_cast<size_t>(handle)] = opened.get();
   driver.ports[handle] = OpenPort{std::move(opened), name.key, PortId(name)};
   return handle;
 }
@@ -182,6 +221,7 @@ int CloseComm(int16_t port) {
     if (port < 0 || static_cast<size_t>(port) >= driver.ports.size() || !driver.ports[port].port) {
       return IE_NOPEN;
     }
+    driver.fast[static_cast<size_t>(port)] = nullptr;
     closing = std::move(driver.ports[port].port);
     driver.ports[port] = OpenPort{};
   }
@@ -222,4 +262,16 @@ int GetCommState(int16_t port, DCB *dcb) {
   if (!open || !dcb) return IE_NOPEN;
   open->GetState(dcb);
   return 0;
+}
+
+int GetCommMessages(LPCSTR port, LPSTR buffer, int size) {
+  PortName name;
+  if (!port || !ParsePortName(port, std::strlen(port), &name)) return IE_BADID;
+  std::shared_ptr<PrinterMessages> messages = FindMessages(name.key);
+  std::string text = messages ? messages->Text() : "";
+  if (!buffer || size <= 0) return 0;
+  size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
+  std::memcpy(buffer, text.data(), n);
+  buffer[n] = '\0';
+  return static_cast<int>(n);
 }

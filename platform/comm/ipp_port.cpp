@@ -26,14 +26,9 @@ using std::chrono::milliseconds;
 
 // A blocked libcups call asks this often whether it is to go on waiting.
 constexpr double kWaitSliceSeconds = 0.1;
-// Longest slice of the open's, the test write's and the close's waits,
-// between repaints.
-constexpr int kServiceSliceMs = 100;
 // A name lookup is not bounded by libcups: the open waits this much longer
 // than its own time-out before it gives the server up.
 constexpr int kLookupGraceMs = 2000;
-// How long a status read of a full queue waits for room after CE_TXFULL.
-constexpr int kFullQueueWaitMs = 20;
 constexpr const char *kRawFormat = "application/vnd.cups-raw";
 constexpr const char *kNoAnswer = "The print server did not answer in time.";
 
@@ -51,6 +46,7 @@ struct Job {
   int errors = 0;
   uint64_t taken = 0;
   Clock::time_point lastProgress = Clock::now();
+  bool stallReported = false;  // a stall was told and nothing moved since
   Phase phase = Phase::Opening;
   int openError = 0;
   std::string reason;
@@ -184,6 +180,7 @@ bool SendQueued(Job &job, http_t *http) {
       job.size -= taken;
       job.taken += n;
       job.lastProgress = Clock::now();
+      job.stallReported = false;
       // Waits built on the message queue wake when the queue has room again.
       if (job.size == 0 || (before > job.ring.size() / 2 && job.size <= job.ring.size() / 2)) {
         platform::WakeWaiter();
@@ -193,6 +190,7 @@ bool SendQueued(Job &job, http_t *http) {
       job.errors |= CE_IOE;
     }
     job.changed.notify_all();
+    platform::WakeWaiter();
     if (!sent) return false;
   }
 }
@@ -224,6 +222,7 @@ void Serve(std::shared_ptr<Job> job, PrintQueue queue, std::string jobName) {
     }
   }
   job->changed.notify_all();
+  platform::WakeWaiter();
   if (error == 0 && SendQueued(*job, http)) cupsFinishDocument(http, queue.resource.c_str());
   {
     std::lock_guard<std::mutex> lock(job->mutex);
@@ -235,6 +234,7 @@ void Serve(std::shared_ptr<Job> job, PrintQueue queue, std::string jobName) {
     job->phase = Phase::Ended;
   }
   job->changed.notify_all();
+  platform::WakeWaiter();
 }
 
 class PrintQueuePort final : public Port {
@@ -263,6 +263,9 @@ class PrintQueuePort final : public Port {
     return 0;
   }
   void GetState(DCB *dcb) override { *dcb = state_; }
+  // The port's thread sends what is queued as soon as it is written.
+  void HandOn() override {}
+  int DrainingMs() const override;
 
  private:
   int AwaitTestWrite(int count, uint64_t takenBefore);
@@ -273,6 +276,7 @@ class PrintQueuePort final : public Port {
   DCB state_{};
   std::thread thread_;
   bool tested_ = false;
+  bool lastTxFull_ = false;
   bool abandoned_ = false;  // the thread is left to end on its own
 };
 
@@ -284,29 +288,35 @@ void PrintQueuePort::Abort() {
   job_->changed.notify_all();
 }
 
-// Waits for the thread's open, keeping the window painted.
+// Waits for the thread's open in the platform's wait, dispatching messages.
 int PrintQueuePort::AwaitOpen(std::string *reason) {
-  auto deadline = Clock::now() + milliseconds(timeouts_.deviceNotSelectedMs + kLookupGraceMs);
-  std::unique_lock<std::mutex> lock(job_->mutex);
-  while (job_->phase == Phase::Opening) {
-    auto now = Clock::now();
-    if (now >= deadline) {
-      Abort();
-      abandoned_ = true;
-      *reason = kNoAnswer;
-      return IE_HARDWARE;
-    }
-    if (!job_->changed.wait_until(lock, std::min(deadline, now + milliseconds(kServiceSliceMs)),
-                                  [this] { return job_->phase != Phase::Opening; })) {
-      lock.unlock();
-      platform::ServiceFrontEnd(0);
-      lock.lock();
-    }
+  Job &job = *job_;
+  auto opened = [&job] {
+    std::lock_guard<std::mutex> lock(job.mutex);
+    return job.phase != Phase::Opening;
+  };
+  bool answered = platform::WaitDispatching(opened, timeouts_.deviceNotSelectedMs + kLookupGraceMs);
+  std::lock_guard<std::mutex> lock(job.mutex);
+  if (!answered) {
+    Abort();
+    abandoned_ = true;
+    *reason = kNoAnswer;
+    return IE_HARDWARE;
   }
   // A refused job may have ended already.
-  if (job_->openError == 0) return 0;
-  *reason = job_->reason;
-  return job_->openError;
+  if (job.openError == 0) return 0;
+  *reason = job.reason;
+  return job.openError;
+}
+
+int PrintQueuePort::DrainingMs() const {
+  Job &job = *job_;
+  std::lock_guard<std::mutex> lock(job.mutex);
+  if (job.size <= job.ring.size() / 2 || job.dead || job.errors != 0) return -1;
+  auto left = std::chrono::duration_cast<milliseconds>(
+                  job.lastProgress + milliseconds(timeouts_.transmissionRetryMs) - Clock::now())
+                  .count();
+  return left > 0 ? static_cast<int>(left) : -1;
 }
 
 int PrintQueuePort::Write(const BYTE *data, int count) {
@@ -332,35 +342,48 @@ int PrintQueuePort::Write(const BYTE *data, int count) {
 // device-not-selected time, or it is taken back and nothing counts as written.
 int PrintQueuePort::AwaitTestWrite(int count, uint64_t takenBefore) {
   Job &job = *job_;
-  auto deadline = Clock::now() + milliseconds(timeouts_.deviceNotSelectedMs);
+  platform::WaitDispatching(
+      [&job, takenBefore, count] {
+        std::lock_guard<std::mutex> lock(job.mutex);
+        return job.taken >= takenBefore + count || job.dead;
+      },
+      timeouts_.deviceNotSelectedMs);
   std::unique_lock<std::mutex> lock(job.mutex);
-  for (;;) {
-    if (job.taken >= takenBefore + count) return count;
-    auto now = Clock::now();
-    if (job.dead || now >= deadline) break;
-    lock.unlock();
-    auto left = std::chrono::duration_cast<milliseconds>(deadline - now).count();
-    platform::ServiceFrontEnd(static_cast<int>(std::min<long long>(left + 1, kServiceSliceMs)));
-    lock.lock();
-  }
+  if (job.taken >= takenBefore + count) return count;
   job.changed.wait(lock, [&job] { return job.inFlight == 0; });
   if (job.taken > takenBefore) return count;
   job.size -= std::min(job.size, static_cast<size_t>(count));
   return 0;
 }
 
+// A read that follows a refused write with the queue still full sleeps
+// until the queue has room or the server stalls. After a stall is told the
+// bytes stay queued and its clock starts again, so that the caller may wait
+// on.
 int PrintQueuePort::GetError(COMSTAT *status) {
   Job &job = *job_;
   std::unique_lock<std::mutex> lock(job.mutex);
-  if ((job.errors & CE_TXFULL) && job.size == job.ring.size()) {
-    job.changed.wait_for(lock, milliseconds(kFullQueueWaitMs),
-                         [&job] { return job.size < job.ring.size() || job.dead; });
+  auto stallAt = [&job, this] {
+    return job.lastProgress + milliseconds(timeouts_.transmissionRetryMs);
+  };
+  bool txFull = (job.errors & CE_TXFULL) && job.size == job.ring.size();
+  if (txFull && lastTxFull_) {
+    while (job.size == job.ring.size() && !job.dead && Clock::now() < stallAt()) {
+      auto left = std::chrono::duration_cast<milliseconds>(stallAt() - Clock::now()).count();
+      lock.unlock();
+      platform::WaitForEvents(static_cast<int>(left) + 1);
+      lock.lock();
+    }
   }
+  lastTxFull_ = txFull;
   int error = job.errors;
   job.errors = 0;
-  if (job.size > 0 && (job.dead || Clock::now() - job.lastProgress >=
-                                       milliseconds(timeouts_.transmissionRetryMs))) {
+  if (job.size > 0 && (job.dead || Clock::now() >= stallAt())) {
     error |= CE_PTO;
+    if (!job.dead) {
+      job.stallReported = true;
+      job.lastProgress = Clock::now();
+    }
   }
   status->status = 0;
   status->cbInQue = 0;
@@ -379,35 +402,42 @@ int PrintQueuePort::Flush(int queue) {
 }
 
 // The queued bytes go to the server and the job ends there, unless the
-// server takes nothing for the retry time-out: then the job is cut off.
+// server takes nothing for the retry time-out (or a stall was told and
+// nothing moved since): then the job is cut off and the close says that
+// bytes were dropped. Messages are dispatched meanwhile.
 int PrintQueuePort::Close() {
   Job &job = *job_;
   {
-    std::unique_lock<std::mutex> lock(job.mutex);
+    std::lock_guard<std::mutex> lock(job.mutex);
     job.closing = true;
-    job.changed.notify_all();
-    while (!abandoned_ && job.phase != Phase::Ended) {
-      auto deadline = job.lastProgress + milliseconds(timeouts_.transmissionRetryMs);
-      if (Clock::now() >= deadline) {
+  }
+  job.changed.notify_all();
+  auto ended = [&job] {
+    std::lock_guard<std::mutex> lock(job.mutex);
+    return job.phase == Phase::Ended;
+  };
+  bool dropped = false;
+  while (!abandoned_) {
+    Clock::time_point deadline;
+    {
+      std::lock_guard<std::mutex> lock(job.mutex);
+      if (job.phase == Phase::Ended) break;
+      deadline = job.lastProgress + milliseconds(timeouts_.transmissionRetryMs);
+      if (Clock::now() >= deadline || job.stallReported) {
+        dropped = job.size > 0;
         Abort();
         break;
       }
-      // The window stays painted while a slow server takes the rest.
-      if (!job.changed.wait_until(lock,
-                                  std::min(deadline, Clock::now() + milliseconds(kServiceSliceMs)),
-                                  [&job] { return job.phase == Phase::Ended; })) {
-        lock.unlock();
-        platform::ServiceFrontEnd(0);
-        lock.lock();
-      }
     }
+    auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+    platform::WaitDispatching(ended, static_cast<int>(left) + 1);
   }
   if (abandoned_) {
     thread_.detach();
   } else {
     thread_.join();
   }
-  return 0;
+  return dropped ? IE_HARDWARE : 0;
 }
 
 }  // namespace

@@ -7,24 +7,38 @@
 #include <termios.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/comm.h"
 
 namespace platform::comm {
 
-// An open port as the driver's functions see it.
+// An open port as the driver's functions see it. Every kind of port (a
+// device, tty, socket or file behind the queued port, a print server's
+// queue, the stand-in of tests) implements it; the driver's table owns the port
+// from OpenComm to CloseComm, and every call comes from the program's
+// thread.
 class Port {
  public:
   virtual ~Port() = default;
+  // Queues up to count bytes; the number taken (CE_TXFULL for the rest).
   virtual int Write(const BYTE *data, int count) = 0;
+  // The error bits since the last call (cleared), and the queue levels.
   virtual int GetError(COMSTAT *status) = 0;
   virtual int Flush(int queue) = 0;
-  // Lets the queued bytes reach the device within the port's time-out, then
-  // releases the device.
+  // Lets the queued bytes reach the device under the stall rule, then
+  // releases the device: 0, or a negative IE_ value when bytes were dropped.
   virtual int Close() = 0;
   virtual int SetState(const DCB &dcb) = 0;
   virtual void GetState(DCB *dcb) = 0;
+  // Called before the program sleeps: hands queued bytes on to the device.
+  virtual void HandOn() = 0;
+  // While bytes drain in the background and the program has nothing to do
+  // until they have: the longest the program may sleep (the port wakes the
+  // platform's waiter sooner when its queue falls to half, empties, or the
+  // printer's state changes). -1 when the program should not sleep for it.
+  virtual int DrainingMs() const = 0;
 };
 
 // "LPTn:" or "COMn:" (any case, the colon optional), n from 1 to 9.
@@ -47,6 +61,7 @@ Timeouts ReadTimeouts();
 enum class TargetKind { Device, Socket, File };
 struct Channel {
   int fd = -1;
+  int lockFd = -1;  // a socket target's lock file
   TargetKind kind = TargetKind::Device;
   bool tty = false;
   bool backChannel = false;  // the device can send bytes back
@@ -82,8 +97,28 @@ int OpenPrintQueue(const std::string &target, const std::string &jobName, UINT o
                    const Timeouts &timeouts, BYTE id, std::unique_ptr<Port> *port,
                    std::string *reason);
 
+// What a printer sends back in %%[ ... ]%% messages, one a line: the last
+// few kilobytes of whole messages, never a control character. The port's
+// thread takes what it reads; the program reads the text.
+class PrinterMessages {
+ public:
+  void Take(const BYTE *bytes, size_t count);
+  std::string Text() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::string lead_;     // the last characters outside a message
+  std::string current_;  // the message being read, from its "%%[" on
+  std::string kept_;
+};
+// A new, empty record for the port name, which an open starts; and the
+// record of a port name, or null when it has never been opened.
+std::shared_ptr<PrinterMessages> StartMessages(const std::string &key);
+std::shared_ptr<PrinterMessages> FindMessages(const std::string &key);
+
 std::unique_ptr<Port> MakeQueuedPort(const Channel &channel, UINT inQueue, UINT outQueue,
-                                     const Timeouts &timeouts, BYTE id);
+                                     const Timeouts &timeouts, BYTE id,
+                                     std::shared_ptr<PrinterMessages> messages);
 
 // Stands in for the devices of some port names, so that a test sees every
 // driver call on them in order. OpenComm and BuildCommDCB ask it first.

@@ -1,22 +1,31 @@
-// A real port: the output queue of the requested size in user space, drained
-// to the device by a writer thread that sleeps in poll(), and the input queue
-// that the same thread fills from what the device sends back.
+// A real port: the output queue of the requested size in user space, a ring
+// with one producer (the program's thread) and one consumer at a time; the
+// input queue filled from what the device sends back.
+//
+// The program's thread hands the queued bytes to the device itself whenever
+// the device takes them at once: when the queue passes half its size, when
+// it reads the status of a queue it has not added to since its last read,
+// and before it sleeps. A writer thread that sleeps in poll() takes over
+// only while the device holds bytes back; it wakes the platform's waiter
+// when the queue falls to half its size or empties, and when the printer's
+// state changes (an error, a stall). A byte counts as taken once it has left
+// this machine: what a socket's or a tty's kernel queue still holds counts
+// as queued, and that kernel queue is kept to half the port's queue.
+#include <linux/sockios.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 #include "platform/desktop.h"
 #include "platform/platform.h"
@@ -32,23 +41,30 @@ using std::chrono::milliseconds;
 constexpr int kErrorBackoffMs = 250;
 // A device that reports room and then takes nothing is asked again later.
 constexpr int kBusyBackoffMs = 10;
-// Longest slice of the test write's and the close's waits, between repaints.
-constexpr int kServiceSliceMs = 100;
-// How long a status read of a full queue waits for room after CE_TXFULL, so
-// that a writer repeating its byte sleeps instead of spinning.
-constexpr int kFullQueueWaitMs = 20;
+// Bounds of the next look at a kernel queue that is full: no event says
+// when it drains, so the look is timed by the pace it drained at so far.
+constexpr int kKernelLookMinMs = 1;
+constexpr int kKernelLookMaxMs = 200;
 // Longest wait for a socket printer to close its side after the job.
 constexpr int kSocketEndMs = 10000;
 
+int MsUntil(Clock::time_point when) {
+  auto left = std::chrono::duration_cast<milliseconds>(when - Clock::now()).count();
+  return static_cast<int>(std::max<long long>(left + 1, 0));
+}
+
 class QueuedPort final : public Port {
  public:
-  QueuedPort(const Channel &channel, UINT inQueue, UINT outQueue, const Timeouts &timeouts, BYTE id)
+  QueuedPort(const Channel &channel, UINT inQueue, UINT outQueue, const Timeouts &timeouts, BYTE id,
+             std::shared_ptr<PrinterMessages> messages)
       : channel_(channel),
+        messages_(std::move(messages)),
         timeouts_(timeouts),
         id_(id),
         ring_(outQueue),
+        half_(outQueue / 2),
         inCapacity_(inQueue),
-        lastProgress_(Clock::now()) {
+        countsKernel_(channel.kind == TargetKind::Socket || channel.tty) {
     DefaultState(id, &state_);
     wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     writer_ = std::thread([this] { Run(); });
@@ -64,110 +80,252 @@ class QueuedPort final : public Port {
   int Close() override;
   int SetState(const DCB &dcb) override;
   void GetState(DCB *dcb) override;
+  void HandOn() override;
+  int DrainingMs() const override;
 
  private:
+  size_t Queued() const {
+    return static_cast<size_t>(tail_.load(std::memory_order_acquire) -
+                               head_.load(std::memory_order_acquire));
+  }
+  size_t Total() const { return Queued() + kernel_.load(); }
+  int KernelQueued() const;
+  int KernelUnsent() const;
+  static constexpr int kMoved = 1;
+  static constexpr int kRefused = 2;
+  int HandOver();
+  void WakeWriter();
+  void Arm();
+  void RestartStallClock();
+  void SetError(int bits);
+  void AwaitRoom();
+  int AwaitTestWrite(int count);
   void Run();
-  void Wake();
-  bool TakeFromQueue(std::vector<BYTE> *chunk, size_t *count);
-  void Taken(ssize_t written, int error, Clock::time_point *backoffUntil, int *busyRounds);
   void ReadBack();
-  int AwaitTestWrite(int count, uint64_t takenBefore);
+  void Keep(const BYTE *bytes, ssize_t n);
+  void ReadPending();
   void EndSocket();
 
   Channel channel_;
+  std::shared_ptr<PrinterMessages> messages_;
   Timeouts timeouts_;
   BYTE id_;
   DCB state_{};  // the settings of a port that is no tty
   int wake_ = -1;
   std::thread writer_;
 
-  std::mutex mutex_;
-  std::condition_variable changed_;
+  // The ring: the program's thread alone moves tail_; a consumer moves head_
+  // only while it holds handOver_, which it keeps for one non-blocking write.
   std::vector<BYTE> ring_;
-  size_t head_ = 0;
-  size_t size_ = 0;
-  size_t inFlight_ = 0;  // bytes the writer is handing to the device now
+  size_t half_;
+  std::atomic<uint64_t> head_{0};
+  std::atomic<uint64_t> tail_{0};
+  std::mutex handOver_;
+  std::atomic<uint32_t> kernel_{0};  // bytes the kernel's queue held at the last look
+  std::atomic<int> errors_{0};
+  std::atomic<bool> armed_{false};          // the writer thread drains the queue
+  std::atomic<bool> stalled_{false};        // nothing moved for the retry time
+  std::atomic<bool> stallReported_{false};  // ... and GetError said so
+  std::atomic<bool> restartStall_{false};
+  std::atomic<bool> dead_{false};  // the device is gone: nothing queued can reach it
+  std::atomic<bool> closing_{false};
+  std::atomic<bool> stop_{false};
+
+  std::mutex inputMutex_;
   std::deque<BYTE> input_;
   size_t inCapacity_;
-  int errors_ = 0;
-  uint64_t taken_ = 0;
-  Clock::time_point lastProgress_;
+  std::atomic<uint32_t> inCount_{0};
+  // A device's input stops being read after an overflow until the program
+  // flushes it or output moves (/dev/full answers every read at once).
+  std::atomic<bool> inputHeld_{false};
+  bool inputEnded_ = false;  // writer thread
+
+  const bool countsKernel_;
+  // The program's thread: the first write is the test; what the last
+  // status read saw, so that a read of an unchanged queue hands bytes on.
   bool tested_ = false;
-  bool inputEnded_ = false;
-  bool dead_ = false;  // the device is gone: nothing queued can reach it
-  bool closing_ = false;
-  bool abort_ = false;
-  bool finished_ = false;
+  size_t tailAt_ = 0;  // where the next byte goes in the ring
+  uint64_t statusTail_ = 0;
+  bool lastTxFull_ = false;
 };
 
-void QueuedPort::Wake() {
+int QueuedPort::KernelQueued() const {
+  if (!countsKernel_) return 0;
+  int n = 0;
+  // SIOCOUTQ and TIOCOUTQ are the same request: unacknowledged bytes of a
+  // socket, untransmitted bytes of a tty.
+  if (ioctl(channel_.fd, TIOCOUTQ, &n) != 0 || n < 0) return 0;
+  return n;
+}
+
+// What the kernel has not yet sent: a socket's unsent bytes (its poll says
+// writable only while they are few), a tty's whole queue.
+int QueuedPort::KernelUnsent() const {
+  if (channel_.kind != TargetKind::Socket) return KernelQueued();
+  int n = 0;
+  if (ioctl(channel_.fd, SIOCOUTQNSD, &n) != 0 || n < 0) return 0;
+  return n;
+}
+
+void QueuedPort::WakeWriter() {
   uint64_t one = 1;
   ssize_t ignored = write(wake_, &one, sizeof one);
   (void)ignored;
 }
 
+// Bytes queued from now on have their full time before they count as
+// stalled.
+void QueuedPort::RestartStallClock() {
+  stalled_ = false;
+  restartStall_ = true;
+  WakeWriter();
+}
+
+void QueuedPort::Arm() {
+  if (!armed_.exchange(true)) WakeWriter();
+}
+
+// An error bit wakes the program once, when it first appears; an overflow
+// of the input queue alone is not worth waking for.
+void QueuedPort::SetError(int bits) {
+  if (errors_.fetch_or(bits) == 0 && bits != CE_RXOVER) platform::WakeWaiter();
+}
+
+// Hands the head of the queue to the device, as much as it takes at once
+// and its kernel queue may hold: kMoved when something moved, kRefused when
+// the device reported an error, else 0. The caller holds handOver_.
+int QueuedPort::HandOver() {
+  int moved = 0;
+  while (Queued() > 0 && !dead_) {
+    size_t room = Queued();
+    if (countsKernel_) {
+      size_t inKernel = static_cast<size_t>(KernelUnsent());
+      if (inKernel >= std::max<size_t>(half_, 1)) break;
+      room = std::min(room, std::max<size_t>(half_, 1) - inKernel);
+    }
+    uint64_t head = head_;
+    size_t start = static_cast<size_t>(head % ring_.size());
+    size_t n = std::min(room, ring_.size() - start);
+    ssize_t written = channel_.kind == TargetKind::Socket
+                          ? send(channel_.fd, &ring_[start], n, MSG_NOSIGNAL)
+                          : write(channel_.fd, &ring_[start], n);
+    if (written <= 0) {
+      int state = written < 0 ? PrinterStateOfErrno(errno) : 0;
+      if (state) {
+        SetError(state);
+        if (channel_.kind == TargetKind::Socket) dead_ = true;
+        return moved | kRefused;
+      }
+      break;
+    }
+    head_ = head + static_cast<uint64_t>(written);
+    if (countsKernel_) kernel_ = static_cast<uint32_t>(KernelQueued());
+    moved = kMoved;
+    if (static_cast<size_t>(written) < n) break;
+  }
+  return moved;
+}
+
+void QueuedPort::HandOn() {
+  if (Queued() == 0 || armed_) return;
+  {
+    std::unique_lock<std::mutex> lock(handOver_, std::try_to_lock);
+    if (!lock.owns_lock()) return;  // the writer thread is at it
+    if (HandOver() & kMoved) inputHeld_ = false;
+  }
+  if (Total() > 0) Arm();
+}
+
+// The writer thread wakes the waiter at the stall time at the latest.
+int QueuedPort::DrainingMs() const {
+  bool draining = armed_ && Total() > half_ && !stalled_ && !dead_ && (errors_ & ~CE_RXOVER) == 0;
+  return draining ? timeouts_.transmissionRetryMs : -1;
+}
+
 int QueuedPort::Write(const BYTE *data, int count) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  size_t room = ring_.size() - size_;
-  size_t n = std::min(room, static_cast<size_t>(count));
-  if (n < static_cast<size_t>(count)) errors_ |= CE_TXFULL;
-  bool test = !tested_;
+  uint64_t tail = tail_.load(std::memory_order_relaxed);
+  size_t queued = Queued();
+  size_t n = std::min(ring_.size() - queued, static_cast<size_t>(count));
+  if (n < static_cast<size_t>(count)) errors_.fetch_or(CE_TXFULL);
   if (n == 0) return 0;
-  tested_ = true;
-  bool wasEmpty = size_ == 0;
-  for (size_t i = 0; i < n; ++i) ring_[(head_ + size_ + i) % ring_.size()] = data[i];
-  size_ += n;
-  if (wasEmpty) lastProgress_ = Clock::now();
-  uint64_t takenBefore = taken_;
-  lock.unlock();
-  if (wasEmpty) Wake();
-  return test ? AwaitTestWrite(static_cast<int>(n), takenBefore) : static_cast<int>(n);
+  for (size_t i = 0; i < n; ++i) {
+    ring_[tailAt_] = data[i];
+    if (++tailAt_ == ring_.size()) tailAt_ = 0;
+  }
+  tail_.store(tail + n, std::memory_order_release);
+  if (!tested_) {
+    tested_ = true;
+    return AwaitTestWrite(static_cast<int>(n));
+  }
+  // A queue that passes half its size goes on at once; fewer bytes wait for
+  // the caller's next status read of an unchanged queue or its next sleep,
+  // so that a fast device does not cost a system call per byte.
+  if (queued < half_ && queued + n >= half_) HandOn();
+  return static_cast<int>(n);
 }
 
 // The first write after the open: the device must take it within the
-// device-not-selected time, or it is taken back and nothing counts as written.
-int QueuedPort::AwaitTestWrite(int count, uint64_t takenBefore) {
-  auto deadline = Clock::now() + milliseconds(timeouts_.deviceNotSelectedMs);
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (;;) {
-    if (taken_ >= takenBefore + count) return count;
-    auto now = Clock::now();
-    if (dead_ || now >= deadline) break;
-    lock.unlock();
-    auto left = std::chrono::duration_cast<milliseconds>(deadline - now).count();
-    platform::ServiceFrontEnd(static_cast<int>(std::min<long long>(left + 1, kServiceSliceMs)));
-    lock.lock();
-  }
-  changed_.wait(lock, [this] { return inFlight_ == 0; });
-  if (taken_ > takenBefore) return count;
-  size_ -= std::min(size_, static_cast<size_t>(count));
+// device-not-selected time, or it is taken back and nothing counts as
+// written. Messages are dispatched meanwhile.
+int QueuedPort::AwaitTestWrite(int count) {
+  uint64_t end = tail_;
+  HandOn();
+  platform::WaitDispatching([&] { return head_ >= end || dead_; }, timeouts_.deviceNotSelectedMs);
+  std::lock_guard<std::mutex> lock(handOver_);
+  if (head_ + count > end) return count;  // some of it went
+  tail_ = head_.load();
+  tailAt_ = static_cast<size_t>(head_ % ring_.size());
+  RestartStallClock();
   return 0;
 }
 
-int QueuedPort::GetError(COMSTAT *status) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  if ((errors_ & CE_TXFULL) && size_ == ring_.size()) {
-    changed_.wait_for(lock, milliseconds(kFullQueueWaitMs),
-                      [this] { return size_ < ring_.size() || dead_; });
+// A status read after a refused write, with the queue still full, sleeps
+// until the queue has room or the printer stalls, so that a writer that
+// repeats its byte does not spin.
+void QueuedPort::AwaitRoom() {
+  HandOn();
+  while (Queued() == ring_.size() && !dead_ && !stalled_) {
+    platform::WaitForEvents(timeouts_.transmissionRetryMs);
   }
-  int error = errors_;
-  errors_ = 0;
-  if (size_ > 0 &&
-      (dead_ || Clock::now() - lastProgress_ >= milliseconds(timeouts_.transmissionRetryMs))) {
+}
+
+int QueuedPort::GetError(COMSTAT *status) {
+  uint64_t tail = tail_;
+  if (tail == statusTail_) HandOn();  // the caller waits: the bytes go on
+  statusTail_ = tail;
+  // A stall that comes while this read waits for room is told by the next.
+  bool stalledBefore = stalled_;
+  bool txFull = (errors_ & CE_TXFULL) && Queued() == ring_.size();
+  bool waits = txFull && lastTxFull_;
+  if (waits) AwaitRoom();
+  lastTxFull_ = txFull;
+  int error = errors_.load(std::memory_order_relaxed) ? errors_.exchange(0) : 0;
+  bool stalled = stalled_ && (stalledBefore || !waits);
+  if (Total() > 0 && (dead_ || stalled)) {
+    // After a reported stall the bytes stay queued and the clock restarts,
+    // so that the caller may wait again.
     error |= CE_PTO;
+    if (stalled_) {
+      stallReported_ = true;
+      RestartStallClock();
+    }
   }
   status->status = 0;
-  status->cbInQue = static_cast<UINT>(input_.size());
-  status->cbOutQue = static_cast<UINT>(std::min<size_t>(size_, 0xFFFF));
+  status->cbInQue = inCount_;
+  status->cbOutQue = static_cast<UINT>(std::min<size_t>(Total(), 0xFFFF));
   return error;
 }
 
 int QueuedPort::Flush(int queue) {
-  std::lock_guard<std::mutex> lock(mutex_);
   if (queue == 1) {
+    std::lock_guard<std::mutex> lock(inputMutex_);
     input_.clear();
+    inCount_ = 0;
+    if (inputHeld_.exchange(false)) WakeWriter();
   } else if (queue == 0) {
-    size_ = inFlight_;  // what the writer is handing over now still goes
+    std::lock_guard<std::mutex> lock(handOver_);
+    head_ = tail_.load();  // what the device already took still goes
+    RestartStallClock();
   } else {
     return IE_DEFAULT;
   }
@@ -194,89 +352,77 @@ void QueuedPort::GetState(DCB *dcb) {
   }
 }
 
-// Copies the bytes at the head of the queue for the writer, unlocked.
-bool QueuedPort::TakeFromQueue(std::vector<BYTE> *chunk, size_t *count) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  size_t n = std::min(size_, chunk->size());
-  for (size_t i = 0; i < n; ++i) (*chunk)[i] = ring_[(head_ + i) % ring_.size()];
-  inFlight_ = n;
-  *count = n;
-  return n > 0;
-}
-
-void QueuedPort::Taken(ssize_t written, int error, Clock::time_point *backoffUntil,
-                       int *busyRounds) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  inFlight_ = 0;
-  if (written > 0) {
-    size_t before = size_;
-    size_t n = std::min(size_, static_cast<size_t>(written));  // a flush may have shrunk it
-    head_ = (head_ + n) % ring_.size();
-    size_ -= n;
-    taken_ += static_cast<uint64_t>(written);
-    lastProgress_ = Clock::now();
-    *busyRounds = 0;
-    // Waits built on the message queue wake when the queue has room again.
-    if (size_ == 0 || (before > ring_.size() / 2 && size_ <= ring_.size() / 2)) {
-      platform::WakeWaiter();
+// What the device sends back fills the input queue; the rest overflows.
+// The printer's messages are kept apart, whatever the queue takes.
+void QueuedPort::Keep(const BYTE *bytes, ssize_t n) {
+  messages_->Take(bytes, static_cast<size_t>(n));
+  bool over = false;
+  {
+    std::lock_guard<std::mutex> lock(inputMutex_);
+    for (ssize_t i = 0; i < n; ++i) {
+      if (input_.size() < inCapacity_)
+        input_.push_back(bytes[i]);
+      else
+        over = true;
     }
-  } else if (written < 0) {
-    int state = PrinterStateOfErrno(error);
-    if (state) {
-      errors_ |= state;
-      if (channel_.kind == TargetKind::Socket) dead_ = true;
-      *backoffUntil = Clock::now() + milliseconds(kErrorBackoffMs);
-    } else if (++*busyRounds > 1) {
-      *backoffUntil = Clock::now() + milliseconds(kBusyBackoffMs);
-    }
+    inCount_ = static_cast<uint32_t>(input_.size());
   }
-  changed_.notify_all();
+  if (over) {
+    SetError(CE_RXOVER);
+    // A socket's peer ends what it sends; a device may never.
+    if (channel_.kind != TargetKind::Socket) inputHeld_ = true;
+  }
 }
 
 void QueuedPort::ReadBack() {
   BYTE buffer[256];
   ssize_t n = read(channel_.fd, buffer, sizeof buffer);
-  std::lock_guard<std::mutex> lock(mutex_);
   if (n > 0) {
-    for (ssize_t i = 0; i < n; ++i) {
-      if (input_.size() < inCapacity_)
-        input_.push_back(buffer[i]);
-      else
-        errors_ |= CE_RXOVER;
-    }
+    Keep(buffer, n);
   } else if (n == 0) {
     inputEnded_ = true;
   } else if (errno != EAGAIN && errno != EINTR) {
     inputEnded_ = true;
-    if (errno == EIO) dead_ = true;  // a line hung up
+    if (errno == EIO) {  // a line hung up
+      dead_ = true;
+      platform::WakeWaiter();
+    }
   }
 }
 
 void QueuedPort::Run() {
-  std::vector<BYTE> chunk(std::max<size_t>(ring_.size(), 1));
   Clock::time_point backoffUntil{};
+  Clock::time_point lastMove = Clock::now();
+  Clock::time_point lastLook = lastMove;
+  int lookMs = kKernelLookMinMs;
   int busyRounds = 0;
-  bool drain = false;
-  for (;;) {
-    bool wantOut, wantIn;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (abort_ || (closing_ && (size_ == 0 || dead_))) {
-        drain = !abort_ && !dead_;
-        break;
-      }
-      wantOut = size_ > 0 && !dead_ && Clock::now() >= backoffUntil;
-      wantIn = channel_.backChannel && !inputEnded_ && !dead_;
+  bool wasArmed = false;
+  while (!stop_) {
+    auto now = Clock::now();
+    bool armed = armed_;
+    if (armed && !wasArmed) lastMove = now;  // the stall clock runs while armed
+    wasArmed = armed;
+    if (restartStall_.exchange(false)) lastMove = now;
+    size_t inKernel = kernel_;
+    // A socket says writable only while its unsent bytes are few; a tty's
+    // queue is looked at on time.
+    bool kernelFull = channel_.tty && countsKernel_ && inKernel >= std::max<size_t>(half_, 1);
+    bool wantOut = armed && Queued() > 0 && !dead_ && now >= backoffUntil && !kernelFull;
+    bool wantIn = channel_.backChannel && !inputEnded_ && !dead_ && !inputHeld_;
+    int timeout = -1;
+    auto bound = [&timeout](int ms) { timeout = timeout < 0 ? ms : std::min(timeout, ms); };
+    if (armed && !dead_ && backoffUntil > now) bound(MsUntil(backoffUntil));
+    if (armed && inKernel > 0) bound(MsUntil(lastLook + milliseconds(lookMs)));
+    if (armed && Total() > 0 && !dead_ && !stalled_) {
+      bound(MsUntil(lastMove + milliseconds(timeouts_.transmissionRetryMs)));
     }
     short events = static_cast<short>((wantOut ? POLLOUT : 0) | (wantIn ? POLLIN : 0));
     pollfd fds[2] = {{wake_, POLLIN, 0}, {events ? channel_.fd : -1, events, 0}};
-    int timeout = -1;
-    auto now = Clock::now();
-    if (backoffUntil > now) {
-      timeout = static_cast<int>(
-          std::chrono::duration_cast<milliseconds>(backoffUntil - now).count() + 1);
+    if (poll(fds, 2, timeout) < 0 && errno != EINTR) {
+      dead_ = true;
+      platform::WakeWaiter();
+      break;
     }
-    if (poll(fds, 2, timeout) < 0 && errno != EINTR) break;
     if (fds[0].revents & POLLIN) {
       uint64_t count;
       ssize_t ignored = read(wake_, &count, sizeof count);
@@ -285,97 +431,136 @@ void QueuedPort::Run() {
     short ready = fds[1].revents;
     if (ready & POLLIN) ReadBack();
     if ((ready & (POLLERR | POLLNVAL)) || ((ready & POLLHUP) && !(ready & POLLIN))) {
-      std::lock_guard<std::mutex> lock(mutex_);
       dead_ = true;
-      errors_ |= CE_IOE;
-      changed_.notify_all();
+      SetError(CE_IOE);
+      platform::WakeWaiter();
       continue;
     }
-    size_t count = 0;
-    if ((ready & POLLOUT) && TakeFromQueue(&chunk, &count)) {
-      ssize_t written = channel_.kind == TargetKind::Socket
-                            ? send(channel_.fd, chunk.data(), count, MSG_NOSIGNAL)
-                            : write(channel_.fd, chunk.data(), count);
-      Taken(written, errno, &backoffUntil, &busyRounds);
+    if (!armed_) continue;
+    size_t before = Total();
+    bool moved = false;
+    now = Clock::now();
+    if (countsKernel_ && inKernel > 0 && now >= lastLook + milliseconds(lookMs)) {
+      size_t nowInKernel = static_cast<size_t>(KernelQueued());
+      kernel_ = static_cast<uint32_t>(nowInKernel);
+      // The next look comes when the kernel should hold half of it, at the
+      // pace it drained since the last look.
+      auto since = std::chrono::duration_cast<milliseconds>(now - lastLook).count();
+      if (nowInKernel < inKernel) {
+        moved = true;
+        long long drained = static_cast<long long>(inKernel - nowInKernel);
+        long long ms =
+            std::max<long long>(since, 1) * static_cast<long long>(nowInKernel / 2 + 1) / drained;
+        lookMs = static_cast<int>(std::clamp<long long>(ms, kKernelLookMinMs, kKernelLookMaxMs));
+      } else {
+        lookMs = std::min(lookMs * 2, kKernelLookMaxMs);
+      }
+      lastLook = now;
+    }
+    if ((ready & POLLOUT) || (moved && Queued() > 0)) {
+      int took;
+      {
+        std::lock_guard<std::mutex> lock(handOver_);
+        took = HandOver();
+      }
+      if (took & kMoved) {
+        moved = true;
+        busyRounds = 0;
+        lastLook = now;
+        lookMs = kKernelLookMinMs;
+      }
+      if (took & kRefused) {
+        backoffUntil = now + milliseconds(kErrorBackoffMs);
+      } else if (!(took & kMoved) && (ready & POLLOUT) && ++busyRounds > 1) {
+        backoffUntil = now + milliseconds(kBusyBackoffMs);
+      }
+    }
+    if (moved) {
+      lastMove = now;
+      stalled_ = false;
+      stallReported_ = false;
+      inputHeld_ = false;
+    }
+    size_t after = Total();
+    if (after == 0) {
+      armed_ = false;
+      if (Total() > 0) armed_ = true;  // the program queued more meanwhile
+    }
+    if ((before > half_ && after <= half_) || (before > 0 && after == 0)) platform::WakeWaiter();
+    if (restartStall_.exchange(false)) lastMove = Clock::now();
+    if (after > 0 && !stalled_ && !dead_ &&
+        Clock::now() >= lastMove + milliseconds(timeouts_.transmissionRetryMs)) {
+      stalled_ = true;
+      platform::WakeWaiter();
     }
   }
-  // What the line still holds goes out before its settings are put back;
-  // Close ends this wait by flushing the line when the time runs out.
-  if (channel_.tty && drain) tcdrain(channel_.fd);
-  std::lock_guard<std::mutex> lock(mutex_);
-  finished_ = true;
-  changed_.notify_all();
+}
+
+// Reads what the printer has sent, without waiting, so that closing the
+// socket sends an orderly end rather than a reset.
+void QueuedPort::ReadPending() {
+  BYTE buffer[256];
+  ssize_t n;
+  while ((n = read(channel_.fd, buffer, sizeof buffer)) > 0) Keep(buffer, n);
 }
 
 // Tells a socket printer the job is over and reads what it still says until
-// it closes its side, so that no reset cuts off the end of the job.
+// it closes its side, bounded, keeping the window served meanwhile.
 void QueuedPort::EndSocket() {
   shutdown(channel_.fd, SHUT_WR);
-  auto deadline =
-      Clock::now() + milliseconds(std::min(timeouts_.transmissionRetryMs, kSocketEndMs));
-  for (;;) {
-    auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return;
-    pollfd entry{channel_.fd, POLLIN, 0};
-    int ready = poll(&entry, 1, static_cast<int>(left));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return;
+  bool ended = false;
+  platform::AddWaitSource(channel_.fd, [this, &ended] {
     BYTE buffer[256];
     ssize_t n = read(channel_.fd, buffer, sizeof buffer);
-    if (n <= 0 && !(n < 0 && (errno == EAGAIN || errno == EINTR))) return;
-  }
+    if (n > 0)
+      Keep(buffer, n);
+    else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+      ended = true;
+  });
+  platform::WaitDispatching([&ended] { return ended; },
+                            std::min(timeouts_.transmissionRetryMs, kSocketEndMs));
+  platform::RemoveWaitSource(channel_.fd);
 }
 
 int QueuedPort::Close() {
-  {
-    std::unique_lock<std::mutex> lock(mutex_);
-    closing_ = true;
+  closing_ = true;
+  HandOn();
+  Arm();
+  // A stall that the program was told of and that has not moved since ends
+  // the drain at once; otherwise the drain goes on while bytes move.
+  auto settled = [this] { return Total() == 0 || dead_ || stalled_ || stallReported_; };
+  while (!platform::WaitDispatching(settled, timeouts_.transmissionRetryMs)) {
   }
-  Wake();
-  bool stalled = false;
-  {
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (!finished_) {
-      auto deadline = lastProgress_ + milliseconds(timeouts_.transmissionRetryMs);
-      if (Clock::now() >= deadline) {
-        stalled = true;
-        abort_ = true;
-        break;
-      }
-      // The window stays painted while a slow printer takes the rest.
-      if (!changed_.wait_until(lock,
-                               std::min(deadline, Clock::now() + milliseconds(kServiceSliceMs)),
-                               [this] { return finished_; })) {
-        lock.unlock();
-        platform::ServiceFrontEnd(0);
-        lock.lock();
-      }
-    }
-  }
-  if (stalled) {
-    Wake();
-    if (channel_.tty) {
-      tcflush(channel_.fd, TCOFLUSH);
-      tcflow(channel_.fd, TCOON);
-    }
-  }
+  bool dropped = Total() > 0;
+  stop_ = true;
+  WakeWriter();
   writer_.join();
-  if (channel_.kind == TargetKind::Socket && !dead_ && !stalled) EndSocket();
+  if (dropped && channel_.tty) {
+    tcflush(channel_.fd, TCOFLUSH);
+    tcflow(channel_.fd, TCOON);
+  }
+  if (channel_.kind == TargetKind::Socket) {
+    if (!dropped && !dead_) EndSocket();
+    ReadPending();
+  }
   if (channel_.tty) {
     if (channel_.haveSaved) tcsetattr(channel_.fd, TCSADRAIN, &channel_.saved);
     ioctl(channel_.fd, TIOCNXCL);
   }
   close(channel_.fd);  // releases the lock
   channel_.fd = -1;
+  if (channel_.lockFd >= 0) close(channel_.lockFd);
   close(wake_);
-  return 0;
+  return dropped ? IE_HARDWARE : 0;
 }
 
 }  // namespace
 
 std::unique_ptr<Port> MakeQueuedPort(const Channel &channel, UINT inQueue, UINT outQueue,
-                                     const Timeouts &timeouts, BYTE id) {
-  return std::make_unique<QueuedPort>(channel, inQueue, outQueue, timeouts, id);
+                                     const Timeouts &timeouts, BYTE id,
+                                     std::shared_ptr<PrinterMessages> messages) {
+  return std::make_unique<QueuedPort>(channel, inQueue, outQueue, timeouts, id,
+                                      std::move(messages));
 }
 
 }  // namespace platform::comm

@@ -12,15 +12,38 @@ namespace platform::comm {
 namespace {
 
 struct Speed {
-  UINT baud;
+  uint32_t rate;
+  UINT baud;  // the rate, or its CBR_ code where it does not fit
   speed_t code;
   const char *shortForm;  // the two-digit form of the definition text
 };
 
 const Speed kSpeeds[] = {
-    {110, B110, "11"},     {150, B150, "15"},        {300, B300, "30"},        {600, B600, "60"},
-    {1200, B1200, "12"},   {2400, B2400, "24"},      {4800, B4800, "48"},      {9600, B9600, "96"},
-    {19200, B19200, "19"}, {38400, B38400, nullptr}, {57600, B57600, nullptr},
+    {110, 110, B110, "11"},
+    {150, 150, B150, "15"},
+    {300, 300, B300, "30"},
+    {600, 600, B600, "60"},
+    {1200, 1200, B1200, "12"},
+    {2400, 2400, B2400, "24"},
+    {4800, 4800, B4800, "48"},
+    {9600, 9600, B9600, "96"},
+    {19200, 19200, B19200, "19"},
+    {38400, 38400, B38400, nullptr},
+    {57600, 57600, B57600, nullptr},
+    {115200, CBR_115200, B115200, nullptr},
+    {230400, CBR_230400, B230400, nullptr},
+    {460800, CBR_460800, B460800, nullptr},
+    {500000, CBR_500000, B500000, nullptr},
+    {576000, CBR_576000, B576000, nullptr},
+    {921600, CBR_921600, B921600, nullptr},
+    {1000000, CBR_1000000, B1000000, nullptr},
+    {1152000, CBR_1152000, B1152000, nullptr},
+    {1500000, CBR_1500000, B1500000, nullptr},
+    {2000000, CBR_2000000, B2000000, nullptr},
+    {2500000, CBR_2500000, B2500000, nullptr},
+    {3000000, CBR_3000000, B3000000, nullptr},
+    {3500000, CBR_3500000, B3500000, nullptr},
+    {4000000, CBR_4000000, B4000000, nullptr},
 };
 
 const Speed *SpeedOfBaud(UINT baud) {
@@ -46,7 +69,7 @@ std::string Trimmed(const std::string &text) {
 
 bool ReadSpeed(const std::string &field, DCB *dcb) {
   for (const Speed &each : kSpeeds) {
-    if ((each.shortForm && field == each.shortForm) || field == std::to_string(each.baud)) {
+    if ((each.shortForm && field == each.shortForm) || field == std::to_string(each.rate)) {
       dcb->BaudRate = each.baud;
       return true;
     }

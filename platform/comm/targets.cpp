@@ -3,6 +3,8 @@
 // locked for this port.
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -10,13 +12,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/desktop.h"
 #include "platform/kernel.h"
+#include "platform/platform.h"
 #include "port.h"
 
 namespace platform::comm {
@@ -24,7 +27,9 @@ namespace {
 
 constexpr int kDefaultSocketPort = 9100;
 constexpr int kDefaultIppPort = 631;
-constexpr int kConnectSliceMs = 50;
+constexpr int kSendBuffer = 4096;
+// A socket is writable while fewer bytes than this wait unsent.
+constexpr int kUnsentLow = 256;
 
 bool Exists(const std::string &path) {
   struct stat info;
@@ -88,21 +93,42 @@ int OpenFileTarget(const std::string &path, Channel *channel) {
   return 0;
 }
 
-// Waits for a non-blocking connect, keeping the window painted.
+// Waits for a non-blocking connect in the platform's wait, keeping the
+// window served.
 bool AwaitConnect(int fd, int timeoutMs) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
-    pollfd entry{fd, POLLOUT, 0};
-    int ready = poll(&entry, 1, kConnectSliceMs);
-    if (ready > 0) {
-      int error = 0;
-      socklen_t size = sizeof error;
-      return getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
-    }
-    if (ready < 0 && errno != EINTR) return false;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    platform::ServiceFrontEnd(0);
+  bool ready = false;
+  platform::AddWaitSource(
+      fd, [&ready] { ready = true; }, POLLOUT);
+  platform::WaitDispatching([&ready] { return ready; }, timeoutMs);
+  platform::RemoveWaitSource(fd);
+  int error = 0;
+  socklen_t size = sizeof error;
+  return ready && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+}
+
+// A socket printer has no device to lock: a lock file named after its
+// address (under $XDG_RUNTIME_DIR, else /tmp) keeps a second writer off it
+// while the first is connected. Its descriptor, or IE_OPEN or IE_HARDWARE.
+int LockSocketTarget(const addrinfo &address) {
+  char host[NI_MAXHOST], service[NI_MAXSERV];
+  if (getnameinfo(address.ai_addr, address.ai_addrlen, host, sizeof host, service, sizeof service,
+                  NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
+    return IE_HARDWARE;
   }
+  std::string name = std::string("printer-socket-") + host + "-" + service + ".lock";
+  for (char &c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') c = '_';
+  }
+  const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::string dir = runtime && runtime[0] == '/' ? runtime : "/tmp";
+  int fd = open((dir + "/" + name).c_str(), O_RDWR | O_CREAT | O_NOCTTY | O_CLOEXEC, 0600);
+  if (fd < 0) return IE_HARDWARE;
+  int locked = LockChannel(fd);
+  if (locked < 0) {
+    close(fd);
+    return locked;
+  }
+  return fd;
 }
 
 // Splits "host[:port]" or "[v6address][:port]"; *service keeps its default
@@ -130,11 +156,20 @@ int OpenSocket(const std::string &address, const Timeouts &timeouts, Channel *ch
   hints.ai_socktype = SOCK_STREAM;
   addrinfo *found = nullptr;
   if (getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0) return IE_HARDWARE;
+  int lock = LockSocketTarget(*found);
+  if (lock < 0) {
+    freeaddrinfo(found);
+    return lock;
+  }
   int fd = -1;
   for (addrinfo *each = found; each && fd < 0; each = each->ai_next) {
     fd = socket(each->ai_family, each->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
                 each->ai_protocol);
     if (fd < 0) continue;
+    // A small send buffer keeps the bytes that have not left this machine
+    // few, so that the queue's level follows the printer.
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSendBuffer, sizeof kSendBuffer);
+    setsockopt(fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &kUnsentLow, sizeof kUnsentLow);
     bool connected = connect(fd, each->ai_addr, each->ai_addrlen) == 0 ||
                      (errno == EINPROGRESS && AwaitConnect(fd, timeouts.deviceNotSelectedMs));
     if (!connected) {
@@ -143,11 +178,25 @@ int OpenSocket(const std::string &address, const Timeouts &timeouts, Channel *ch
     }
   }
   freeaddrinfo(found);
-  if (fd < 0) return IE_HARDWARE;
+  if (fd < 0) {
+    close(lock);
+    return IE_HARDWARE;
+  }
   channel->fd = fd;
+  channel->lockFd = lock;
   channel->kind = TargetKind::Socket;
   channel->backChannel = true;
   return 0;
+}
+
+// A relative path is taken from the directory of the profile that names it
+// (from the current one when the profile is no file).
+std::string FromProfileDirectory(const std::string &path) {
+  if (path[0] == '/') return path;
+  std::string profile = ProfilePath();
+  size_t slash = profile.rfind('/');
+  if (slash == std::string::npos) return path;
+  return profile.substr(0, slash + 1) + path;
 }
 
 }  // namespace
@@ -196,7 +245,7 @@ int OpenTarget(const std::string &target, const Timeouts &timeouts, Channel *cha
   if (target.rfind("file:", 0) == 0) {
     std::string path = target.substr(5);
     if (path.rfind("//", 0) == 0) path.erase(0, 2);
-    return path.empty() ? IE_DEFAULT : OpenFileTarget(path, channel);
+    return path.empty() ? IE_DEFAULT : OpenFileTarget(FromProfileDirectory(path), channel);
   }
   if (target.empty() || target[0] != '/') return IE_DEFAULT;
   return OpenDevice(target, channel);

@@ -33,10 +33,15 @@ struct HeadlessFrontEnd::State {
 
 HeadlessFrontEnd::HeadlessFrontEnd(int columns, int rows) : state_(new State{columns, rows}) {
   state_->onExhausted = [] { PostQuitMessage(99); };
+  // The screen is kept drawn whenever the program sleeps, in any wait.
+  paintHook_ = AddWaitHook([this] {
+    if (CurrentFrontEnd() == this) state_->DrawIfStale();
+  });
   SetFrontEnd(this);
 }
 
 HeadlessFrontEnd::~HeadlessFrontEnd() {
+  RemoveWaitHook(paintHook_);
   if (CurrentFrontEnd() == this) SetFrontEnd(nullptr);
 }
 
@@ -116,9 +121,9 @@ void HeadlessFrontEnd::Idle(bool mayBlock) {
   s.DrawIfStale();
   if (!mayBlock) {
     // A busy step stands for what happens while a job runs; without one the
-    // job's poll sleeps briefly on the wait sources.
+    // job's poll sleeps while the platform's pending work is under way.
     if (s.busy.empty()) {
-      WaitForEvents(1);
+      WaitForEvents(WAIT_PENDING);
     } else if (s.busy.front()()) {
       s.busy.pop_front();
     }

@@ -81,7 +81,7 @@ unsigned _dos_findfirst(const char *pattern, unsigned, find_t *found) {
 
   std::vector<Match> matches;
   for (const platform::dos::Entry &entry : listing->entries) {
-    if (!platform::dos::MatchesPattern(filePattern, entry.shortName)) continue;
+    if (!platform::dos::MatchesPattern(filePattern, entry)) continue;
     struct stat info {};
     if (stat(platform::dos::JoinPath(directory, entry.realName).c_str(), &info) != 0) continue;
     Match match{entry.shortName, 0, 0, 0};

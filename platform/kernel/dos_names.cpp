@@ -1,10 +1,12 @@
-// 8.3 names and aliases of the files of a directory, cached per directory
-// while it stays unchanged.
+// 8.3 names and aliases of the files of a directory: given once for the
+// life of each file, and the listing cached per directory while it stays
+// unchanged.
 #include "dos_names.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -87,13 +89,20 @@ std::string MakeAlias(const std::string &name, const std::set<std::string> &take
 struct ScannedEntry {
   std::string name;
   bool ordinary;
+  ino_t inode;
 };
 
-bool IsOrdinary(int directoryFd, const dirent *entry) {
+// Whether the entry is an ordinary file, or a link to one; a link's inode
+// becomes its target's. Only links and entries of unknown type are looked
+// at: the type of the others comes with the directory's entries.
+bool IsOrdinary(int directoryFd, const dirent *entry, ino_t *inode) {
+  *inode = entry->d_ino;
   if (entry->d_type == DT_REG) return true;
   if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) return false;
   struct stat info {};
-  return fstatat(directoryFd, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
+  if (fstatat(directoryFd, entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode)) return false;
+  *inode = info.st_ino;
+  return true;
 }
 
 bool ScanDirectory(const std::string &directory, std::vector<ScannedEntry> *entries) {
@@ -102,7 +111,9 @@ bool ScanDirectory(const std::string &directory, std::vector<ScannedEntry> *entr
   while (const dirent *entry = readdir(stream)) {
     std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
-    entries->push_back({name, name[0] != '.' && IsOrdinary(dirfd(stream), entry)});
+    ino_t inode = 0;
+    bool ordinary = name[0] != '.' && IsOrdinary(dirfd(stream), entry, &inode);
+    entries->push_back({name, ordinary, inode});
   }
   closedir(stream);
   std::sort(entries->begin(), entries->end(),
@@ -110,24 +121,41 @@ bool ScanDirectory(const std::string &directory, std::vector<ScannedEntry> *entr
   return true;
 }
 
-// Gives each ordinary file its 8.3 name. A valid 8.3 name keeps its
-// capitals unless another entry has the same capitals (then only the one
-// already written in capitals keeps it); every other file gets the first
-// free alias, in the order of the sorted names.
-Listing AssignShortNames(const std::vector<ScannedEntry> &scanned) {
+// The 8.3 names a directory has given: each file's by its real name, and
+// every name ever given (those of files that have gone included), which no
+// other file may take.
+struct NameBook {
+  std::unordered_map<std::string, std::string> byRealName;
+  std::set<std::string> given;
+};
+
+// Gives each ordinary file its 8.3 name: the one the book holds for it;
+// else, for a valid 8.3 name, its capitals, unless another file took them
+// or another new entry has the same capitals (then only the one already
+// written in capitals keeps them); else the first free alias, in the order
+// of the sorted names. New names go into the book.
+Listing AssignShortNames(const std::vector<ScannedEntry> &scanned, NameBook *book) {
   std::map<std::string, int> capitals;
-  std::set<std::string> taken;
+  std::set<std::string> taken = book->given;
   for (const ScannedEntry &entry : scanned) {
     std::string upper = UpperAscii(entry.name);
-    ++capitals[upper];
+    if (!book->byRealName.count(entry.name)) ++capitals[upper];
     taken.insert(upper);
   }
   Listing listing;
   for (const ScannedEntry &entry : scanned) {
     if (!entry.ordinary) continue;
-    std::string upper = UpperAscii(entry.name);
-    bool keeps = IsValidShortName(entry.name) && (capitals[upper] == 1 || upper == entry.name);
-    listing.entries.push_back({entry.name, keeps ? upper : ""});
+    auto booked = book->byRealName.find(entry.name);
+    std::string shortName;
+    if (booked != book->byRealName.end()) {
+      shortName = booked->second;
+    } else {
+      std::string upper = UpperAscii(entry.name);
+      bool keeps = IsValidShortName(entry.name) && !book->given.count(upper) &&
+                   (capitals[upper] == 1 || upper == entry.name);
+      if (keeps) shortName = upper;
+    }
+    listing.entries.push_back({entry.name, shortName, entry.inode});
   }
   std::unordered_map<std::string, unsigned> nextNumber;
   for (size_t i = 0; i < listing.entries.size(); ++i) {
@@ -136,8 +164,15 @@ Listing AssignShortNames(const std::vector<ScannedEntry> &scanned) {
       entry.shortName = MakeAlias(entry.realName, taken, &nextNumber);
       taken.insert(entry.shortName);
     }
-    listing.byRealName.emplace(UpperAscii(entry.realName), i);
+    if (book->byRealName.emplace(entry.realName, entry.shortName).second) {
+      book->given.insert(entry.shortName);
+    }
     listing.byShortName.emplace(entry.shortName, i);
+    listing.byExactName.emplace(entry.realName, i);
+    listing.byRealName.emplace(UpperAscii(entry.realName), i);
+  }
+  for (const std::string &given : book->given) {
+    if (!listing.byShortName.count(given)) listing.retired.insert(given);
   }
   return listing;
 }
@@ -154,9 +189,20 @@ struct CachedListing {
   std::shared_ptr<const Listing> listing;
 };
 
+// A directory is known by its device, inode and birth time, so that a new
+// directory that reuses the inode of a removed one starts a book of its own.
+struct DirectoryKey {
+  dev_t device;
+  ino_t inode;
+  long long born;
+  auto operator<=>(const DirectoryKey &) const = default;
+};
+
 struct ListingCache {
   std::mutex mutex;
-  std::map<std::pair<dev_t, ino_t>, CachedListing> listings;
+  std::map<DirectoryKey, CachedListing> listings;
+  std::map<DirectoryKey, NameBook> books;
+  std::unordered_map<std::string, std::shared_ptr<const Listing>> last;  // by the caller's name
 };
 
 ListingCache &TheCache() {
@@ -165,6 +211,17 @@ ListingCache &TheCache() {
 }
 
 constexpr size_t kCachedDirectories = 16;
+// Books of names kept: a book outlives the listings of its directory, so
+// that the names handed out stay; past this many directories the books of
+// all but the one listed go (a caller keeps the names of the directory it
+// lists now, not of every one it ever listed).
+constexpr size_t kKeptBooks = 64;
+
+void RememberLast(ListingCache &cache, const std::string &directory,
+                  const std::shared_ptr<const Listing> &listing) {
+  if (cache.last.size() >= kCachedDirectories && !cache.last.count(directory)) cache.last.clear();
+  cache.last[directory] = listing;
+}
 
 long long Nanoseconds(const timespec &time) {
   return static_cast<long long>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
@@ -193,17 +250,40 @@ std::string JoinPath(const std::string &directory, const std::string &name) {
   return directory + "/" + name;
 }
 
+const Entry *Listing::Find(const std::string &name) const {
+  if (retired.count(name)) return nullptr;
+  for (const auto *index : {&byShortName, &byExactName}) {
+    auto found = index->find(name);
+    if (found != index->end()) return &entries[found->second];
+  }
+  std::string upper = UpperAscii(name);
+  for (const auto *index : {&byRealName, &byShortName}) {
+    auto found = index->find(upper);
+    if (found != index->end()) return &entries[found->second];
+  }
+  return nullptr;
+}
+
 std::shared_ptr<const Listing> ListDirectory(const std::string &directory) {
   const std::string where = directory.empty() ? "." : directory;
-  struct stat before {};
-  if (stat(where.c_str(), &before) != 0 || !S_ISDIR(before.st_mode)) return nullptr;
-  const auto key = std::make_pair(before.st_dev, before.st_ino);
+  struct statx before {};
+  if (statx(AT_FDCWD, where.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &before) != 0 ||
+      !S_ISDIR(before.stx_mode)) {
+    return nullptr;
+  }
+  const DirectoryKey key{makedev(before.stx_dev_major, before.stx_dev_minor), before.stx_ino,
+                         (before.stx_mask & STATX_BTIME)
+                             ? before.stx_btime.tv_sec * 1'000'000'000LL + before.stx_btime.tv_nsec
+                             : 0};
+  const timespec modified{before.stx_mtime.tv_sec, before.stx_mtime.tv_nsec};
+  const timespec changed{before.stx_ctime.tv_sec, before.stx_ctime.tv_nsec};
   ListingCache &cache = TheCache();
   {
     std::lock_guard<std::mutex> lock(cache.mutex);
     auto found = cache.listings.find(key);
-    if (found != cache.listings.end() && SameTime(found->second.modified, before.st_mtim) &&
-        SameTime(found->second.changed, before.st_ctim)) {
+    if (found != cache.listings.end() && SameTime(found->second.modified, modified) &&
+        SameTime(found->second.changed, changed)) {
+      RememberLast(cache, directory, found->second.listing);
       return found->second.listing;
     }
   }
@@ -211,16 +291,29 @@ std::shared_ptr<const Listing> ListDirectory(const std::string &directory) {
   clock_gettime(CLOCK_REALTIME, &scanStart);
   std::vector<ScannedEntry> scanned;
   if (!ScanDirectory(directory, &scanned)) return nullptr;
-  auto listing = std::make_shared<const Listing>(AssignShortNames(scanned));
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  if (cache.books.size() >= kKeptBooks && !cache.books.count(key)) {
+    std::erase_if(cache.books, [&](const auto &book) { return book.first != key; });
+  }
+  Listing made = AssignShortNames(scanned, &cache.books[key]);
+  made.device = key.device;
+  auto listing = std::make_shared<const Listing>(std::move(made));
+  RememberLast(cache, directory, listing);
 
   // Every change of the directory, a change of its times included, sets its
   // status time to the present.
-  if (Nanoseconds(scanStart) - Nanoseconds(before.st_ctim) > kTimeGrainNs) {
-    std::lock_guard<std::mutex> lock(cache.mutex);
+  if (Nanoseconds(scanStart) - Nanoseconds(changed) > kTimeGrainNs) {
     if (cache.listings.size() >= kCachedDirectories) cache.listings.clear();
-    cache.listings[key] = CachedListing{before.st_mtim, before.st_ctim, listing};
+    cache.listings[key] = CachedListing{modified, changed, listing};
   }
   return listing;
+}
+
+std::shared_ptr<const Listing> LastListing(const std::string &directory) {
+  ListingCache &cache = TheCache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  auto found = cache.last.find(directory);
+  return found == cache.last.end() ? nullptr : found->second;
 }
 
 bool ResolveName(const std::string &name, std::string *path) {
@@ -228,22 +321,12 @@ bool ResolveName(const std::string &name, std::string *path) {
   std::string last;
   SplitPath(name, &directory, &last);
   if (last.empty() || last == "." || last == "..") return false;
-  struct stat info {};
-  if (lstat(JoinPath(directory, last).c_str(), &info) == 0) {
-    *path = JoinPath(directory, last);
-    return true;
-  }
   auto listing = ListDirectory(directory);
   if (!listing) return false;
-  std::string upper = UpperAscii(last);
-  for (const auto *index : {&listing->byRealName, &listing->byShortName}) {
-    auto found = index->find(upper);
-    if (found != index->end()) {
-      *path = JoinPath(directory, listing->entries[found->second].realName);
-      return true;
-    }
-  }
-  return false;
+  const Entry *entry = listing->Find(last);
+  if (!entry && listing->retired.count(UpperAscii(last))) return false;
+  *path = JoinPath(directory, entry ? entry->realName : last);
+  return true;
 }
 
 namespace {
@@ -264,11 +347,18 @@ bool Glob(const char *pattern, const char *name) {
 
 }  // namespace
 
-bool MatchesPattern(const std::string &pattern, const std::string &shortName) {
-  if (Glob(pattern.c_str(), shortName.c_str())) return true;
+bool MatchesPattern(const std::string &pattern, const Entry &entry) {
+  const std::string &shortName = entry.shortName;
   bool anyExtension = pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0;
-  return anyExtension && shortName.find('.') == std::string::npos &&
-         Glob(pattern.substr(0, pattern.size() - 2).c_str(), shortName.c_str());
+  bool matches = Glob(pattern.c_str(), shortName.c_str()) ||
+                 (anyExtension && shortName.find('.') == std::string::npos &&
+                  Glob(pattern.substr(0, pattern.size() - 2).c_str(), shortName.c_str()));
+  size_t dot = pattern.rfind('.');
+  if (!matches || dot == std::string::npos) return matches;
+  size_t realDot = entry.realName.rfind('.');
+  std::string realExtension =
+      realDot == std::string::npos ? "" : entry.realName.substr(realDot + 1);
+  return Glob(pattern.c_str() + dot + 1, realExtension.c_str());
 }
 
 }  // namespace platform::dos

@@ -4,9 +4,12 @@
 // search hands out opens the file it was found for.
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace platform::dos {
@@ -14,35 +17,51 @@ namespace platform::dos {
 struct Entry {
   std::string realName;   // the name on disk, bytes unchanged
   std::string shortName;  // its 8.3 name in capitals, or its alias
+  ino_t inode;            // the file's (a link's: its target's) inode
 };
 
 // The ordinary files of a directory (links to ordinary files included; no
-// hidden files), sorted by real name, with their 8.3 names. The names depend
-// only on the directory's contents, so they stay the same for as long as the
-// directory does not change.
+// hidden files), sorted by real name, with their 8.3 names. A file keeps
+// the 8.3 name it was first given for as long as it exists, whatever the
+// directory gains or loses, and a name once given never passes to another
+// file, so that a name handed out opens the file it was found for or none.
 struct Listing {
   std::vector<Entry> entries;
-  // Positions in entries by real name in capitals (the first of names that
-  // differ only in case) and by 8.3 name.
-  std::unordered_map<std::string, size_t> byRealName;
+  dev_t device = 0;
+  // Positions in entries: by 8.3 name, by real name as it stands, and by
+  // real name in capitals (the first of names that differ only in case).
   std::unordered_map<std::string, size_t> byShortName;
+  std::unordered_map<std::string, size_t> byExactName;
+  std::unordered_map<std::string, size_t> byRealName;
+  // 8.3 names given to files that have gone: they designate nothing, not
+  // even a file that now has such a name as its real name.
+  std::unordered_set<std::string> retired;
+  // The entry a DOS-style name designates, tried in this order: an 8.3
+  // name as the search hands it out, a real name as it stands, a real name
+  // and then an 8.3 name without regard to case. Null when none matches.
+  const Entry *Find(const std::string &name) const;
 };
 
 // Null when the directory cannot be read.
 std::shared_ptr<const Listing> ListDirectory(const std::string &directory);
+// The listing last made of directory (as the caller named it), without
+// looking at the directory again; null when there is none.
+std::shared_ptr<const Listing> LastListing(const std::string &directory);
 
 // Splits "dir/name" into its directory ("" for the current one) and name.
 void SplitPath(const std::string &path, std::string *directory, std::string *name);
 std::string JoinPath(const std::string &directory, const std::string &name);
 
-// The path of the file a DOS-style name designates: its last component is
-// taken as it stands when such an entry exists, else matched without regard
-// to case against the real names, then against the 8.3 names. False when
-// nothing matches.
+// The path of the file a DOS-style name designates in the directory's
+// present listing (Listing::Find); a name that no entry matches is taken as
+// it stands (a hidden file). False when the name cannot designate a file
+// or its directory cannot be read.
 bool ResolveName(const std::string &name, std::string *path);
 
-// Whether an 8.3 name matches a pattern of '*' and '?', without regard to
-// case; "X.*" also matches a name without an extension.
-bool MatchesPattern(const std::string &pattern, const std::string &shortName);
+// Whether a file matches a pattern of '*' and '?', without regard to case:
+// its 8.3 name matches ("X.*" also matching a name without an extension),
+// and, where the pattern names an extension, so does the real name's own
+// extension, so that "*.PFB" does not take "x.pfbak" by its alias X~1.PFB.
+bool MatchesPattern(const std::string &pattern, const Entry &entry);
 
 }  // namespace platform::dos

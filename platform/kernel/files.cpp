@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <map>
 #include <mutex>
-#include <set>
 #include <string>
 
 #include "dos_names.h"
@@ -23,9 +23,11 @@ constexpr WORD kInvalidAccess = 12;
 // Sharing modes may be asked for; write access, creation and the rest may not.
 constexpr UINT kShareModes = 0x0070;
 
+// The open files and the position of each: reads go at the position, so
+// that a seek from the start or from the position costs no system call.
 struct OpenFiles {
   std::mutex mutex;
-  std::set<int> descriptors;
+  std::map<int, off_t> positions;
 };
 
 OpenFiles &TheOpenFiles() {
@@ -33,37 +35,72 @@ OpenFiles &TheOpenFiles() {
   return files;
 }
 
-bool IsOpen(HFILE file) {
+// The position of an open file, or false when it is not open.
+bool PositionOf(HFILE file, off_t *position) {
   OpenFiles &files = TheOpenFiles();
   std::lock_guard<std::mutex> lock(files.mutex);
-  return files.descriptors.count(file) != 0;
+  auto found = files.positions.find(file);
+  if (found == files.positions.end()) return false;
+  *position = found->second;
+  return true;
 }
 
-// Opens an ordinary file (or a link to one) for reading. Anything else is
-// refused before it is opened, so that a FIFO, a device or a socket named
-// like a font never blocks or streams; the descriptor is checked again in
-// case the name changed in between.
-int OpenOrdinaryFile(const std::string &path, WORD *error) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0) {
-    *error = kFileNotFound;
-    return -1;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    *error = kAccessDenied;
-    return -1;
+void SetPosition(HFILE file, off_t position) {
+  OpenFiles &files = TheOpenFiles();
+  std::lock_guard<std::mutex> lock(files.mutex);
+  auto found = files.positions.find(file);
+  if (found != files.positions.end()) found->second = position;
+}
+
+// Opens an ordinary file (or a link to one) for reading, without blocking
+// (a FIFO named like a font never blocks) and never as a controlling
+// terminal; anything but an ordinary file is closed again at once. A name
+// not known from a listing is looked at first, so that no device is opened
+// for it. The file's identity is handed back for the caller to check.
+int OpenOrdinaryFile(const std::string &path, bool lookFirst, struct stat *info, WORD *error) {
+  if (lookFirst) {
+    if (stat(path.c_str(), info) != 0) {
+      *error = kFileNotFound;
+      return -1;
+    }
+    if (!S_ISREG(info->st_mode)) {
+      *error = kAccessDenied;
+      return -1;
+    }
   }
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     *error = errno == ENOENT ? kFileNotFound : kAccessDenied;
     return -1;
   }
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || fd > INT16_MAX) {
+  if (fstat(fd, info) != 0 || !S_ISREG(info->st_mode) || fd > INT16_MAX) {
     close(fd);
     *error = kAccessDenied;
     return -1;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+// Opens the file that the directory's last listing gives the name, when it
+// is still the file listed (same device and inode): a name from a listing
+// just made opens with no further look at the directory. -1 otherwise.
+int OpenFromLastListing(const std::string &name, std::string *path) {
+  std::string directory;
+  std::string last;
+  platform::dos::SplitPath(name, &directory, &last);
+  auto listing = platform::dos::LastListing(directory);
+  const platform::dos::Entry *entry = listing ? listing->Find(last) : nullptr;
+  if (!entry) return -1;
+  std::string listed = platform::dos::JoinPath(directory, entry->realName);
+  struct stat info {};
+  WORD error = 0;
+  int fd = OpenOrdinaryFile(listed, false, &info, &error);
+  if (fd < 0) return -1;
+  if (info.st_dev != listing->device || info.st_ino != entry->inode) {
+    close(fd);
+    return -1;
+  }
+  *path = listed;
   return fd;
 }
 
@@ -73,11 +110,20 @@ HFILE OpenByDosName(LPCSTR name, UINT style, std::string *path, WORD *error) {
     *error = kInvalidAccess;
     return HFILE_ERROR;
   }
-  if (!name || !platform::dos::ResolveName(name, path)) {
-    *error = kFileNotFound;
-    return HFILE_ERROR;
+  int fd = name ? OpenFromLastListing(name, path) : -1;
+  if (fd < 0) {
+    if (!name || !platform::dos::ResolveName(name, path)) {
+      *error = kFileNotFound;
+      return HFILE_ERROR;
+    }
+    std::string directory;
+    std::string last;
+    platform::dos::SplitPath(name, &directory, &last);
+    auto listing = platform::dos::LastListing(directory);
+    bool listed = listing && listing->Find(last);
+    struct stat info {};
+    fd = OpenOrdinaryFile(*path, !listed, &info, error);
   }
-  int fd = OpenOrdinaryFile(*path, error);
   if (fd < 0) return HFILE_ERROR;
   if (style & OF_EXIST) {
     close(fd);
@@ -85,23 +131,27 @@ HFILE OpenByDosName(LPCSTR name, UINT style, std::string *path, WORD *error) {
   }
   OpenFiles &files = TheOpenFiles();
   std::lock_guard<std::mutex> lock(files.mutex);
-  files.descriptors.insert(fd);
+  files.positions[fd] = 0;
   return static_cast<HFILE>(fd);
 }
 
-// Reads until count bytes are in or the file ends; -1 only when nothing
-// could be read.
+// Reads at the file's position until count bytes are in or the file ends;
+// -1 only when nothing could be read.
 long long ReadFully(HFILE file, void *buffer, unsigned long long count) {
-  if (!IsOpen(file) || (!buffer && count)) return -1;
+  off_t position = 0;
+  if (!PositionOf(file, &position) || (!buffer && count)) return -1;
   unsigned long long done = 0;
+  bool failed = false;
   while (done < count) {
-    ssize_t got = read(file, static_cast<char *>(buffer) + done, count - done);
+    ssize_t got = pread(file, static_cast<char *>(buffer) + done, count - done,
+                        position + static_cast<off_t>(done));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return done ? static_cast<long long>(done) : -1;
-    if (got == 0) break;
+    failed = got < 0;
+    if (got <= 0) break;
     done += static_cast<unsigned long long>(got);
   }
-  return static_cast<long long>(done);
+  SetPosition(file, position + static_cast<off_t>(done));
+  return failed && done == 0 ? -1 : static_cast<long long>(done);
 }
 
 }  // namespace
@@ -142,17 +192,20 @@ DWORD _hread(HFILE file, LPVOID buffer, DWORD count) {
 }
 
 LONG _llseek(HFILE file, LONG offset, int origin) {
-  static const int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
-  if (!IsOpen(file) || origin < 0 || origin > 2) return HFILE_ERROR;
-  off_t position = lseek(file, offset, kWhence[origin]);
+  off_t position = 0;
+  if (!PositionOf(file, &position) || origin < 0 || origin > 2) return HFILE_ERROR;
+  if (origin == 0) position = offset;
+  if (origin == 1) position += offset;
+  if (origin == 2) position = lseek(file, offset, SEEK_END);
   if (position < 0 || position > INT32_MAX) return HFILE_ERROR;
+  SetPosition(file, position);
   return static_cast<LONG>(position);
 }
 
 HFILE _lclose(HFILE file) {
   OpenFiles &files = TheOpenFiles();
   std::lock_guard<std::mutex> lock(files.mutex);
-  if (!files.descriptors.erase(file)) return HFILE_ERROR;
+  if (!files.positions.erase(file)) return HFILE_ERROR;
   close(file);
   return 0;
 }

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "platform/kernel.h"
 #include "platform/platform.h"
@@ -26,7 +26,7 @@ struct GlobalBlock {
 
 struct Heap {
   std::mutex mutex;
-  std::unordered_set<void *> locals;
+  std::unordered_map<void *, DWORD> locals;  // block, size
   std::map<HGLOBAL, GlobalBlock> globals;
   HGLOBAL lastHandle = 0;
   bool checking = false;
@@ -80,13 +80,27 @@ void MoveBlock(GlobalBlock &block) {
 
 }  // namespace
 
-HLOCAL LocalAlloc(UINT, UINT bytes) {
+HLOCAL LocalAlloc(UINT, DWORD bytes) {
   Heap &heap = TheHeap();
   std::lock_guard<std::mutex> lock(heap.mutex);
   if (TakeFailure(heap)) return nullptr;
   void *block = AllocateZeroed(bytes);
-  if (block) heap.locals.insert(block);
+  if (block) heap.locals[block] = bytes;
   return block;
+}
+
+HLOCAL LocalReAlloc(HLOCAL block, DWORD bytes, UINT) {
+  Heap &heap = TheHeap();
+  std::lock_guard<std::mutex> lock(heap.mutex);
+  auto found = heap.locals.find(block);
+  if (found == heap.locals.end() || TakeFailure(heap)) return nullptr;
+  DWORD old = found->second;
+  void *moved = std::realloc(block, bytes ? bytes : 1);
+  if (!moved) return nullptr;
+  if (bytes > old) std::memset(static_cast<unsigned char *>(moved) + old, 0, bytes - old);
+  heap.locals.erase(found);
+  heap.locals[moved] = bytes;
+  return moved;
 }
 
 HLOCAL LocalFree(HLOCAL block) {

@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/kernel.h"
@@ -23,12 +26,39 @@ struct ProfileEntry {
   bool operator==(const ProfileEntry &) const = default;
 };
 
+// Names are looked up without regard to case, as lstrcmpi compares them.
+std::string Folded(std::string_view name) {
+  std::string folded(name);
+  AnsiLower(folded.data());
+  return folded;
+}
+
 struct ProfileSection {
   std::string name;
-  std::vector<ProfileEntry> entries;
+  std::vector<ProfileEntry> entries;  // in the order of the file
 };
 
-using Profile = std::vector<ProfileSection>;
+// A key of one section, folded.
+struct SectionKey {
+  size_t section;
+  std::string key;
+  bool operator==(const SectionKey &) const = default;
+};
+
+struct SectionKeyHash {
+  size_t operator()(const SectionKey &k) const {
+    return std::hash<std::string>()(k.key) ^ (k.section * 0x9E3779B97F4A7C15ull);
+  }
+};
+
+// The profile read once into an index: sections in the order of the file,
+// and each section and key found in constant time.
+struct Profile {
+  std::vector<ProfileSection> sections;
+  std::unordered_map<std::string, size_t> byName;  // folded name: position in sections
+  // Section and folded key: position in the section's entries.
+  std::unordered_map<SectionKey, size_t, SectionKeyHash> byKey;
+};
 
 struct ProfileState {
   std::mutex mutex;
@@ -45,7 +75,7 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
-std::string Trim(const std::string &text) {
+std::string_view Trim(std::string_view text) {
   size_t begin = 0;
   size_t end = text.size();
   while (begin < end && IsBlank(text[begin])) ++begin;
@@ -54,7 +84,7 @@ std::string Trim(const std::string &text) {
 }
 
 // A value wholly enclosed in matching quotes loses them.
-std::string Unquote(const std::string &value) {
+std::string_view Unquote(std::string_view value) {
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
       value.back() == value.front()) {
     return value.substr(1, value.size() - 2);
@@ -62,49 +92,56 @@ std::string Unquote(const std::string &value) {
   return value;
 }
 
-ProfileSection *FindSection(Profile &profile, const std::string &name) {
-  for (ProfileSection &section : profile) {
-    if (lstrcmpi(section.name.c_str(), name.c_str()) == 0) return &section;
-  }
-  return nullptr;
+const ProfileSection *FindSection(const Profile &profile, const std::string &name) {
+  auto found = profile.byName.find(Folded(name));
+  return found == profile.byName.end() ? nullptr : &profile.sections[found->second];
 }
 
-const ProfileEntry *FindEntry(const ProfileSection &section, const char *key) {
-  for (const ProfileEntry &entry : section.entries) {
-    if (lstrcmpi(entry.key.c_str(), key) == 0) return &entry;
-  }
-  return nullptr;
+const ProfileEntry *FindEntry(const Profile &profile, const ProfileSection &section,
+                              const char *key) {
+  size_t index = static_cast<size_t>(&section - profile.sections.data());
+  auto found = profile.byKey.find(SectionKey{index, Folded(key)});
+  return found == profile.byKey.end() ? nullptr : &section.entries[found->second];
 }
+
+// A UTF-8 byte order mark that an editor put before the first line.
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 // Lines are "[section]", "key=value", comments starting with ';' and blank
 // lines. A section named twice continues the first; of a key given twice in
 // a section the first counts. Lines outside a section, and lines without
 // '=', carry nothing.
-Profile ParseProfile(const std::string &text) {
+Profile ParseProfile(const std::string &whole) {
   Profile profile;
   ProfileSection *current = nullptr;
+  std::string_view text = whole;
+  if (text.substr(0, 3) == kByteOrderMark) text.remove_prefix(3);
+  profile.byKey.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = Trim(text.substr(start, end - start));
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = Trim(text.substr(start, end - start));
     start = end + 1;
     if (line.empty() || line[0] == ';') continue;
     if (line[0] == '[') {
       size_t close = line.find(']');
-      std::string name = Trim(line.substr(1, close == std::string::npos ? close : close - 1));
-      current = FindSection(profile, name);
-      if (!current) {
-        profile.push_back(ProfileSection{name, {}});
-        current = &profile.back();
-      }
+      std::string_view name = Trim(line.substr(1, close == line.npos ? close : close - 1));
+      auto [at, added] = profile.byName.emplace(Folded(name), profile.sections.size());
+      if (added) profile.sections.push_back(ProfileSection{std::string(name), {}});
+      current = &profile.sections[at->second];
       continue;
     }
     size_t equals = line.find('=');
-    if (!current || equals == std::string::npos) continue;
-    std::string key = Trim(line.substr(0, equals));
-    if (key.empty() || FindEntry(*current, key.c_str())) continue;
-    current->entries.push_back(ProfileEntry{key, Unquote(Trim(line.substr(equals + 1)))});
+    if (!current || equals == line.npos) continue;
+    std::string_view key = Trim(line.substr(0, equals));
+    size_t section = static_cast<size_t>(current - profile.sections.data());
+    if (key.empty() ||
+        !profile.byKey.emplace(SectionKey{section, Folded(key)}, current->entries.size()).second) {
+      continue;
+    }
+    current->entries.push_back(
+        ProfileEntry{std::string(key), std::string(Unquote(Trim(line.substr(equals + 1))))});
   }
   return profile;
 }
@@ -198,7 +235,7 @@ int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR out,
   std::lock_guard<std::mutex> lock(state.mutex);
   std::vector<std::string> names;
   if (!section) {
-    for (const ProfileSection &each : state.profile) names.push_back(each.name);
+    for (const ProfileSection &each : state.profile.sections) names.push_back(each.name);
     return CopyNameList(names, out, size);
   }
   const ProfileSection *found = FindSection(state.profile, section);
@@ -208,7 +245,7 @@ int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR out,
     }
     return CopyNameList(names, out, size);
   }
-  const ProfileEntry *entry = found ? FindEntry(*found, key) : nullptr;
+  const ProfileEntry *entry = found ? FindEntry(state.profile, *found, key) : nullptr;
   return CopyCut(entry ? entry->value : (defaultValue ? defaultValue : ""), out, size);
 }
 
@@ -217,7 +254,7 @@ UINT GetProfileInt(LPCSTR section, LPCSTR key, int defaultValue) {
   ProfileState &state = TheState();
   std::lock_guard<std::mutex> lock(state.mutex);
   const ProfileSection *found = FindSection(state.profile, section);
-  const ProfileEntry *entry = found ? FindEntry(*found, key) : nullptr;
+  const ProfileEntry *entry = found ? FindEntry(state.profile, *found, key) : nullptr;
   if (!entry) return static_cast<UINT>(defaultValue);
   // The leading decimal digits count; a value without any gives 0.
   const char *p = entry->value.c_str();
@@ -276,12 +313,12 @@ std::vector<std::string> ReloadProfile() {
   ProfileState &state = TheState();
   std::lock_guard<std::mutex> lock(state.mutex);
   std::vector<std::string> changed;
-  for (const ProfileSection &section : fresh) {
+  for (const ProfileSection &section : fresh.sections) {
     if (!SectionsEqual(&section, FindSection(state.profile, section.name))) {
       changed.push_back(section.name);
     }
   }
-  for (const ProfileSection &section : state.profile) {
+  for (const ProfileSection &section : state.profile.sections) {
     if (!FindSection(fresh, section.name)) changed.push_back(section.name);
   }
   state.profile = std::move(fresh);

@@ -211,7 +211,7 @@ void DrawScrollBar(Painter *p, const ControlView &c, const Rect &r, int rows) {
   int top = r.row + 1, bottom = r.Bottom() - 1, col = r.Right();
   if (bottom < top) return;
   uint16_t attrs = c.enabled ? kNormal : kGray;
-  int count = static_cast<int>(c.items.size());
+  int count = c.itemCount;
   if (bottom == top) {
     p->Put(top, col, U'\u2195', attrs, Role::ScrollBar);
     return;
@@ -234,8 +234,8 @@ void DrawListBox(Painter *p, const ControlView &c, const ControlBox &b, const Re
     int row = r.row + 1 + i;
     for (int col = r.col + 1; col < r.Right(); ++col) p->Put(row, col, U' ', base, Role::ListBox);
     int index = c.topIndex + i;
-    if (index < 0 || index >= static_cast<int>(c.items.size())) continue;
-    const ListItemView &item = c.items[index];
+    if (i >= static_cast<int>(c.items.size())) continue;
+    const ListItemView &item = c.items[i];
     uint16_t attrs = base | (item.selected ? kReverse : kNormal);
     if (c.focused && index == c.caretIndex) attrs |= kUnderline | kFocus;
     for (int col = r.col + 1; col < r.Right(); ++col) p->Put(row, col, U' ', attrs, Role::ListBox);

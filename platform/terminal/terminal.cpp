@@ -58,6 +58,7 @@ class TerminalFrontEnd : public FrontEnd {
   explicit TerminalFrontEnd(std::string term) : term_(std::move(term)) {}
   ~TerminalFrontEnd() override {
     if (screen_ == nullptr) return;
+    RemoveWaitHook(paintHook_);
     RemoveWaitSource(STDIN_FILENO);
     terminal::RestoreTerminal();
     delscreen(screen_);
@@ -71,7 +72,7 @@ class TerminalFrontEnd : public FrontEnd {
       injected_ = false;
       return;
     }
-    WaitForEvents(mayBlock ? -1 : 2);
+    WaitForEvents(mayBlock ? -1 : WAIT_PENDING);
     if (terminal::TakeResize()) Resize();
     injected_ = false;
     Paint();
@@ -122,6 +123,11 @@ class TerminalFrontEnd : public FrontEnd {
     terminal::InstallRestoreHandlers();
     terminal::InstallResizeHandler();
     AddWaitSource(STDIN_FILENO, [this] { ReadInput(); });
+    // Every wait of the platform keeps the screen painted.
+    paintHook_ = AddWaitHook([this] {
+      if (terminal::TakeResize()) Resize();
+      Paint();
+    });
   }
 
   void Paint() {
@@ -238,6 +244,7 @@ class TerminalFrontEnd : public FrontEnd {
   bool injected_ = false;
   bool repaint_ = true;
   bool lost_ = false;
+  int paintHook_ = 0;
   long lastPressMs_ = -kDoubleClickMs - 1;
   int lastRow_ = -1, lastCol_ = -1;
 };

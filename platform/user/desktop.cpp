@@ -1,5 +1,7 @@
 // The desktop as front ends see it: the view to draw, input to inject, and
 // the front end the message loop idles in.
+#include <algorithm>
+
 #include "platform/platform.h"
 #include "wm.h"
 
@@ -39,14 +41,19 @@ ControlView ViewOfControl(const Window *c, HWND defaultButton) {
   v.caretIndex = c->list.items.empty() ? -1 : c->list.caret;
   v.multiSelect = (c->style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0;
   v.redraw = c->list.redraw;
-  for (const ListEntry &e : c->list.items) v.items.push_back({e.text, e.selected});
+  v.itemCount = c->list.items.size();
+  int rows = c->list.visibleRows > 0 ? c->list.visibleRows : std::max(1, c->cy / 8);
+  for (int i = c->list.top; i < v.itemCount && i < c->list.top + rows; ++i) {
+    const ListEntry &e = c->list.items[i];
+    v.items.push_back({e.text, e.selected});
+  }
   return v;
 }
 
 // The built-in front end: draws nothing and waits on the wait sources.
 class WaitOnlyFrontEnd : public FrontEnd {
  public:
-  void Idle(bool mayBlock) override { WaitForEvents(mayBlock ? -1 : 5); }
+  void Idle(bool mayBlock) override { WaitForEvents(mayBlock ? -1 : WAIT_PENDING); }
   void Refresh() override {}
   void Beep() override {}
 };
@@ -212,15 +219,6 @@ void SetFrontEnd(FrontEnd *frontEnd) {
 
 FrontEnd *CurrentFrontEnd() {
   return current ? current : &BuiltIn();
-}
-
-void ServiceFrontEnd(int timeoutMs) {
-  if (timeoutMs <= 0) {
-    CurrentFrontEnd()->Refresh();
-    WaitForEvents(0);
-    return;
-  }
-  CurrentFrontEnd()->Idle(false);
 }
 
 }  // namespace platform

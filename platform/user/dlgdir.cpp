@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "dos_names.h"
 #include "platform/kernel.h"
 #include "wm.h"
 
@@ -194,12 +195,19 @@ void AddEntry(HWND dialog, int listId, const std::string &text, EntryKind kind) 
   if (index >= 0) SendDlgItemMessage(dialog, listId, LB_SETITEMDATA, (WPARAM)index, kind);
 }
 
+// The ordinary files matching the pattern, each by its real name, so that
+// names differing only in case keep their own entries; a name too long to
+// hand out, or holding a character a name cannot carry, is shown by the
+// 8.3 name the file functions also open it by.
 void AddFiles(HWND dialog, int listId, const std::string &pattern) {
-  find_t found;
-  unsigned more = _dos_findfirst(pattern.c_str(), _A_NORMAL, &found);
-  while (more == 0) {
-    AddEntry(dialog, listId, found.name, kFile);
-    more = _dos_findnext(&found);
+  auto listing = platform::dos::ListDirectory("");
+  if (!listing) return;
+  for (const platform::dos::Entry &entry : listing->entries) {
+    if (!platform::dos::MatchesPattern(pattern, entry)) continue;
+    bool plain = entry.realName.size() <= kLongestName &&
+                 std::none_of(entry.realName.begin(), entry.realName.end(),
+                              [](char c) { return (unsigned char)c < 0x20 || c == 0x7F; });
+    AddEntry(dialog, listId, plain ? entry.realName : entry.shortName, kFile);
   }
 }
 

@@ -9,6 +9,85 @@
 
 namespace platform::wm {
 
+void ListEntries::Locate(int index, size_t *run, size_t *offset) const {
+  size_t at = std::upper_bound(starts_.begin(), starts_.end(), index) - starts_.begin() - 1;
+  *run = at;
+  *offset = (size_t)(index - starts_[at]);
+}
+
+void ListEntries::Restart(size_t from) {
+  starts_.resize(runs_.size());
+  for (size_t i = from; i < runs_.size(); ++i)
+    starts_[i] = i == 0 ? 0 : starts_[i - 1] + (int)runs_[i - 1].size();
+}
+
+ListEntry &ListEntries::operator[](int index) {
+  size_t run, offset;
+  Locate(index, &run, &offset);
+  return runs_[run][offset];
+}
+
+const ListEntry &ListEntries::operator[](int index) const {
+  size_t run, offset;
+  Locate(index, &run, &offset);
+  return runs_[run][offset];
+}
+
+void ListEntries::insert(int index, ListEntry entry) {
+  if (runs_.empty()) runs_.emplace_back();
+  size_t run, offset;
+  if (index >= count_) {
+    run = runs_.size() - 1;
+    offset = runs_[run].size();
+  } else {
+    Locate(index, &run, &offset);
+  }
+  std::vector<ListEntry> &into = runs_[run];
+  into.insert(into.begin() + (long)offset, std::move(entry));
+  ++count_;
+  if (into.size() > 2 * kRun) {
+    std::vector<ListEntry> back(std::make_move_iterator(into.begin() + kRun),
+                                std::make_move_iterator(into.end()));
+    into.resize(kRun);
+    runs_.insert(runs_.begin() + (long)run + 1, std::move(back));
+  }
+  Restart(run);
+}
+
+void ListEntries::erase(int index) {
+  size_t run, offset;
+  Locate(index, &run, &offset);
+  runs_[run].erase(runs_[run].begin() + (long)offset);
+  --count_;
+  if (runs_[run].empty()) runs_.erase(runs_.begin() + (long)run);
+  Restart(run);
+}
+
+void ListEntries::clear() {
+  runs_.clear();
+  starts_.clear();
+  count_ = 0;
+}
+
+int ListEntries::SortedPlace(const std::string &text) const {
+  auto after = [&](const ListEntry &e) { return lstrcmpi(e.text.c_str(), text.c_str()) > 0; };
+  // The first run whose last entry sorts after text holds the place.
+  size_t lo = 0, hi = runs_.size();
+  while (lo < hi) {
+    size_t mid = (lo + hi) / 2;
+    if (after(runs_[mid].back()))
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  if (lo == runs_.size()) return count_;
+  const std::vector<ListEntry> &run = runs_[lo];
+  size_t first =
+      std::partition_point(run.begin(), run.end(), [&](const ListEntry &e) { return !after(e); }) -
+      run.begin();
+  return starts_[lo] + (int)first;
+}
+
 namespace {
 
 bool Multi(const Window *w) {
@@ -48,39 +127,44 @@ void ShowIndex(Window *w, int index) {
 
 std::vector<bool> Selection(const Window *w) {
   std::vector<bool> s;
-  for (const ListEntry &e : w->list.items) s.push_back(e.selected);
+  s.reserve((size_t)Count(w));
+  w->list.items.ForEach([&](int, const ListEntry &e) { s.push_back(e.selected); });
   return s;
 }
 
+bool AnySelected(const Window *w) {
+  bool any = false;
+  w->list.items.ForEach([&](int, const ListEntry &e) { any |= e.selected; });
+  return any;
+}
+
 void SelectOnly(Window *w, int index) {
-  for (int i = 0; i < Count(w); ++i) w->list.items[i].selected = i == index;
+  w->list.items.ForEach([&](int i, ListEntry &e) { e.selected = i == index; });
 }
 
 void SelectRange(Window *w, int from, int to, bool clearOthers) {
   if (from > to) std::swap(from, to);
-  for (int i = 0; i < Count(w); ++i) {
+  w->list.items.ForEach([&](int i, ListEntry &e) {
     bool inside = i >= from && i <= to;
     if (inside)
-      w->list.items[i].selected = true;
+      e.selected = true;
     else if (clearOthers)
-      w->list.items[i].selected = false;
-  }
+      e.selected = false;
+  });
 }
 
 int Insert(Window *w, int index, LPCSTR text) {
   ListEntry e;
   e.text = text ? text : "";
-  auto &items = w->list.items;
+  ListEntries &items = w->list.items;
   if (index < 0 || index > Count(w)) index = Count(w);
-  if (w->style & LBS_SORT) {
-    index = 0;
-    while (index < Count(w) && lstrcmpi(items[index].text.c_str(), e.text.c_str()) <= 0) index++;
-  }
+  if (w->style & LBS_SORT) index = items.SortedPlace(e.text);
   // While nothing is selected the caret stays on the top entry as the list
-  // fills; otherwise caret and anchor stay with their entries.
-  bool anySelected =
-      std::any_of(items.begin(), items.end(), [](const ListEntry &x) { return x.selected; });
-  items.insert(items.begin() + index, e);
+  // fills; otherwise caret and anchor stay with their entries. (The
+  // selection is only looked at when an entry goes in before them.)
+  bool moves = w->list.caret >= index || w->list.anchor >= index;
+  bool anySelected = moves && AnySelected(w);
+  items.insert(index, std::move(e));
   if (anySelected && w->list.caret >= index) w->list.caret++;
   if (anySelected && w->list.anchor >= index) w->list.anchor++;
   if (w->list.caret < 0) w->list.caret = 0;
@@ -192,7 +276,7 @@ void TypeAhead(HWND hwnd, char ch) {
 LRESULT Message(Window *w, UINT message, WPARAM wParam, LPARAM lParam) {
   ListState &l = w->list;
   int n = Count(w);
-  int index = (int16_t)wParam;
+  int index = (int32_t)wParam;
   switch (message) {
     case LB_ADDSTRING:
       return Insert(w, -1, (LPCSTR)lParam);
@@ -200,7 +284,7 @@ LRESULT Message(Window *w, UINT message, WPARAM wParam, LPARAM lParam) {
       return Insert(w, index < 0 ? n : std::min(index, n), (LPCSTR)lParam);
     case LB_DELETESTRING:
       if (index < 0 || index >= n) return LB_ERR;
-      l.items.erase(l.items.begin() + index);
+      l.items.erase(index);
       if (l.caret >= Count(w)) l.caret = Count(w) - 1;
       if (l.anchor >= Count(w)) l.anchor = Count(w) - 1;
       ClampTop(w);
@@ -216,8 +300,10 @@ LRESULT Message(Window *w, UINT message, WPARAM wParam, LPARAM lParam) {
       if (!Multi(w)) return LB_ERR;
       int i = (int)lParam;
       if (i < -1 || i >= n) return LB_ERR;
-      for (int k = 0; k < n; ++k)
-        if (i == -1 || k == i) l.items[k].selected = wParam != 0;
+      if (i == -1)
+        l.items.ForEach([&](int, ListEntry &e) { e.selected = wParam != 0; });
+      else
+        l.items[i].selected = wParam != 0;
       if (i >= 0) l.caret = i;
       Touch();
       return 0;
@@ -239,9 +325,13 @@ LRESULT Message(Window *w, UINT message, WPARAM wParam, LPARAM lParam) {
       return l.items[index].selected ? 1 : 0;
     case LB_GETCURSEL:
       if (Multi(w)) return l.caret;
-      for (int k = 0; k < n; ++k)
-        if (l.items[k].selected) return k;
-      return LB_ERR;
+      {
+        int first = LB_ERR;
+        l.items.ForEach([&](int k, const ListEntry &e) {
+          if (e.selected && first == LB_ERR) first = k;
+        });
+        return first;
+      }
     case LB_GETTEXT:
       if (index < 0 || index >= n || !lParam) return LB_ERR;
       memcpy((char *)lParam, l.items[index].text.c_str(), l.items[index].text.size() + 1);
@@ -262,15 +352,17 @@ LRESULT Message(Window *w, UINT message, WPARAM wParam, LPARAM lParam) {
     case LB_GETSELCOUNT: {
       if (!Multi(w)) return LB_ERR;
       int count = 0;
-      for (const ListEntry &e : l.items) count += e.selected ? 1 : 0;
+      l.items.ForEach([&](int, const ListEntry &e) { count += e.selected ? 1 : 0; });
       return count;
     }
     case LB_GETSELITEMS: {
       if (!Multi(w)) return LB_ERR;
-      WORD *out = (WORD *)lParam;  // 16-bit entries
+      int *out = (int *)lParam;  // 32-bit entries
       int count = 0;
-      for (int k = 0; k < n && count < (int)wParam && out; ++k)
-        if (l.items[k].selected) out[count++] = (WORD)k;
+      if (out)
+        l.items.ForEach([&](int k, const ListEntry &e) {
+          if (e.selected && count < (int)wParam) out[count++] = k;
+        });
       return count;
     }
     case LB_GETITEMDATA:

@@ -24,8 +24,48 @@ struct ListEntry {
   bool selected = false;
 };
 
+// The entries of a list box, in runs of at most kRun entries, so that an
+// entry is inserted or removed by moving the entries of its run only, and
+// found by its index in logarithmic time: a list of 100,000 entries fills
+// in time linear in its length.
+class ListEntries {
+ public:
+  int size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  ListEntry &operator[](int index);
+  const ListEntry &operator[](int index) const;
+  void insert(int index, ListEntry entry);
+  void erase(int index);
+  void clear();
+  // Calls visit(index, entry) for every entry, in order.
+  template <typename Visit>
+  void ForEach(Visit visit) {
+    int index = 0;
+    for (std::vector<ListEntry> &run : runs_)
+      for (ListEntry &entry : run) visit(index++, entry);
+  }
+  template <typename Visit>
+  void ForEach(Visit visit) const {
+    int index = 0;
+    for (const std::vector<ListEntry> &run : runs_)
+      for (const ListEntry &entry : run) visit(index++, entry);
+  }
+  // The index after the last entry that does not sort after text: where a
+  // sorted list inserts it, behind its equals.
+  int SortedPlace(const std::string &text) const;
+
+ private:
+  static constexpr size_t kRun = 512;
+  // The run holding index, and the index within it.
+  void Locate(int index, size_t *run, size_t *offset) const;
+  void Restart(size_t from);  // recounts starts_ from run `from` on
+  std::vector<std::vector<ListEntry>> runs_;
+  std::vector<int> starts_;  // index of each run's first entry
+  int count_ = 0;
+};
+
 struct ListState {
-  std::vector<ListEntry> items;
+  ListEntries items;
   int caret = -1;
   int anchor = -1;
   int top = 0;

@@ -29,32 +29,34 @@ inline std::vector<fs::path> DebianFonts() {
 
 using pagelark::test::ReadFile;
 
-// The second word of a text whose words only blanks separate.
-inline std::string SecondBlankWord(const std::string &text) {
+// The second word of a line whose words only blanks separate.
+inline std::string SecondBlankWord(const std::string &line) {
   std::smatch word;
-  if (!std::regex_search(text, word, std::regex("^ *[^ ]+ +([^ ]*)"))) return "";
+  if (!std::regex_search(line, word, std::regex("^ *[^ ]+ +([^ ]*)"))) return "";
   return word.str(1);
 }
 
-// The text a font's entry must show, found without the browser's reading:
-// the second blank-separated word of the 80 bytes after the segment header.
-inline std::string ExpectedEntryText(const std::string &content) {
-  std::string head = content.size() > 6 ? content.substr(6, 80) : "";
-  return SecondBlankWord(head.substr(0, head.find('\0'))).substr(0, 39);
+// The literal name after /FontName in the first 4096 bytes of clear text
+// after the segment header, else empty.
+inline std::string FontNameKey(const std::string &content) {
+  std::string text = content.size() > 6 ? content.substr(6, 4096) : "";
+  std::smatch key;
+  if (!std::regex_search(text, key,
+                         std::regex("/FontName[ \t\r\n]*/([^ \t\r\n/\\[\\]{}()<>%]+)"))) {
+    return "";
+  }
+  return key.str(1);
 }
 
-// The font's /FontName when its first line names it as its second word
-// (the usual header comment), else empty.
-inline std::string FontNameOnFirstLine(const std::string &content) {
-  std::string head = content.substr(6, 80);
-  std::string firstLine = head.substr(0, head.find_first_of("\r\n"));
-  size_t key = content.find("/FontName");
-  if (key == std::string::npos) return "";
-  size_t start = content.find('/', key + 1);
-  size_t end = content.find_first_of(" \t\r\n", start);
-  if (start == std::string::npos || end == std::string::npos) return "";
-  std::string fontName = content.substr(start + 1, end - start - 1);
-  return SecondBlankWord(firstLine) == fontName ? fontName : "";
+// The text a font's entry must show, found without the browser's reading:
+// the second blank-separated word of the first line within the 80 bytes
+// after the segment header, else the /FontName of the clear text, else
+// the file's 8.3 name.
+inline std::string ExpectedEntryText(const std::string &content, const std::string &fileShortName) {
+  std::string head = content.size() > 6 ? content.substr(6, 80) : "";
+  std::string name = SecondBlankWord(head.substr(0, head.find_first_of(std::string("\r\n\0", 3))));
+  if (name.empty()) name = FontNameKey(content);
+  return name.empty() ? fileShortName : name.substr(0, 39);
 }
 
 class BrowserTest : public MainWindowTest {

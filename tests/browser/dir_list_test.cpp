@@ -146,7 +146,7 @@ TEST_F(DirListTest, PatternsWithADirectoryMakeItCurrent) {
   EXPECT_STREQ(pattern, "*.PS");
   EXPECT_EQ(Here(), dir_ / "a" / "b");
   ASSERT_EQ(ListCount(IDC_FONTLIST), 1);
-  EXPECT_EQ(ListText(IDC_FONTLIST, 0), "M.PS");
+  EXPECT_EQ(ListText(IDC_FONTLIST, 0), "m.ps");  // by its own name
   char parent[8] = "..";
   EXPECT_TRUE(DlgDirList(window(), parent, IDC_DIRLIST, 0, AppState.dirListAttr));
   EXPECT_EQ(Here(), dir_ / "a");

@@ -64,21 +64,19 @@ class FontListTest : public BrowserTest {
 
 // Each font under its own name and under a long name with blanks, the one
 // with its bytes, the other with a byte more, so that each entry's file is
-// told apart.
-TEST_F(FontListTest, DebianFontsAreListedByTheNameInTheirFirstLine) {
+// told apart. Every font is listed by its /FontName: from its first line,
+// or from its clear text where that line names nothing (the Charter fonts).
+TEST_F(FontListTest, DebianFontsAreListedByTheirFontNames) {
   std::vector<fs::path> fonts = DebianFonts();
   ASSERT_GE(fonts.size(), 40u) << "gsfonts and texlive-fonts-recommended must be installed";
   std::multimap<std::string, std::string> files;
   std::multiset<std::string> expected;
-  int withName = 0;
+  bool charter = false;
   for (const fs::path &font : fonts) {
     std::string content = ReadFile(font);
-    std::string text = ExpectedEntryText(content);
-    std::string fontName = FontNameOnFirstLine(content);
-    if (!fontName.empty()) {
-      EXPECT_EQ(text, fontName.substr(0, 39)) << font;
-      withName++;
-    }
+    std::string text = ExpectedEntryText(content, "");
+    EXPECT_EQ(text, FontNameKey(content).substr(0, 39)) << font;
+    charter |= text == "CharterBT-Roman";
     Put(font.filename().string(), content);
     Put("Copy of " + font.stem().string() + " with a long name.pfb", content + "\n");
     files.emplace(text, content);
@@ -86,7 +84,7 @@ TEST_F(FontListTest, DebianFontsAreListedByTheNameInTheirFirstLine) {
     expected.insert(text);
     expected.insert(text);
   }
-  EXPECT_GE(withName, (int)fonts.size() - 4);
+  EXPECT_TRUE(charter) << "texlive-fonts-recommended must be installed";
 
   ListFonts();
   EXPECT_EQ(CheckEntries(files), expected);
@@ -99,7 +97,7 @@ TEST_F(FontListTest, DebianFontsAreListedByTheNameInTheirFirstLine) {
 
 TEST_F(FontListTest, OddFilesNeitherCrashNorHang) {
   std::string font = ReadFile(DebianFonts().at(0));
-  std::string text = ExpectedEntryText(font);
+  std::string text = ExpectedEntryText(font, "");
   Put("tiny.pfb", "\x80\x01");
   Put("nosecond.pfb", std::string("\x80\x01\x10\0\0\0%!PS-AdobeFont-1.0:", 25));
   Put("\x1b[31mred\x07.pfb", font);
@@ -112,6 +110,8 @@ TEST_F(FontListTest, OddFilesNeitherCrashNorHang) {
   Put("x.pfb/inner.pfb", font);
   Put(".hidden.pfb", font);
   Put("notafont.ps", font);
+  // Long names whose extension only begins like the pattern's.
+  for (const char *name : {"x.pfbak", "x.PFBX", "font.pfb_old"}) Put(name, font);
   // An unreadable file is listed under its file name.
   Put("locked.pfb", font + "locked");
   ASSERT_EQ(chmod((dir_ / "locked.pfb").c_str(), 0), 0);
@@ -121,13 +121,45 @@ TEST_F(FontListTest, OddFilesNeitherCrashNorHang) {
     ASSERT_EQ(_lopen("LOCKED.PFB", READ), HFILE_ERROR) << "the file must be unreadable";
     ListFonts();
   }
+  // A file that names no font is listed under its file name.
   std::multimap<std::string, std::string> files = {
-      {"", "\x80\x01"}, {"", "\x80\x01zz"}, {"", ReadFile(dir_ / "nosecond.pfb")},
-      {text, font},     {text, font + "x"}, {"LOCKED.PFB", font + "locked"}};
-  EXPECT_EQ(CheckEntries(files),
-            (std::multiset<std::string>{"", "", "", text, text, "LOCKED.PFB"}));
+      {"TINY.PFB", "\x80\x01"},
+      {"LINK.PFB", "\x80\x01zz"},
+      {"NOSECOND.PFB", ReadFile(dir_ / "nosecond.pfb")},
+      {text, font},
+      {text, font + "x"},
+      {"LOCKED.PFB", font + "locked"}};
+  EXPECT_EQ(CheckEntries(files), (std::multiset<std::string>{"TINY.PFB", "LINK.PFB", "NOSECOND.PFB",
+                                                             text, text, "LOCKED.PFB"}));
   for (int i = 0; i < ListCount(IDC_FONTLIST); i++) {
     for (char c : EntryFile(i)) EXPECT_GE((unsigned char)c, 0x20) << "control character in a name";
+  }
+}
+
+// The entries of a listing keep naming their files whatever the directory
+// gains or loses afterwards: a file that sorts earlier comes, a listed one
+// goes; the gone one's entry opens nothing, every other entry its own file,
+// and a new listing names the newcomer apart.
+TEST_F(FontListTest, EntriesKeepNamingTheirFilesAsTheDirectoryChanges) {
+  std::string font = ReadFile(DebianFonts().at(0));
+  for (const char *name : {"Nimbus Bold.pfb", "Nimbus Italic.pfb", "Nimbus Regular.pfb"})
+    Put(name, font + name);
+  ListFonts();
+  ASSERT_EQ(ListCount(IDC_FONTLIST), 3);
+  std::map<std::string, std::string> before;  // entry's 8.3 name: its content
+  for (int i = 0; i < 3; i++) before[EntryFile(i)] = OpenByProgramName(EntryFile(i));
+  Put("Nimbus Aaa.pfb", font + "newcomer");
+  fs::remove(dir_ / "Nimbus Italic.pfb");
+  for (const auto &[name, content] : before) {
+    bool gone = content == font + "Nimbus Italic.pfb";
+    EXPECT_EQ(OpenByProgramName(name), gone ? "<cannot open " + name + ">" : content) << name;
+  }
+  ListFonts();
+  ASSERT_EQ(ListCount(IDC_FONTLIST), 3);
+  for (int i = 0; i < 3; i++) {
+    std::string name = EntryFile(i);
+    std::string expected = before.count(name) ? before[name] : font + "newcomer";
+    EXPECT_EQ(OpenByProgramName(name), expected) << name;
   }
 }
 
@@ -155,44 +187,55 @@ TEST_F(FontListTest, EmptyOrFailedListingsLeaveNoTable) {
   EXPECT_FALSE(platform::SnapshotDesktop().waitCursor);
 }
 
-// One local block holds the names of 5041 files; a directory of more asks
-// for a table that cannot be had, and the list stays empty as after any
-// failed allocation, however many files there are.
 std::string NumberedName(int number) {
   char name[32];
   snprintf(name, sizeof name, "f%05d.pfb", number);
   return name;
 }
 
-TEST_F(FontListTest, MoreFilesThanOneBlockHoldsLeaveTheListEmpty) {
-  const int kMostFiles = 0xFFFF / FONTNAME_ENTRY;
+// The table is counted in 32 bits: a directory of more files than a 16-bit
+// block held (5041), or than a 16-bit index reaches (32,767 and 65,535),
+// lists every font, each entry naming its own file, and the list selects
+// and reports all of them.
+TEST_F(FontListTest, EveryFileIsListedWhateverTheirNumber) {
+  const int kOldLimit = 0xFFFF / FONTNAME_ENTRY;
   fs::path font = Put("f00000.pfb", ReadFile(DebianFonts().at(0)));
-  long before = platform::GetMemoryCounters().localBlocks;
   int made = 1;
-  for (int files : {kMostFiles, kMostFiles + 1, 10000}) {
+  for (int files : {kOldLimit, kOldLimit + 1, 10000, 70000}) {
     SCOPED_TRACE(files);
-    for (; made < files; made++) fs::create_hard_link(font, dir_ / NumberedName(made));
+    // Links to a copy of the font for each 50,000 files (a file takes
+    // fewer than 65,000 links).
+    for (; made < files; made++) {
+      fs::path name = dir_ / NumberedName(made);
+      if (made % 50000 == 0)
+        fs::copy_file(font, name);
+      else
+        fs::create_hard_link(dir_ / NumberedName(made - made % 50000), name);
+    }
     SetDlgItemText(window(), IDC_COUNT, "3");
     ListFonts();
     EXPECT_EQ(DlgText(IDC_COUNT), "0");
     EXPECT_FALSE(platform::SnapshotDesktop().waitCursor);
-    if (files > kMostFiles) {
-      EXPECT_EQ(ListCount(IDC_FONTLIST), 0);
-      EXPECT_EQ(AppState.fontNameTable, nullptr);
-      EXPECT_EQ(platform::GetMemoryCounters().localBlocks, before);
-      continue;
-    }
     ASSERT_EQ(ListCount(IDC_FONTLIST), files);
     std::set<std::string> names;
     for (int i = 0; i < files; i++) names.insert(EntryFile(i));
     EXPECT_EQ(names.size(), (size_t)files);
-    EXPECT_EQ(*names.rbegin(), "F05040.PFB");
-    EXPECT_EQ(OpenByProgramName(*names.rbegin()), ReadFile(font));
+    std::string last = NumberedName(files - 1);
+    for (char &c : last) c = (char)toupper(c);
+    EXPECT_EQ(*names.rbegin(), last);
+    EXPECT_EQ(OpenByProgramName(last), ReadFile(font));
   }
-  // Back under the limit, the directory lists whole again.
-  for (int i = kMostFiles; i < made; i++) fs::remove(dir_ / NumberedName(i));
+  HWND list = GetDlgItem(window(), IDC_FONTLIST);
+  SendMessage(list, LB_SETSEL, TRUE, -1);
+  EXPECT_EQ(SendMessage(list, LB_GETSELCOUNT, 0, 0), 70000);
+  std::vector<int> selected(70001, -1);
+  EXPECT_EQ(SendMessage(list, LB_GETSELITEMS, 70000, (LPARAM)selected.data()), 70000);
+  EXPECT_EQ(selected[69999], 69999);
+  EXPECT_EQ(selected[70000], -1);
+  // Back under the old limit, the directory lists whole again.
+  for (int i = kOldLimit; i < made; i++) fs::remove(dir_ / NumberedName(i));
   ListFonts();
-  EXPECT_EQ(ListCount(IDC_FONTLIST), kMostFiles);
+  EXPECT_EQ(ListCount(IDC_FONTLIST), kOldLimit);
 }
 
 }  // namespace

@@ -28,11 +28,14 @@ class ModesTest : public BrowserTest {
 
 TEST_F(ModesTest, SwitchingModesListsMacroFilesByNameAndFontsByFontName) {
   std::string font = ReadFile(DebianFonts().at(0));
-  std::string fontText = ExpectedEntryText(font);
+  std::string fontText = ExpectedEntryText(font, "");
   Put("font.pfb", font);
   Put("a.ps", "%!PS a\n");
+  Put("A.PS", "%!PS A\n");
+  Put("Mac.ps", "%!PS Mac\n");
   Put("B.PS", "%!PS b\n");
   Put("a long macro.ps", "%!PS long\n");
+  Put("x.psx", "%!PS not a macro file\n");
   fs::create_directory(dir_ / "sub");
   DlgDirList(window(), fileSpec, IDC_DIRLIST, IDC_PATH, AppState.dirListAttr);
   int dirEntries = ListCount(IDC_DIRLIST);
@@ -45,17 +48,18 @@ TEST_F(ModesTest, SwitchingModesListsMacroFilesByNameAndFontsByFontName) {
   ExpectMode(IDM_MACRO, IDM_TYPE1, "*.PS");
   EXPECT_EQ(DlgText(IDC_PATH), "..." + dir_.string().substr(dir_.string().size() - 13));
   EXPECT_EQ(ListCount(IDC_DIRLIST), dirEntries);
+  // By the files' own names: each entry opens its own file, names that
+  // differ only in case included.
   std::set<std::string> macros = FontListTexts();
-  EXPECT_EQ(macros.size(), 3u);
-  EXPECT_TRUE(macros.count("A.PS") && macros.count("B.PS")) << *macros.begin();
+  EXPECT_EQ(macros, (std::set<std::string>{"A.PS", "B.PS", "Mac.ps", "a long macro.ps", "a.ps"}));
   for (const std::string &name : macros) {
-    EXPECT_NE(OpenByProgramName(name).find("%!PS"), std::string::npos) << name;
+    EXPECT_EQ(OpenByProgramName(name), ReadFile(dir_ / name)) << name;
   }
 
   // The same mode again lists anew.
   fs::remove(dir_ / "B.PS");
   Command(IDM_MACRO);
-  EXPECT_EQ(FontListTexts().size(), 2u);
+  EXPECT_EQ(FontListTexts().size(), 4u);
 
   SetDlgItemText(window(), IDC_COUNT, "2");
   Command(IDM_TYPE1);

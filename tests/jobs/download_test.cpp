@@ -96,20 +96,24 @@ TEST(SelectedFilesDownloadTest, LocksFullyForOneFileAndKeepsCancelForSeveral) {
   }
 }
 
-TEST(SelectedFilesDownloadTest, MacroFilesGoByteForByteUnderLowerCaseNames) {
+TEST(SelectedFilesDownloadTest, MacroFilesGoByteForByteUnderTheirOwnNames) {
   InChild([] {
     std::string dir = EnterFontDirectory(0);
     const std::string first("%!PS\r\n(a)\n\0\x04\xff end\r\n", 19);
     const std::string second = "%!\nshowpage\n";
     WriteFile(dir + "/ALPHA.PS", first);
     WriteFile(dir + "/beta.ps", second);
+    WriteFile(dir + "/Alpha.ps", "%!PS not selected\n");
     auto script = InstallScript();
     HeadlessFrontEnd fe(80, 30);
     std::vector<PROGRESS> seen;
     fe.Then([&] { PostMessage(MainWindow(), WM_COMMAND, IDM_MACRO, 0); });
     fe.Then([&] {
       EXPECT_STREQ(fileSpec, "*.PS");
-      SendDlgItemMessage(MainWindow(), IDC_FONTLIST, LB_SETSEL, 1, -1);
+      // ALPHA.PS and beta.ps, not Alpha.ps beside them.
+      ASSERT_EQ(SendDlgItemMessage(MainWindow(), IDC_FONTLIST, LB_GETCOUNT, 0, 0), 3);
+      SendDlgItemMessage(MainWindow(), IDC_FONTLIST, LB_SETSEL, 1, 0);
+      SendDlgItemMessage(MainWindow(), IDC_FONTLIST, LB_SETSEL, 1, 2);
       fe.Key(VK_RETURN);
     });
     RecordProgress(fe, &seen);
@@ -117,7 +121,7 @@ TEST(SelectedFilesDownloadTest, MacroFilesGoByteForByteUnderLowerCaseNames) {
     EXPECT_EQ(RunProgram(fe, kProfile), 0);
     EXPECT_TRUE(script->Written() == "\x04" + first + "\x04" + second + "\x04");
     ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen.front().caption, "Downloading alpha.ps");
+    EXPECT_EQ(seen.front().caption, "Downloading ALPHA.PS");
     EXPECT_EQ(seen.back().caption, "Downloading beta.ps");
     EXPECT_EQ(seen.back().status, "Downloading font 2 of 2");
   });

@@ -150,8 +150,19 @@ TEST_F(PrinterMenuTest, RebuildKeepsTheUsersChoiceUnlessAPostScriptPairIsFound) 
   EXPECT_EQ(DlgText(IDC_PRINTER), "No printer configured");
 }
 
-TEST_F(PrinterMenuTest, CommandWithoutItemNamesNoPort) {
-  Build("[devices]\nA=drv,LPT1:\n");
+// A command number for no item (as `--command 99` posts it) changes
+// nothing; without any printer it still names no port.
+TEST_F(PrinterMenuTest, CommandWithoutItemChangesNothing) {
+  Build("[devices]\nA=drv,LPT1:\nB=drv,COM2:\n");
+  SendMessage(window(), WM_COMMAND, 40, 0);
+  for (WPARAM id : {77, 99, 41}) {
+    SendMessage(window(), WM_COMMAND, id, 0);
+    EXPECT_EQ(CheckedPrinter(), 40u) << id;
+    EXPECT_EQ(AppState.printerCmd, 40u) << id;
+    EXPECT_EQ(Port(), std::string("COM2:\0", 6)) << id;
+    EXPECT_EQ(DlgText(IDC_PRINTER), "B on COM2:") << id;
+  }
+  Build("[devices]\nA=drv,FILE:\n");
   SendMessage(window(), WM_COMMAND, 77, 0);
   EXPECT_EQ(CheckedPrinter(), 0u);
   EXPECT_EQ(Port(), std::string(6, '\0'));

@@ -59,4 +59,26 @@ TEST(RunningProgramTest, SavingTheProfileFileRebuildsThePrintersMenu) {
   });
 }
 
+// `pagelark --command 99` names no printer item: the printer line, the
+// check mark and the port stay as they were.
+TEST(RunningProgramTest, ACommandForNoPrinterItemChangesNothing) {
+  InChild([] {
+    ASSERT_EQ(chdir(MakeTempDir().c_str()), 0);
+    HeadlessFrontEnd fe(80, 30);
+    pid_t pid = -1;
+    fe.Then([&] {
+      ASSERT_EQ(ItemText(IDC_PRINTER), "PostScript Printer on LPT1:");
+      pid = SpawnPagelark({"--command", "99"});
+    });
+    fe.Then([&] { EXPECT_EQ(ServeUntilExit(pid), 0); });
+    fe.Then([&] {
+      EXPECT_EQ(ItemText(IDC_PRINTER), "PostScript Printer on LPT1:");
+      EXPECT_EQ(AppState.printerCmd, IDM_PRINTER_FIRST);
+      EXPECT_EQ(std::string(portName), "LPT1:");
+      PostQuitMessage(0);
+    });
+    EXPECT_EQ(RunProgram(fe, "[devices]\r\nPostScript Printer=PSCRIPT,LPT1:\r\n"), 0);
+  });
+}
+
 }  // namespace

@@ -145,8 +145,10 @@ TEST_F(OffLineTest, PrinterThatGoesOffLineStallsTheFontAndThePortStillCloses) {
     ASSERT_EQ(WriteComm(download, &eoj, 1), 1);
     ASSERT_TRUE(printer.SetOnline(false));
     EXPECT_EQ(SendTypeOneFont(download, "FONT.PFB", kPreamble, hwnd), SEND_STALLED);
+    // The close drops what the printer never took, at once since the stall
+    // was reported, and says so.
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(CloseComm(download), 0);
+    EXPECT_LT(CloseComm(download), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   }
   EXPECT_EQ(platform::GetMemoryCounters().globalBlocks, 0);

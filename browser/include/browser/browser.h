@@ -10,8 +10,9 @@
 // Lists the files of the current directory matching spec in the list, each
 // by the font name read from it, with its fontNameTable entry as item data.
 void ListTypeOneFonts(HWND hwnd, LPSTR spec, int listId);
-// The second word of the font file's first line, cut to 39 characters;
-// name is left as it was when the file cannot be read.
+// The second word of the font file's first line, else the /FontName of its
+// clear text, cut to 39 characters; name is left as it was when the file
+// cannot be read or names no font.
 void ReadFontName(LPCSTR path, LPSTR name);
 // Lists the macro files of the current directory by file name; pathTextId
 // is IDC_PATH to show the path again, or 0.

@@ -1,16 +1,23 @@
 // The communications driver: ports LPTn: and COMn: over Linux devices,
-// ptys, sockets and files, each with a user-space output queue drained
-// without blocking the program's thread.
+// ptys, sockets and files, each with a user-space output queue that the
+// program's thread hands on while the device takes bytes at once, and a
+// writer thread drains while it holds them back.
 //
 // A port's target comes from the profile's [targets] section (key: the port
 // name with its colon), written as a device URI: a device path (/dev/usb/lp0,
 // /dev/ttyUSB0, a pty), socket://host[:port] (raw TCP, port 9100 by default)
-// or file:/path (each job writes the file anew). Unmapped, LPTn: is
-// /dev/usb/lp(n-1) where that exists, else /dev/lp(n-1), and COMn: is
-// /dev/ttyS(n-1). The [windows] section gives the time-outs in seconds:
-// DeviceNotSelectedTimeout (15) bounds the first write after an open, and
-// TransmissionRetryTimeout (45) is how long queued bytes may stand still
-// before the printer counts as stalled.
+// or file:path (each job writes the file anew; a relative path is taken
+// from the profile's directory). Unmapped, LPTn: is /dev/usb/lp(n-1) where
+// that exists, else /dev/lp(n-1), and COMn: is /dev/ttyS(n-1). One writer at
+// a time per target: a device, tty or file is locked while open, a socket
+// target by a lock file of its own under $XDG_RUNTIME_DIR. The [windows]
+// section gives the time-outs in seconds: DeviceNotSelectedTimeout (15)
+// bounds the first write after an open, and TransmissionRetryTimeout (45) is
+// how long queued bytes may stand still before the printer counts as
+// stalled.
+//
+// The driver's own waits (the first write, a connect, the close) sleep in
+// the platform's wait and dispatch the messages that arrive meanwhile.
 #pragma once
 
 #include "platform/wintypes.h"
@@ -50,6 +57,23 @@ struct COMSTAT {
 #define ONESTOPBIT 0
 #define ONE5STOPBITS 1
 #define TWOSTOPBITS 2
+
+// BaudRate holds a rate up to 65,535 as itself; the rates above it are
+// given by these codes.
+#define CBR_115200 0xFF30
+#define CBR_230400 0xFF31
+#define CBR_460800 0xFF32
+#define CBR_500000 0xFF33
+#define CBR_576000 0xFF34
+#define CBR_921600 0xFF35
+#define CBR_1000000 0xFF36
+#define CBR_1152000 0xFF37
+#define CBR_1500000 0xFF38
+#define CBR_2000000 0xFF39
+#define CBR_2500000 0xFF3A
+#define CBR_3000000 0xFF3B
+#define CBR_3500000 0xFF3C
+#define CBR_4000000 0xFF3D
 
 struct DCB {
   BYTE Id;  // the port (0 = COM1, 1 = COM2 ...; 0x80 | n for LPTn+1)
@@ -91,18 +115,30 @@ struct DCB {
 // connected, IE_DEFAULT for a target that names nothing.
 int16_t OpenComm(LPCSTR port, UINT inQueue, UINT outQueue);
 // Queues up to count bytes; returns the number taken. What does not fit is
-// not taken and sets CE_TXFULL. The first write after the open returns only
+// not taken and sets CE_TXFULL. A queue that passes half its size goes on to
+// the device at once; fewer bytes go at the caller's next status read of a
+// queue it has not added to, its next sleep in the platform's wait, or the
+// close, so that a device that takes every byte at once costs no system
+// call per byte. The first write after the open returns only
 // once the device has taken its bytes, or returns 0 (nothing queued) when it
-// has not within DeviceNotSelectedTimeout; the front end is served meanwhile.
+// has not within DeviceNotSelectedTimeout.
 int WriteComm(int16_t port, const void *data, int count);
-// Returns the error bits gathered since the last call and clears them; adds
-// CE_PTO while queued bytes have not moved for TransmissionRetryTimeout (or
-// the device is gone). cbOutQue counts bytes queued and not yet taken by the
-// device, cbInQue what the device sent back.
+// Returns the error bits gathered since the last call and clears them.
+// cbOutQue counts the bytes that have not yet left this machine: the port's
+// queue and what a socket's or tty's kernel queue still holds; cbInQue what
+// the device sent back. CE_PTO: the queue has not moved for
+// TransmissionRetryTimeout (or the device is gone); once reported, the
+// bytes stay queued and the time-out starts again, so that the caller may
+// wait on. A read that follows a refused write with the queue still full
+// sleeps until the queue has room or the printer stalls.
 int GetCommError(int16_t port, COMSTAT *status);
 int FlushComm(int16_t port, int queue);  // 0 output, 1 input
-// The queued bytes still go to the device, within TransmissionRetryTimeout
-// of its last progress; then the device is closed and its lock released.
+// The queued bytes still go to the device while they move, each stand-still
+// bounded by TransmissionRetryTimeout (none when a stall was reported and
+// nothing moved since); a socket then has its sending side shut and is read
+// until the printer closes it, bounded. The device is closed and its lock
+// released. Returns 0 when every byte left, IE_HARDWARE when queued bytes
+// had to be dropped.
 int CloseComm(int16_t port);
 // Fills the whole block from "COMn:baud,parity,bits,stop[,x|p]"; fields left
 // out or unreadable keep the port's present settings (defaults when it is
@@ -111,3 +147,9 @@ int BuildCommDCB(LPCSTR definition, DCB *dcb);
 // Applies the block to the open port it names; a tty becomes a raw line.
 int SetCommState(const DCB *dcb);
 int GetCommState(int16_t port, DCB *dcb);
+// The messages (%%[ ... ]%%) that the printer on the port ("LPT1:" ...) sent
+// back since the port was last opened, its close included: one a line,
+// oldest first, the last 4,096 characters at most, never a control
+// character. Copies at most size - 1 characters and a terminating NUL;
+// returns the number copied, or IE_BADID for a name that is no port.
+int GetCommMessages(LPCSTR port, LPSTR buffer, int size);

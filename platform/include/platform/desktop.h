@@ -4,6 +4,7 @@
 // nothing to do. Nothing here is part of the SDK-style API the program uses.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,8 +33,10 @@ struct ControlView {
   bool isDefault;  // the button Enter presses now
   bool border;
   bool vscroll;
-  // List boxes:
+  // List boxes: items holds the entries from topIndex on, as many as the
+  // list shows (a repaint copies those only); itemCount counts them all.
   std::vector<ListItemView> items;
+  int itemCount;
   int topIndex;
   int caretIndex;  // -1 when the list is empty
   bool multiSelect;
@@ -137,8 +140,9 @@ class FrontEnd {
   virtual ~FrontEnd() = default;
   // Called when the message queue is empty. With mayBlock (GetMessage) it
   // may sleep until input or any wait source arrives; without it
-  // (PeekMessage, driver waits) it repaints if needed, collects pending input
-  // and sleeps at most a few milliseconds, returning early when woken.
+  // (PeekMessage) it repaints if needed, collects pending input and sleeps
+  // only while the platform's pending work is under way
+  // (WaitForEvents(WAIT_PENDING)).
   virtual void Idle(bool mayBlock) = 0;
   // Repaint now if the desktop changed (UpdateWindow).
   virtual void Refresh() = 0;
@@ -153,10 +157,12 @@ class FrontEnd {
 // profile file (WM_WININICHANGE per changed section).
 void SetFrontEnd(FrontEnd *frontEnd);
 FrontEnd *CurrentFrontEnd();
-// Lets the front end repaint and collect input for at most timeoutMs, for
-// waits inside the platform (the comm driver's test write, connect and
-// close); with 0 it repaints and takes what input is pending, without waiting.
-void ServiceFrontEnd(int timeoutMs);
+// A wait inside the platform (the comm driver's test write, connect and
+// close): sleeps in WaitForEvents until done() holds or timeoutMs passes,
+// and dispatches the messages that arrive meanwhile as the program's pump
+// does (each offered to its top-level window's dialog keys first), so that
+// the window is painted and takes input. Returns done().
+bool WaitDispatching(const std::function<bool()> &done, int timeoutMs);
 
 // Destroys every window, forgets every class and empties the message queue
 // (a pending WM_QUIT included), so that tests start from an empty desktop.

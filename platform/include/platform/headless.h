@@ -55,6 +55,7 @@ class HeadlessFrontEnd : public FrontEnd {
  private:
   struct State;
   std::unique_ptr<State> state_;
+  int paintHook_ = 0;
 };
 
 }  // namespace platform

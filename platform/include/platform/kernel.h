@@ -15,9 +15,13 @@
 #define GMEM_ZEROINIT 0x0040
 #define GHND (GMEM_MOVEABLE | GMEM_ZEROINIT)
 
-// Fixed blocks of the local heap: the handle is the block's address; the
-// block is always zero-filled. Returns NULL when the block cannot be had.
-HLOCAL LocalAlloc(UINT flags, UINT bytes);
+// Fixed blocks of the local heap, the program's own memory: the handle is
+// the block's address; the block is always zero-filled; sizes are 32-bit.
+// Returns NULL when the block cannot be had.
+HLOCAL LocalAlloc(UINT flags, DWORD bytes);
+// The block at a new size, its bytes kept and any new ones zero; NULL, with
+// the block left as it was, when the new size cannot be had.
+HLOCAL LocalReAlloc(HLOCAL block, DWORD bytes, UINT flags);
 HLOCAL LocalFree(HLOCAL block);  // NULL on success
 
 // Movable global blocks, zero-filled. Sizes are 32-bit.

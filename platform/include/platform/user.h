@@ -181,7 +181,7 @@ struct WNDCLASS {
 #define LB_GETCOUNT 0x040C
 #define LB_GETTOPINDEX 0x040F
 #define LB_GETSELCOUNT 0x0411
-#define LB_GETSELITEMS 0x0412  // lParam: an array of wParam 16-bit (WORD) entries
+#define LB_GETSELITEMS 0x0412  // lParam: an array of wParam 32-bit (int) entries
 #define LB_SETTOPINDEX 0x0418
 #define LB_GETITEMDATA 0x041A
 #define LB_SETITEMDATA 0x041B

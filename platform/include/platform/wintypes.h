@@ -18,7 +18,8 @@ typedef char *LPSTR;
 typedef const char *LPCSTR;
 typedef void *LPVOID;
 
-typedef uint16_t WPARAM;
+// 32-bit, so that a list of more than 65,535 entries is indexed whole.
+typedef uint32_t WPARAM;
 typedef intptr_t LPARAM;
 typedef intptr_t LRESULT;
 

@@ -81,9 +81,10 @@ inline void UseTargets(const std::string &targets, int notSelected = 1, int retr
                            "\nTransmissionRetryTimeout=" + std::to_string(retry) + "\n");
 }
 
-// Hands all of bytes to the port, sleeping in the platform's wait (woken when
-// the queue drains) whenever the queue is full. False when the port stalls;
-// *errors gathers the error bits read meanwhile.
+// Hands all of bytes to the port, sleeping in the platform's wait while the
+// port drains (woken when its queue falls to half), as the program's pump
+// does. False when the port stalls; *errors gathers the error bits read
+// meanwhile.
 inline bool WriteAll(int16_t port, const std::string &bytes, int *errors = nullptr) {
   size_t done = 0;
   while (done < bytes.size()) {
@@ -93,8 +94,9 @@ inline bool WriteAll(int16_t port, const std::string &bytes, int *errors = nullp
     int error = GetCommError(port, &status);
     if (errors) *errors |= error;
     if (error & CE_PTO) return false;
-    if (done < bytes.size()) platform::WaitForEvents(50);
+    if (done < bytes.size()) platform::WaitForEvents(platform::WAIT_PENDING);
   }
+  platform::WaitForEvents(0);  // the last bytes go on, as before any sleep
   return true;
 }
 

@@ -23,6 +23,13 @@ struct DcbCase {
 
 const DcbCase kCases[] = {
     {"COM1:9600,n,8,1,x", 0, 0, 9600, 8, NOPARITY, ONESTOPBIT, true, true, false},
+    {"COM1:38400,n,8,1", 0, 0, 38400, 8, NOPARITY, ONESTOPBIT, false, false, false},
+    {"COM1:57600,n,8,1", 0, 0, 57600, 8, NOPARITY, ONESTOPBIT, false, false, false},
+    {"COM1:115200,n,8,1,x", 0, 0, CBR_115200, 8, NOPARITY, ONESTOPBIT, true, true, false},
+    {"COM1:230400,n,8,1", 0, 0, CBR_230400, 8, NOPARITY, ONESTOPBIT, false, false, false},
+    {"COM1:921600,n,8,1", 0, 0, CBR_921600, 8, NOPARITY, ONESTOPBIT, false, false, false},
+    {"COM1:4000000,n,8,1", 0, 0, CBR_4000000, 8, NOPARITY, ONESTOPBIT, false, false, false},
+    {"COM1:14400,n,8,1", IE_DEFAULT, 0, 9600, 8, NOPARITY, ONESTOPBIT, false, false, false},
     {"COM2:96,N,8,1", 0, 1, 9600, 8, NOPARITY, ONESTOPBIT, false, false, false},
     {"COM1:,,,,", 0, 0, 9600, 8, NOPARITY, ONESTOPBIT, false, false, false},
     {"com3:1200,e,7,2", 0, 2, 1200, 7, EVENPARITY, TWOSTOPBITS, false, false, false},

@@ -181,8 +181,9 @@ TEST_F(PrintQueueTest, ServerThatStopsTakingDataStallsAndThePortStillCloses) {
   server_.Pause(true);
   // More than the connection's buffers hold, so that the queue stops moving.
   EXPECT_FALSE(WriteAll(port, QuietJob(64 << 20)));
+  // The close cuts the job off and says that bytes were dropped.
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(CloseComm(port), 0);
+  EXPECT_LT(CloseComm(port), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   server_.Pause(false);
 }

@@ -15,16 +15,19 @@ namespace {
 const char kXon[] = "\x11";
 const char kXoff[] = "\x13";
 
-// Counts the repaints that the driver's waits ask for.
+// Counts the repaints that the driver's waits ask for, and the polls of the
+// message queue (PeekMessage) through which they take input.
 class CountingFrontEnd : public platform::FrontEnd {
  public:
   void Idle(bool mayBlock) override {
     refreshes++;
-    platform::WaitForEvents(mayBlock ? -1 : 2);
+    if (!mayBlock) polls++;
+    platform::WaitForEvents(mayBlock ? -1 : platform::WAIT_PENDING);
   }
   void Refresh() override { refreshes++; }
   void Beep() override {}
   int refreshes = 0;
+  int polls = 0;
 };
 
 class PtyPortTest : public ::testing::Test {
@@ -97,17 +100,104 @@ TEST_F(PtyPortTest, XoffHoldsTheQueueUntilXonAndTheStallIsReported) {
   CloseComm(port);
 }
 
+// A printer that holds XOFF for a while, as a busy one does: each stall is
+// reported once and the bytes stay queued, so a writer that waits on (as a
+// Retry does) gets the whole stream to the printer, in order, with no hole.
+struct HoldCase {
+  const char *name;
+  int holdMs;   // how long the printer holds XOFF after the first KB
+  bool stalls;  // at least one stall is reported (retry time 1 s)
+};
+
+TEST_F(PtyPortTest, AHeldPrinterGetsTheWholeStreamOnceItGoesOn) {
+  const HoldCase kCases[] = {
+      {"never held", 0, false},
+      {"held past two retry times", 2500, true},
+  };
+  for (const HoldCase &c : kCases) {
+    SCOPED_TRACE(c.name);
+    int16_t port = OpenSerial();
+    ASSERT_EQ(WriteComm(port, "\x04", 1), 1);
+    ASSERT_EQ(pty.Receive(1), "\x04");
+    // More than the pty itself holds, so that the driver's queue stands
+    // still while the printer holds XOFF.
+    std::string stream(64000, '\0');
+    for (size_t i = 0; i < stream.size(); ++i) stream[i] = static_cast<char>('A' + (i * 7) % 50);
+    std::string got;
+    std::thread printer([&] {
+      got = pty.Receive(1024);
+      if (c.holdMs > 0) {
+        pty.SendFlowControl(kXoff);
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.holdMs));
+        pty.SendFlowControl(kXon);
+      }
+      got += pty.Receive(stream.size() - got.size(), 10000);
+    });
+    int stalls = 0;
+    size_t done = 0;
+    while (done < stream.size()) {
+      done += static_cast<size_t>(
+          WriteComm(port, stream.data() + done, static_cast<int>(stream.size() - done)));
+      COMSTAT status;
+      if (GetCommError(port, &status) & CE_PTO) {
+        ++stalls;
+        EXPECT_GT(status.cbOutQue, 0u);  // kept, not dropped
+      }
+      platform::WaitForEvents(platform::WAIT_PENDING);
+    }
+    EXPECT_TRUE(AwaitDrained(port, 10000));
+    printer.join();
+    EXPECT_EQ(got, stream);
+    EXPECT_EQ(stalls > 0, c.stalls) << stalls;
+    EXPECT_EQ(CloseComm(port), 0);
+  }
+}
+
+// Every speed up to 115,200, and the higher ones the line offers, reach the
+// line, and the port reads them back.
+TEST_F(PtyPortTest, EverySpeedOfTheTableReachesTheLine) {
+  struct SpeedCase {
+    const char *text;
+    UINT baud;
+    speed_t line;
+  };
+  const SpeedCase kSpeeds[] = {
+      {"COM1:110,n,8,1", 110, B110},
+      {"COM1:19200,n,8,1", 19200, B19200},
+      {"COM1:38400,n,8,1", 38400, B38400},
+      {"COM1:57600,n,8,1", 57600, B57600},
+      {"COM1:115200,n,8,1", CBR_115200, B115200},
+      {"COM1:460800,n,8,1", CBR_460800, B460800},
+  };
+  for (const SpeedCase &c : kSpeeds) {
+    SCOPED_TRACE(c.text);
+    int16_t port = OpenSerial(c.text);
+    termios tio;
+    ASSERT_EQ(tcgetattr(pty.probe(), &tio), 0);
+    EXPECT_EQ(cfgetospeed(&tio), c.line);
+    DCB dcb;
+    ASSERT_EQ(GetCommState(port, &dcb), 0);
+    EXPECT_EQ(dcb.BaudRate, c.baud);
+    CloseComm(port);
+  }
+}
+
 TEST_F(PtyPortTest, TestWriteThatThePrinterDoesNotTakeReturnsZeroAndIsTakenBack) {
   pty.SendFlowControl(kXoff);
   int16_t port = OpenSerial();
+  // The wait takes input as the program's pump does, while it lasts.
+  CountingFrontEnd frontEnd;
+  platform::SetFrontEnd(&frontEnd);
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(WriteComm(port, "\x04", 1), 0);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+  platform::SetFrontEnd(nullptr);
+  EXPECT_GE(frontEnd.polls, 1);
   COMSTAT status;
   GetCommError(port, &status);
   EXPECT_EQ(status.cbOutQue, 0);
   pty.SendFlowControl(kXon);
-  ASSERT_EQ(WriteComm(port, "Z", 1), 1);
+  ASSERT_TRUE(WriteAll(port, "Z"));
   EXPECT_EQ(pty.Receive(1), "Z");
   CloseComm(port);
 }
@@ -173,6 +263,7 @@ TEST_F(PtyPortTest, CloseSendsWhatIsQueuedAndPutsTheSettingsBack) {
   platform::SetFrontEnd(nullptr);
   printer.join();
   EXPECT_GE(frontEnd.refreshes, 2);
+  EXPECT_GE(frontEnd.polls, 1);
   EXPECT_EQ(pty.Receive(bytes.size()), bytes);
   termios after;
   ASSERT_EQ(tcgetattr(pty.probe(), &after), 0);
@@ -181,14 +272,14 @@ TEST_F(PtyPortTest, CloseSendsWhatIsQueuedAndPutsTheSettingsBack) {
   EXPECT_EQ(after.c_cflag, before.c_cflag);
 }
 
-TEST_F(PtyPortTest, CloseOfAStalledPortEndsWithinItsTimeOut) {
+TEST_F(PtyPortTest, CloseOfAStalledPortEndsWithinItsTimeOutAndSaysBytesWereDropped) {
   int16_t port = OpenSerial();
   ASSERT_EQ(WriteComm(port, "\x04", 1), 1);
   pty.SendFlowControl(kXoff);
   std::string bytes(512, 'y');
   ASSERT_EQ(WriteComm(port, bytes.data(), 512), 512);
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(CloseComm(port), 0);
+  EXPECT_LT(CloseComm(port), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ(flock(pty.probe(), LOCK_EX | LOCK_NB), 0);
 }

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <time.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "comm_fixture.h"
@@ -14,11 +17,23 @@ namespace {
 using pagelark::test::ReadFile;
 
 // A one-connection printer on a free loopback port: it sends a greeting,
-// then reads the job until the end of the stream and closes.
+// then reads the job until the end of the stream and closes. A slow printer
+// reads at its own pace through a small receive buffer and answers with a
+// status line after every kilobyte it takes.
 class SocketPrinter {
  public:
-  explicit SocketPrinter(std::string greeting = "") : greeting_(std::move(greeting)) {
+  struct Options {
+    std::string greeting;
+    int bytesPerSecond = 0;  // 0: as fast as the job comes
+    std::string answer;      // sent after every 1,024 bytes taken
+  };
+  explicit SocketPrinter(std::string greeting = "") : SocketPrinter(Options{std::move(greeting)}) {}
+  explicit SocketPrinter(Options options) : options_(std::move(options)) {
     listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (options_.bytesPerSecond > 0) {
+      int small = 4096;
+      setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -38,6 +53,7 @@ class SocketPrinter {
   }
 
   int port() const { return port_; }
+  std::string Target() const { return "socket://127.0.0.1:" + std::to_string(port_); }
   // What the printer received, once the job's stream has ended.
   std::string Job() {
     if (thread_.joinable()) thread_.join();
@@ -50,19 +66,29 @@ class SocketPrinter {
     if (poll(&entry, 1, 10000) <= 0) return;
     int fd = accept(listener_, nullptr, nullptr);
     if (fd < 0) return;
-    if (!greeting_.empty()) send(fd, greeting_.data(), greeting_.size(), MSG_NOSIGNAL);
+    if (!options_.greeting.empty()) {
+      send(fd, options_.greeting.data(), options_.greeting.size(), MSG_NOSIGNAL);
+    }
+    // A slow printer takes 1/20 of its rate every 50 ms.
+    size_t slice = options_.bytesPerSecond > 0 ? options_.bytesPerSecond / 20 : 4096;
+    size_t answered = 0;
     char buffer[4096];
     for (;;) {
       pollfd data{fd, POLLIN, 0};
       if (poll(&data, 1, 10000) <= 0) break;
-      ssize_t n = read(fd, buffer, sizeof buffer);
+      ssize_t n = read(fd, buffer, std::min(sizeof buffer, slice));
       if (n <= 0) break;
       received_.append(buffer, static_cast<size_t>(n));
+      if (!options_.answer.empty() && received_.size() / 1024 > answered) {
+        answered = received_.size() / 1024;
+        send(fd, options_.answer.data(), options_.answer.size(), MSG_NOSIGNAL);
+      }
+      if (options_.bytesPerSecond > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     close(fd);
   }
 
-  std::string greeting_;
+  Options options_;
   int listener_ = -1;
   int port_ = 0;
   std::thread thread_;
@@ -93,6 +119,92 @@ TEST(SocketTarget, CarriesTheJobWholeAndHearsTheBackChannel) {
   EXPECT_EQ(printer.Job(), "\x04" + job + "\x04");
 }
 
+// The printer is slow and talks back the whole time. The pace follows the
+// printer: bytes waiting in this machine's kernel still count as queued, so
+// handing the job over takes about as long as the printer takes to read it.
+// The close waits while bytes move, shuts the sending side and reads until
+// the printer closes, so that no reset cuts the job short (its own wait for
+// the printer is bounded by the 2 s retry time, half the job's length).
+TEST(SocketTarget, CloseOfASlowTalkingPrinterDeliversTheWholeJob) {
+  SocketPrinter printer(SocketPrinter::Options{"", 10000, "%%[ status: busy ]%%\r\n"});
+  ASSERT_GT(printer.port(), 0);
+  UseTargets("LPT1:=" + printer.Target() + "\n", 5, 2);
+  int16_t port = OpenComm("LPT1:", 2, 512);
+  ASSERT_GE(port, 0);
+  ASSERT_EQ(WriteComm(port, "\x04", 1), 1);
+  const std::string job = Pattern(40000);
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(WriteAll(port, job));
+  // The printer's own buffers hold at most some 16 KB of the 40 KB.
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  ASSERT_EQ(WriteComm(port, "\x04", 1), 1);
+  EXPECT_EQ(CloseComm(port), 0);
+  EXPECT_EQ(printer.Job(), "\x04" + job + "\x04");
+}
+
+// What the printer says back is kept for the program as whole messages, one
+// a line, without control characters, the last few kilobytes only, and
+// stays readable after the close until the port is opened again.
+TEST(SocketTarget, KeepsThePrintersMessagesForTheProgram) {
+  std::string greeting = "noise %%[ never ends %%[ Error: undefined ]%%\r\n";
+  for (int i = 0; i < 300; ++i) {
+    greeting += "%%[ PrinterError: out of \x1bpaper " + std::to_string(i) + " ]%%\r\n";
+  }
+  SocketPrinter printer(greeting);
+  ASSERT_GT(printer.port(), 0);
+  UseTargets("LPT1:=" + printer.Target() + "\n", 5, 5);
+  char text[8192];
+  EXPECT_EQ(GetCommMessages("PRN", text, sizeof text), IE_BADID);
+  int16_t port = OpenComm("LPT1:", 2, 512);
+  ASSERT_GE(port, 0);
+  ASSERT_EQ(WriteComm(port, "\x04", 1), 1);
+  EXPECT_EQ(CloseComm(port), 0);
+  int n = GetCommMessages("lpt1", text, sizeof text);
+  ASSERT_GT(n, 0);
+  std::string kept(text, static_cast<size_t>(n));
+  EXPECT_LE(kept.size(), 4096u);
+  EXPECT_EQ(kept.find('\x1b'), std::string::npos);
+  EXPECT_EQ(kept.find("noise"), std::string::npos);
+  const std::string last = "%%[ PrinterError: out of paper 299 ]%%\n";
+  ASSERT_GE(kept.size(), last.size());
+  EXPECT_EQ(kept.substr(kept.size() - last.size()), last);
+  EXPECT_EQ(kept.compare(0, 3, "%%["), 0);  // whole messages only
+  EXPECT_EQ(GetCommMessages("LPT1:", text, 10), 9);
+}
+
+// A message that never ends gives way to the next one.
+TEST(SocketTarget, KeepsOnlyWholeMessages) {
+  SocketPrinter printer("%%[ never ends %%[ Error: undefined ]%%\r\n%%[ cut");
+  ASSERT_GT(printer.port(), 0);
+  UseTargets("LPT2:=" + printer.Target() + "\n", 5, 5);
+  int16_t port = OpenComm("LPT2:", 2, 512);
+  ASSERT_GE(port, 0);
+  EXPECT_EQ(CloseComm(port), 0);
+  char text[256];
+  ASSERT_GT(GetCommMessages("LPT2:", text, sizeof text), 0);
+  EXPECT_STREQ(text, "%%[ Error: undefined ]%%\n");
+}
+
+// One writer per printer: a second port on the same socket target is
+// refused while the first is open, and opens once it is closed.
+TEST(SocketTarget, TwoPortsOnOnePrinterTakeTurns) {
+  pagelark::test::TempDir runtime;
+  setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+  SocketPrinter printer;
+  ASSERT_GT(printer.port(), 0);
+  UseTargets("LPT1:=" + printer.Target() + "\nLPT2:=" + printer.Target() + "/\n");
+  int16_t first = OpenComm("LPT1:", 2, 512);
+  ASSERT_GE(first, 0);
+  EXPECT_EQ(OpenComm("LPT2:", 2, 512), IE_OPEN);
+  ASSERT_EQ(WriteComm(first, "one", 3), 3);
+  EXPECT_EQ(CloseComm(first), 0);
+  EXPECT_EQ(printer.Job(), "one");
+  int16_t second = OpenComm("LPT2:", 2, 512);
+  EXPECT_GE(second, 0);
+  CloseComm(second);
+  unsetenv("XDG_RUNTIME_DIR");
+}
+
 TEST(SocketTarget, ThatDoesNotAnswerDoesNotOpen) {
   int closedPort;
   {
@@ -120,6 +232,60 @@ TEST(FileTarget, EachJobWritesTheFileAnew) {
   ASSERT_TRUE(WriteAll(port, "short"));
   CloseComm(port);
   EXPECT_EQ(ReadFile(path), "short");
+}
+
+// A relative file target lies beside the profile that names it, whatever
+// the current directory is.
+TEST(FileTarget, RelativeToTheProfilesDirectory) {
+  pagelark::test::TempDir config;
+  pagelark::test::TempDir elsewhere;
+  std::string profile = config.Write("win.ini", "[targets]\nLPT1:=file:jobs/out.prn\n");
+  config.Write("jobs/keep", "");
+  std::string error;
+  ASSERT_TRUE(platform::UseProfile(platform::ProfileSource{profile, "", "", ""}, &error)) << error;
+  char *before = getcwd(nullptr, 0);
+  ASSERT_EQ(chdir(elsewhere.Path().c_str()), 0);
+  int16_t port = OpenComm("LPT1:", 2, 512);
+  EXPECT_GE(port, 0);
+  EXPECT_TRUE(WriteAll(port, "beside"));
+  CloseComm(port);
+  EXPECT_EQ(chdir(before), 0);
+  free(before);
+  EXPECT_EQ(ReadFile(config.Join("jobs/out.prn")), "beside");
+}
+
+// A device that refuses every write: the test write fails after its time,
+// the queue stalls and reports why, nothing spins meanwhile, and the port
+// closes saying that bytes were dropped.
+TEST(DeviceTarget, ThatFailsEveryWriteCostsNoCpuAndCloses) {
+  UseTargets("LPT1:=/dev/full\n", 1, 1);
+  auto cpu = [] {
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+  };
+  auto wallStart = std::chrono::steady_clock::now();
+  double cpuStart = cpu();
+  int16_t port = OpenComm("LPT1:", 2, 512);
+  ASSERT_GE(port, 0);
+  EXPECT_EQ(WriteComm(port, "\x04", 1), 0);
+  std::string bytes(512, 'f');
+  EXPECT_EQ(WriteComm(port, bytes.data(), 512), 512);
+  COMSTAT status;
+  int errors = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!(errors & CE_PTO) && std::chrono::steady_clock::now() < deadline) {
+    errors |= GetCommError(port, &status);
+    platform::WaitForEvents(platform::WAIT_PENDING);
+  }
+  EXPECT_NE(errors & CE_PTO, 0);
+  EXPECT_NE(errors & CE_OOP, 0);
+  EXPECT_LT(CloseComm(port), 0);
+  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  EXPECT_LT(cpu() - cpuStart, 0.2 * wall) << "over " << wall << " s";
+  port = OpenComm("LPT1:", 2, 512);
+  EXPECT_GE(port, 0);
+  CloseComm(port);
 }
 
 TEST(FileTarget, InADirectoryThatIsMissingDoesNotOpen) {

@@ -3,6 +3,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -113,22 +114,75 @@ bool WaitUntilSettled(const std::string &directory) {
       5000, {}, 10);
 }
 
-// A file added right after a listing, or after a listing that is kept for
-// reuse, shows at once, and the aliases follow.
-TEST_F(DosFindTest, AddingAFileKeepsNoStaleName) {
+// A name stays with its file for as long as the file exists, whatever the
+// directory gains or loses, after a fresh listing and after one kept for
+// reuse; a name whose file has gone opens nothing, and no other file takes
+// it, while the file that comes back under its old name has it again.
+TEST_F(DosFindTest, NamesStayWithTheirFilesWhateverTheDirectoryGainsOrLoses) {
   CurrentDir here(dir_.Path());
-  for (bool settled : {false, true}) {
-    std::filesystem::remove("NimbusMono-Regular.pfb");
-    if (settled) {
-      ASSERT_TRUE(WaitUntilSettled("."));
+  std::filesystem::remove("NimbusMono-Regular.pfb");
+  EXPECT_EQ(FindAll("NIMBUS*"), (std::vector<std::string>{"NIMBUS~1.PFB", "NIMBUS~2.PFB"}));
+  struct Step {
+    const char *what;
+    std::function<void()> change;
+    std::vector<std::string> found;
+    std::map<std::string, std::string> opens;  // name: content, or "(cannot open)"
+  } steps[] = {
+      {"a file that sorts earlier comes",
+       [&] { dir_.Write("NimbusMono-Regular.pfb", "mono"); },
+       {"NIMBUS~3.PFB", "NIMBUS~1.PFB", "NIMBUS~2.PFB"},
+       {{"NIMBUS~1.PFB", "NimbusSans-Bold.pfb"}, {"NIMBUS~3.PFB", "mono"}}},
+      {"the first file goes",
+       [&] { std::filesystem::remove("NimbusSans-Bold.pfb"); },
+       {"NIMBUS~3.PFB", "NIMBUS~2.PFB"},
+       {{"NIMBUS~1.PFB", "(cannot open)"}, {"NIMBUS~2.PFB", "NimbusSans-Italic.pfb"}}},
+      {"another file comes while it is gone",
+       [&] { dir_.Write("NimbusAaaa.pfb", "aa"); },
+       {"NIMBUS~4.PFB", "NIMBUS~3.PFB", "NIMBUS~2.PFB"},
+       {{"NIMBUS~1.PFB", "(cannot open)"}, {"NIMBUS~4.PFB", "aa"}}},
+      {"a file named as the gone file's alias comes",
+       [&] { dir_.Write("NIMBUS~1.PFB", "literal"); },
+       {"NIMBUS~5.PFB", "NIMBUS~4.PFB", "NIMBUS~3.PFB", "NIMBUS~2.PFB"},
+       {{"NIMBUS~1.PFB", "(cannot open)"}, {"NIMBUS~5.PFB", "literal"}}},
+      {"the file comes back",
+       [&] { dir_.Write("NimbusSans-Bold.pfb", "bold again"); },
+       {"NIMBUS~5.PFB", "NIMBUS~4.PFB", "NIMBUS~3.PFB", "NIMBUS~1.PFB", "NIMBUS~2.PFB"},
+       {{"NIMBUS~1.PFB", "bold again"}, {"NIMBUS~5.PFB", "literal"}}},
+      {"a file takes the capitals another file holds",
+       [&] { dir_.Write("FONT.PFB", "capitals"); },
+       {"NIMBUS~5.PFB", "NIMBUS~4.PFB", "NIMBUS~3.PFB", "NIMBUS~1.PFB", "NIMBUS~2.PFB"},
+       {{"FONT.PFB", "Font.pfb"}, {"FONT~1.PFB", "capitals"}}},
+  };
+  for (const Step &step : steps) {
+    step.change();
+    for (bool settled : {false, true}) {
+      SCOPED_TRACE(std::string(step.what) + (settled ? ", listing reused" : ""));
+      if (settled) {
+        ASSERT_TRUE(WaitUntilSettled("."));
+      }
+      EXPECT_EQ(FindAll("NIMBUS*"), step.found);
+      for (const auto &[name, content] : step.opens) EXPECT_EQ(ReadWhole(name), content) << name;
     }
-    EXPECT_EQ(FindAll("NIMBUS*"), (std::vector<std::string>{"NIMBUS~1.PFB", "NIMBUS~2.PFB"}));
-    EXPECT_EQ(ReadWhole("NIMBUS~1.PFB"), "NimbusSans-Bold.pfb");
-    dir_.Write("NimbusMono-Regular.pfb", "mono");
-    EXPECT_EQ(FindAll("NIMBUS*"),
-              (std::vector<std::string>{"NIMBUS~1.PFB", "NIMBUS~2.PFB", "NIMBUS~3.PFB"}));
-    EXPECT_EQ(ReadWhole("NIMBUS~1.PFB"), "mono");
   }
+  EXPECT_EQ(ReadWhole("NIMBUS~1.PFB"), "bold again");
+  EXPECT_EQ(FindAll("FONT*"), (std::vector<std::string>{"FONT~1.PFB", "FONT.PFB"}));
+}
+
+// Names that differ only in case each open their own file, by their real
+// names and by their 8.3 names; a long name is matched by its own
+// extension, not by the cut one of its alias.
+TEST_F(DosFindTest, EachOfNamesDifferingInCaseOpensItsOwnFileAndExtensionsAreTheirOwn) {
+  CurrentDir here(dir_.Path());
+  for (const char *name : {"A.PS", "a.ps", "Mac.ps", "x.pfbak", "x.PFBX", "font.pfb_old"}) {
+    dir_.Write(name, name);
+  }
+  std::vector<std::string> found = FindAll("*.PS");
+  EXPECT_EQ(found, (std::vector<std::string>{"A.PS", "MAC.PS", "A~1.PS"}));
+  for (const char *name : {"A.PS", "a.ps", "Mac.ps"}) EXPECT_EQ(ReadWhole(name), name);
+  EXPECT_EQ(ReadWhole("A~1.PS"), "a.ps");
+  EXPECT_EQ(ReadWhole("MAC.PS"), "Mac.ps");
+  EXPECT_EQ(FindAll("*.PFB").size(), 12u);
+  EXPECT_EQ(FindAll("X*"), (std::vector<std::string>{"X_Y~1.PFB", "X~1.PFB", "X~2.PFB"}));
 }
 
 // Real Type 1 fonts with long names: every name found opens its own file.

@@ -115,6 +115,35 @@ TEST_F(MemoryTest, CountersFollowEveryBlock) {
   EXPECT_EQ(platform::GetMemoryCounters().procInstances, before_.procInstances);
 }
 
+// Local blocks are sized in 32 bits and grow or shrink keeping their
+// bytes, the new ones zero; a block that cannot grow stays as it was.
+TEST_F(MemoryTest, LocalBlocksOfAnySizeGrowAndShrinkKeepingTheirBytes) {
+  const DWORD kLarge = 100000 * 13;
+  unsigned char *block = static_cast<unsigned char *>(LocalAlloc(LPTR, kLarge));
+  ASSERT_NE(block, nullptr);
+  block[0] = 1;
+  block[kLarge - 1] = 2;
+  unsigned char *grown =
+      static_cast<unsigned char *>(LocalReAlloc(block, 2 * kLarge, LMEM_ZEROINIT));
+  ASSERT_NE(grown, nullptr);
+  EXPECT_EQ(grown[0], 1);
+  EXPECT_EQ(grown[kLarge - 1], 2);
+  for (DWORD i = kLarge; i < 2 * kLarge; i += 4099) EXPECT_EQ(grown[i], 0) << i;
+  EXPECT_EQ(platform::GetMemoryCounters().localBlocks, before_.localBlocks + 1);
+
+  platform::FailNextAllocations(1);
+  EXPECT_EQ(LocalReAlloc(grown, 3 * kLarge, LMEM_ZEROINIT), nullptr);
+  EXPECT_EQ(grown[kLarge - 1], 2);
+  int unknown = 0;
+  EXPECT_EQ(LocalReAlloc(&unknown, 8, LMEM_ZEROINIT), nullptr);
+
+  unsigned char *shrunk = static_cast<unsigned char *>(LocalReAlloc(grown, 1, LMEM_ZEROINIT));
+  ASSERT_NE(shrunk, nullptr);
+  EXPECT_EQ(shrunk[0], 1);
+  EXPECT_EQ(LocalFree(shrunk), nullptr);
+  EXPECT_EQ(platform::GetMemoryCounters().localBlocks, before_.localBlocks);
+}
+
 TEST_F(MemoryTest, UnknownHandlesAreRefused) {
   int local = 0;
   EXPECT_EQ(LocalFree(&local), &local);

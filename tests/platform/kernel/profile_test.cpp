@@ -154,6 +154,22 @@ std::string Value(const char *section, const char *key) {
   return out;
 }
 
+// A byte order mark that an editor writes before the first line hides
+// nothing; one anywhere else is part of its line.
+TEST(ProfileSourceTest, AByteOrderMarkAtTheStartIsSkipped) {
+  TempDir dir;
+  dir.Write("bom.ini",
+            "\xEF\xBB\xBF[devices]\r\nPostScript=pscript,LPT1:\r\n"
+            "\xEF\xBB\xBF[ports]\r\nCOM1:=9600,n,8,1,x\r\n");
+  platform::ProfileSource source;
+  source.explicitPath = dir.Join("bom.ini");
+  ASSERT_TRUE(platform::UseProfile(source, nullptr));
+  EXPECT_EQ(Value("devices", "PostScript"), "pscript,LPT1:");
+  EXPECT_EQ(Value("ports", "COM1:"), "(missing)");
+  platform::UseProfileText("\xEF\xBB\xBF[Devices]\nA=drv,LPT2:\n");
+  EXPECT_EQ(Value("DEVICES", "a"), "drv,LPT2:");
+}
+
 TEST(ProfileSourceTest, ChoosesTheFirstSourceThatIsGiven) {
   TempDir dir;
   dir.Write("explicit.ini", "[s]\nfrom=explicit\n");

@@ -123,6 +123,7 @@ TEST(DrawTest, ListShowsSelectionAndScrollBarAndOpenMenuDropsDown) {
   WindowView w = screentest::MainView();
   platform::ControlView *list = screentest::ControlById(w, 12);
   for (int i = 0; i < 30; ++i) list->items.push_back({"FONT" + std::to_string(100 + i), i == 2});
+  list->itemCount = 30;
   list->topIndex = 0;
   Drawn d;
   platform::MenuTrackView menu;
@@ -212,6 +213,7 @@ TEST(DrawTest, NoControlCharacterIsEverDrawn) {
   screentest::ControlById(w, 15)->text = "\x1b]0;title\x07\x1b[2J";
   platform::ControlView *list = screentest::ControlById(w, 12);
   for (int i = 0; i < 12; ++i) list->items.push_back({all.substr(i * 20), false});
+  list->itemCount = 12;
   Drawn d;
   Draw(&d, {w});
   for (int r = 0; r < d.grid().rows(); ++r) {

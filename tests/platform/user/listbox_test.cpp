@@ -1,5 +1,8 @@
 // The list box: sorted insertion, item data, selection by keys and mouse,
 // notifications.
+#include <algorithm>
+
+#include "platform/kernel.h"
 #include "wm_fixture.h"
 
 namespace wmtest {
@@ -20,9 +23,9 @@ class ListBoxTest : public WmTest {
   }
   std::vector<int> Selected() {
     int n = (int)SendMessage(list, LB_GETSELCOUNT, 0, 0);
-    std::vector<WORD> raw(n + 1, 0xFFFF);
+    std::vector<int> raw(n + 1, -7);
     int got = (int)SendMessage(list, LB_GETSELITEMS, (WPARAM)n, (LPARAM)raw.data());
-    EXPECT_EQ(raw[n], 0xFFFF);  // never past the capacity given
+    EXPECT_EQ(raw[n], -7);  // never past the capacity given
     return std::vector<int>(raw.begin(), raw.begin() + got);
   }
   int SelChanges() {
@@ -51,6 +54,38 @@ TEST_F(ListBoxTest, SortedInsertReturnsTheIndexWithoutRegardToCase) {
   }
   EXPECT_EQ(order, (std::vector<std::string>{"", "Alpha", "alpha2", "beta", "BETA", "gamma"}));
   EXPECT_EQ(SendMessage(list, LB_GETTEXT, 99, (LPARAM)buf), LB_ERR);
+}
+
+// Many entries, in an order that mixes cases and repeats texts, land where
+// a stable sort without regard to case puts them, each with its item data,
+// also after removals; indices past 65,535 reach their entries.
+TEST_F(ListBoxTest, ManyEntriesSortAsAStableSortWouldAndKeepTheirData) {
+  std::vector<std::pair<std::string, LPARAM>> expected;
+  unsigned seed = 7;
+  for (LPARAM n = 0; n < 70000; ++n) {
+    seed = seed * 1103515245 + 12345;
+    std::string text(1, "aAbB"[(seed >> 8) % 4]);
+    text += std::to_string((seed >> 12) % 5000);
+    LRESULT index = SendMessage(list, LB_ADDSTRING, 0, (LPARAM)text.c_str());
+    ASSERT_GE(index, 0);
+    SendMessage(list, LB_SETITEMDATA, (WPARAM)index, n);
+    expected.emplace_back(text, n);
+  }
+  auto caseless = [](const auto &a, const auto &b) {
+    return lstrcmpi(a.first.c_str(), b.first.c_str()) < 0;
+  };
+  std::stable_sort(expected.begin(), expected.end(), caseless);
+  for (int removed : {69999, 40000, 0, 512, 1023}) {
+    SendMessage(list, LB_DELETESTRING, (WPARAM)removed, 0);
+    expected.erase(expected.begin() + removed);
+  }
+  ASSERT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), (LRESULT)expected.size());
+  char buf[32];
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SendMessage(list, LB_GETTEXT, (WPARAM)i, (LPARAM)buf);
+    ASSERT_EQ(buf, expected[i].first) << i;
+    ASSERT_EQ(SendMessage(list, LB_GETITEMDATA, (WPARAM)i, 0), expected[i].second) << i;
+  }
 }
 
 TEST_F(ListBoxTest, ItemDataIsPointerSizedAndMovesWithItsEntry) {

@@ -102,6 +102,9 @@ class ScriptedPort final : public Port {
   }
 
   void GetState(DCB *dcb) override { *dcb = state_; }
+  // A script answers at once: nothing drains behind the program's back.
+  void HandOn() override {}
+  int DrainingMs() const override { return -1; }
 
  private:
   int Simple(CommCallKind kind, int arg) {

@@ -1,0 +1,71 @@
+// The messages a PostScript printer sends back, %%[ ... ]%%, picked out of
+// its back channel and kept per port name from the port's open on.
+#include <map>
+#include <mutex>
+
+#include "port.h"
+
+namespace platform::comm {
+namespace {
+
+// The last characters kept for a port, and the longest message kept.
+constexpr size_t kKept = 4096;
+constexpr size_t kLongestMessage = 512;
+
+struct Logs {
+  std::mutex mutex;
+  std::map<std::string, std::shared_ptr<PrinterMessages>> byKey;
+};
+
+Logs &TheLogs() {
+  static Logs *logs = new Logs;
+  return *logs;
+}
+
+}  // namespace
+
+void PrinterMessages::Take(const BYTE *bytes, size_t count) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (size_t i = 0; i < count; ++i) {
+    char c = static_cast<char>(bytes[i]);
+    if (bytes[i] < 0x20 || bytes[i] == 0x7F) continue;  // never kept
+    if (current_.empty()) {
+      lead_ = (lead_ + c).substr(lead_.size() >= 2 ? lead_.size() - 2 : 0);
+      if (lead_ == "%%[") {
+        current_ = lead_;
+        lead_.clear();
+      }
+      continue;
+    }
+    current_ += c;
+    if (current_.size() > 3 && current_.compare(current_.size() - 3, 3, "%%[") == 0) {
+      current_ = "%%[";  // the one before never ended
+    } else if (current_.size() > kLongestMessage) {
+      current_.clear();  // no message: the printer says something else
+    } else if (current_.size() >= 6 && current_.compare(current_.size() - 3, 3, "]%%") == 0) {
+      kept_ += current_ + "\n";
+      current_.clear();
+      while (kept_.size() > kKept) kept_.erase(0, kept_.find('\n') + 1);
+    }
+  }
+}
+
+std::string PrinterMessages::Text() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return kept_;
+}
+
+std::shared_ptr<PrinterMessages> StartMessages(const std::string &key) {
+  Logs &logs = TheLogs();
+  std::lock_guard<std::mutex> lock(logs.mutex);
+  return logs.byKey[key] = std::make_shared<PrinterMessages>();
+}
+
+std::shared_ptr<PrinterMessages> FindMessages(const std::string &key) {
+  Logs &logs = TheLogs();
+  std::lock_guard<std::mutex> lock(logs.mutex);
+  auto found = logs.byKey.find(key);
+  return found == logs.byKey.end() ? nullptr : found->second;
+}
+
+}  // namespace platform::comm
