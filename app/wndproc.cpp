@@ -52,6 +52,8 @@ static LRESULT DoCommand(HWND hwnd, WPARAM command, LPARAM lParam) {
   if (command > IDM_ABOUT) return SelectPrinter(hwnd, command);
   switch (command) {
     case IDOK:
+      // Enter in the directory list enters the entry, as a double click does.
+      if (GetFocus() == GetDlgItem(hwnd, IDC_DIRLIST)) return ChangeDirectory(hwnd);
       RunDownload(hwnd);
       return 0;
     case IDCANCEL:

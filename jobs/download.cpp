@@ -51,12 +51,31 @@ static int SendSelectedFile(int16_t port, HWND hwnd) {
 // shown again.
 static void EndDownload(HWND hwnd, int16_t port, HLOCAL indices) {
   CloseComm(port);
+  SetProgress(hwnd, 0, 0);
   LocalFree(indices);
   AppState.jobRunning = 0;
   AppState.downloadBusy = 0;
   AppState.cancelRequested = 0;
   SetUiEnabled(hwnd, 1);
   RestoreIdleTexts(hwnd);
+}
+
+// The outcome on the desktop's status line: how many files went to which
+// printer, or after which entry a cancel stopped the download.
+static void ShowOutcome(HWND hwnd, DWORD sent, BOOL canceled, int lastIndex) {
+  char name[256];
+  char outcome[320];
+  if (canceled && sent == 0) {
+    lstrcpy(outcome, "Download Canceled");
+  } else if (canceled) {
+    SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETTEXT, lastIndex, (LPARAM)name);
+    wsprintf(outcome, "Canceled after %s", name);
+  } else {
+    GetDlgItemText(hwnd, IDC_PRINTER, name, sizeof(name));
+    LPCSTR what = AppState.fileMode == IDM_TYPE1 ? "font" : "file";
+    wsprintf(outcome, "%lu %s%s sent to %s", sent, what, sent == 1 ? "" : "s", name);
+  }
+  SetProgressText(hwnd, outcome);
 }
 
 LRESULT RunDownload(HWND hwnd) {
@@ -100,7 +119,8 @@ LRESULT RunDownload(HWND hwnd) {
 
   int *selected = (int *)indices;
   SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETSELITEMS, count, (LPARAM)selected);
-  for (DWORD j = 0; j < count && !AppState.cancelRequested; ++j) {
+  DWORD j = 0;
+  for (; j < count && !AppState.cancelRequested; ++j) {
     ShowFileProgress(hwnd, selected[j], j, count);
     if (SendSelectedFile(port, hwnd) == SEND_STALLED) {
       // The printer stopped taking data: the entry stays selected, so that
@@ -114,7 +134,9 @@ LRESULT RunDownload(HWND hwnd) {
     wsprintf(textA, "%lu", count - (j + 1));
     SetDlgItemText(hwnd, IDC_COUNT, textA);
   }
+  int last = j > 0 ? selected[j - 1] : 0;
   EndDownload(hwnd, port, indices);
+  ShowOutcome(hwnd, j, j < count, last);
   MessageBeep(0);
   return 0;
 }

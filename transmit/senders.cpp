@@ -46,20 +46,22 @@ static void FreeContent(HGLOBAL block) {
 }
 
 // Sends count bytes at offset of the locked block as one check-after run;
-// *content follows the block when it moves.
+// *content follows the block when it moves. The desktop's progress is told
+// how far into the file of total bytes the run ends.
 static int SendClearRun(int16_t port, HWND hwnd, HGLOBAL block, BYTE **content, DWORD offset,
-                        DWORD count) {
+                        DWORD count, DWORD total) {
   PACEDRUN run = {*content, count, block, offset, GlobalLock, GlobalUnlock};
   int result = PacedWrite(port, hwnd, &run, PW_CHECKAFTER);
   *content = (BYTE *)run.data;
+  SetProgress(hwnd, offset + count, total);
   return result;
 }
 
 // Sends count bytes at offset as hexadecimal text, one chunk of at most
 // HEXCHUNK_SIZE characters at a time, with the block unlocked while a chunk
-// is written.
+// is written, and the desktop's progress told after each.
 static int SendHexRun(int16_t port, HWND hwnd, HGLOBAL block, BYTE **content, DWORD offset,
-                      DWORD count, LPSTR chunk) {
+                      DWORD count, DWORD total, LPSTR chunk) {
   DWORD done = 0;
   while (done < count) {
     DWORD bytes = count - done < HEXCHUNK_SIZE / 2 ? count - done : HEXCHUNK_SIZE / 2;
@@ -73,6 +75,7 @@ static int SendHexRun(int16_t port, HWND hwnd, HGLOBAL block, BYTE **content, DW
     GlobalUnlock(block);
     int result = PacedWrite(port, hwnd, &run, PW_CHECKBEFORE);
     *content = (BYTE *)GlobalLock(block);
+    SetProgress(hwnd, offset + done, total);
     if (result != SEND_OK) return result;
   }
   return SEND_OK;
@@ -87,9 +90,10 @@ static int SendFontSegments(int16_t port, HWND hwnd, HGLOBAL block, BYTE **conte
 
   while (result == SEND_OK && NextFontSegment(*content, length, &walk, &segment) > 0) {
     if (segment.type == PFB_BINARY) {
-      result = SendHexRun(port, hwnd, block, content, segment.offset, segment.length, chunk);
+      result =
+          SendHexRun(port, hwnd, block, content, segment.offset, segment.length, length, chunk);
     } else {
-      result = SendClearRun(port, hwnd, block, content, segment.offset, segment.length);
+      result = SendClearRun(port, hwnd, block, content, segment.offset, segment.length, length);
     }
   }
   return result;
@@ -108,6 +112,7 @@ int SendTypeOneFont(int16_t port, LPCSTR path, LPCSTR preamble, HWND hwnd) {
     FreeContent(block);
     return SEND_NOTSENT;
   }
+  SetProgress(hwnd, 0, length);
   WriteComm(port, preamble, lstrlen(preamble));
   int result = SendFontSegments(port, hwnd, block, &content, length, chunk);
   LocalFree(chunk);
@@ -121,7 +126,8 @@ int SendMacroFile(int16_t port, LPCSTR path, HWND hwnd) {
   DWORD length;
 
   if (ReadWholeFile(path, &block, &content, &length) < 0) return SEND_NOTSENT;
-  int result = SendClearRun(port, hwnd, block, &content, 0, length);
+  SetProgress(hwnd, 0, length);
+  int result = SendClearRun(port, hwnd, block, &content, 0, length, length);
   FreeContent(block);
   return result;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "screen/status.h"
 #include "screen/text.h"
 
 namespace platform::screen {
@@ -350,10 +351,39 @@ void DrawPopup(Painter *p, const MenuTrackView &t, const PopupBox &popup) {
 
 }  // namespace
 
+// In place of windows that would be cut: what size they need, wrapped to
+// the desktop's width, in its middle.
+void DrawTooSmall(const DesktopView &view, const DesktopLayout &layout, Grid *grid) {
+  std::string name = "The program";
+  for (const WindowView &w : view.windows) {
+    if (w.owner == 0 && !w.className.empty()) name = w.className;
+  }
+  // The size is kept on one line: its blanks are no-break spaces (0xA0)
+  // until the text is wrapped.
+  std::vector<Line> lines =
+      ShapeLines(name + " needs a terminal of at least " + std::to_string(layout.needCols) +
+                     "\xA0x\xA0" + std::to_string(layout.needRows),
+                 false, layout.cols);
+  for (Line &line : lines)
+    for (Glyph &g : line)
+      if (g.ch == U'\u00A0') g.ch = U' ';
+  int top = std::max(0, (layout.rows - static_cast<int>(lines.size())) / 2);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    int left = std::max(0, (layout.cols - static_cast<int>(lines[i].size())) / 2);
+    for (size_t k = 0; k < lines[i].size(); ++k)
+      grid->Put(top + static_cast<int>(i), left + static_cast<int>(k), lines[i][k].ch, kBold,
+                Role::Desktop);
+  }
+}
+
 void DrawDesktop(const DesktopView &view, const DesktopLayout &layout, const Grid &previous,
                  Grid *grid) {
   grid->Resize(layout.cols, layout.rows);
   grid->Clear(Role::Desktop);
+  if (layout.tooSmall) {
+    DrawTooSmall(view, layout, grid);
+    return;
+  }
   Rect screen{0, 0, layout.rows, layout.cols};
   Painter desktop(grid, screen);
   // Icons lie on the desktop, under every window.
@@ -376,6 +406,12 @@ void DrawDesktop(const DesktopView &view, const DesktopLayout &layout, const Gri
     DrawControls(&client, w, box, previous);
   }
   if (view.waitCursor && !waitShown) desktop.Text(0, 0, U"\u29D7", kBold, Role::Desktop);
+  if (layout.statusRow >= 0) {
+    Rect line{layout.statusRow, 0, 1, layout.cols};
+    desktop.Fill(line, Role::MenuBar);
+    desktop.Write(layout.statusRow, 1, ShapeLine(StatusText(view), false), layout.cols - 2, kNormal,
+                  Role::MenuBar);
+  }
   if (layout.popup.open) DrawPopup(&desktop, view.menu, layout.popup);
 }
 

@@ -220,9 +220,9 @@ DesktopLayout LayoutDesktop(const DesktopView &view, int cols, int rows) {
     box.controls = LayoutControls(w);
     if (w.iconic) {
       int captionCols = LabelWidth(w.caption);
-      box.outer = Rect{rows - kIconRows - 1, iconCol, kIconRows, kIconCols};
+      box.outer = Rect{rows - kIconRows - 2, iconCol, kIconRows, kIconCols};
       box.iconCaption =
-          Rect{rows - 1, iconCol, 1, std::max(0, std::min(captionCols, cols - iconCol))};
+          Rect{rows - 2, iconCol, 1, std::max(0, std::min(captionCols, cols - iconCol))};
       iconCol += std::max(kIconCols, captionCols) + 2;
       layout.windows.push_back(std::move(box));
       continue;
@@ -236,13 +236,14 @@ DesktopLayout LayoutDesktop(const DesktopView &view, int cols, int rows) {
     if (owner != placed.end()) {
       box.outer.col = owner->second.col + (owner->second.cols - box.outer.cols) / 2;
       box.outer.row = owner->second.row + (owner->second.rows - box.outer.rows) / 2;
-    } else if (w.owner != 0 || w.messageBox) {
+    } else {
+      // The template's position is for a screen of 640 x 480 pixels: in a
+      // terminal of any size the window stands in the middle.
       box.outer.col = (cols - box.outer.cols) / 2;
       box.outer.row = (rows - box.outer.rows) / 2;
-    } else {
-      box.outer.col = FloorDiv(w.x, 4);
-      box.outer.row = FloorDiv(w.y, 8);
     }
+    layout.needCols = std::max(layout.needCols, box.outer.cols);
+    layout.needRows = std::max(layout.needRows, box.outer.rows);
     box.outer.col = Clamp(box.outer.col, 0, std::max(0, cols - box.outer.cols));
     box.outer.row = Clamp(box.outer.row, 0, std::max(0, rows - box.outer.rows));
     if (w.hasSysMenu) box.sysBox = Rect{box.outer.row, box.outer.col + 1, 1, 3};
@@ -252,6 +253,12 @@ DesktopLayout LayoutDesktop(const DesktopView &view, int cols, int rows) {
         Rect{box.outer.row + 1 + (menu ? 1 : 0), box.outer.col + 1, clientRows, clientCols};
     placed[w.hwnd] = box.outer;
     layout.windows.push_back(std::move(box));
+  }
+  layout.tooSmall = cols < layout.needCols || rows < layout.needRows;
+  layout.statusRow = rows - 1;
+  for (size_t i = 0; i < layout.windows.size(); ++i) {
+    if (!view.windows[i].iconic && layout.windows[i].outer.Bottom() >= rows - 1)
+      layout.statusRow = -1;
   }
   PlacePopup(view, &layout);
   return layout;

@@ -58,6 +58,13 @@ struct PopupBox {
 
 struct DesktopLayout {
   int cols = 0, rows = 0;
+  // The smallest desktop that shows every window whole; tooSmall when the
+  // desktop is smaller, and then nothing of the windows is drawn.
+  int needCols = 0, needRows = 0;
+  bool tooSmall = false;
+  // The desktop's status line: its bottom row when no window covers it,
+  // else -1. Icons stand above it.
+  int statusRow = -1;
   std::vector<WindowBox> windows;  // same order as DesktopView::windows
   PopupBox popup;
 };

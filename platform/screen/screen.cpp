@@ -56,6 +56,7 @@ bool Screen::TellListRows() {
 
 MouseInput Screen::Hit(int row, int col, MouseAction action, bool shift, bool ctrl) const {
   MouseInput m{};
+  if (layout_.tooSmall) return m;  // nothing of the windows shows
   HitTest(view_, layout_, row, col, &m);
   m.action = action;
   m.shift = shift;

@@ -4,8 +4,6 @@
 #include <term.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <string>
 
 #include "platform/user.h"
 #include "screen/keys.h"
@@ -21,123 +19,131 @@ KeyName WithModifier(UINT vk, int modifier) {
   return KeyName{vk, (bits & 1) != 0, (bits & 4) != 0, (bits & 2) != 0};
 }
 
+KeyName Plain(UINT vk) {
+  return KeyName{vk, false, false, false};
+}
+
+class Table {
+ public:
+  // The first binding of a sequence holds: the description's come first.
+  void Add(const char *sequence, KeyName name) {
+    if (sequence == nullptr || sequence == reinterpret_cast<const char *>(-1) ||
+        sequence[0] != 0x1B || sequence[1] == 0)
+      return;
+    map_.emplace(sequence, name);
+  }
+  void AddCap(const char *cap, KeyName name) { Add(tigetstr(const_cast<char *>(cap)), name); }
+  std::map<std::string, KeyName> Take() { return std::move(map_); }
+
+ private:
+  std::map<std::string, KeyName> map_;
+};
+
 }  // namespace
 
-void KeyMap::Bind(int code, KeyName name) {
-  if (code > 0) codes_.emplace(code, name);
-}
-
-void KeyMap::BindSequence(const char *sequence, KeyName name) {
-  if (sequence == nullptr || sequence == reinterpret_cast<char *>(-1) || sequence[0] == 0) return;
-  int code = key_defined(sequence);
-  if (code == 0) {
-    // Unknown to the terminal description: teach it to ncurses.
-    if (nextCode_ == 0) nextCode_ = KEY_MAX + 1;
-    while (char *bound = keybound(nextCode_, 0)) {  // the caller frees keybound's copy
-      std::free(bound);
-      ++nextCode_;
-    }
-    code = nextCode_++;
-    if (define_key(sequence, code) != OK) return;
-  }
-  Bind(code, name);
-}
-
-void KeyMap::Load() {
+std::map<std::string, KeyName> KeyMap::Sequences() {
+  Table t;
   const struct {
-    int code;
+    const char *cap;
     KeyName name;
-  } fixed[] = {
-      {KEY_UP, {VK_UP, false, false, false}},
-      {KEY_DOWN, {VK_DOWN, false, false, false}},
-      {KEY_LEFT, {VK_LEFT, false, false, false}},
-      {KEY_RIGHT, {VK_RIGHT, false, false, false}},
-      {KEY_HOME, {VK_HOME, false, false, false}},
-      {KEY_END, {VK_END, false, false, false}},
-      {KEY_A1, {VK_HOME, false, false, false}},
-      {KEY_C1, {VK_END, false, false, false}},
-      {KEY_PPAGE, {VK_PRIOR, false, false, false}},
-      {KEY_NPAGE, {VK_NEXT, false, false, false}},
-      {KEY_A3, {VK_PRIOR, false, false, false}},
-      {KEY_C3, {VK_NEXT, false, false, false}},
-      {KEY_BTAB, {VK_TAB, true, false, false}},
-      {KEY_SLEFT, {VK_LEFT, true, false, false}},
-      {KEY_SRIGHT, {VK_RIGHT, true, false, false}},
-      {KEY_SR, {VK_UP, true, false, false}},
-      {KEY_SF, {VK_DOWN, true, false, false}},
-      {KEY_SHOME, {VK_HOME, true, false, false}},
-      {KEY_SEND, {VK_END, true, false, false}},
-      {KEY_SPREVIOUS, {VK_PRIOR, true, false, false}},
-      {KEY_SNEXT, {VK_NEXT, true, false, false}},
-      {KEY_ENTER, {VK_RETURN, false, false, false}},
-      {KEY_BACKSPACE, {VK_BACK, false, false, false}},
-      {KEY_DC, {VK_DELETE, false, false, false}},
+  } caps[] = {
+      {"kcuu1", Plain(VK_UP)},
+      {"kcud1", Plain(VK_DOWN)},
+      {"kcub1", Plain(VK_LEFT)},
+      {"kcuf1", Plain(VK_RIGHT)},
+      {"khome", Plain(VK_HOME)},
+      {"kend", Plain(VK_END)},
+      {"ka1", Plain(VK_HOME)},
+      {"kc1", Plain(VK_END)},
+      {"kpp", Plain(VK_PRIOR)},
+      {"knp", Plain(VK_NEXT)},
+      {"ka3", Plain(VK_PRIOR)},
+      {"kc3", Plain(VK_NEXT)},
+      {"kent", Plain(VK_RETURN)},
+      {"kdch1", Plain(VK_DELETE)},
+      {"kbs", Plain(VK_BACK)},
+      {"kcbt", {VK_TAB, true, false, false}},
+      {"kLFT", {VK_LEFT, true, false, false}},
+      {"kRIT", {VK_RIGHT, true, false, false}},
+      {"kri", {VK_UP, true, false, false}},
+      {"kind", {VK_DOWN, true, false, false}},
+      {"kHOM", {VK_HOME, true, false, false}},
+      {"kEND", {VK_END, true, false, false}},
+      {"kPRV", {VK_PRIOR, true, false, false}},
+      {"kNXT", {VK_NEXT, true, false, false}},
   };
-  for (const auto &k : fixed) Bind(k.code, k.name);
+  for (const auto &c : caps) t.AddCap(c.cap, c.name);
+  // kf13 to kf60: the function keys with Shift, Ctrl, Ctrl+Shift and Alt.
   for (int n = 1; n <= 12; ++n) {
     UINT vk = static_cast<UINT>(VK_F1 + n - 1);
-    Bind(KEY_F(n), KeyName{vk, false, false, false});
-    Bind(KEY_F(n + 12), KeyName{vk, true, false, false});
-    Bind(KEY_F(n + 24), KeyName{vk, false, true, false});
-    Bind(KEY_F(n + 36), KeyName{vk, true, true, false});
-    Bind(KEY_F(n + 48), KeyName{vk, false, false, true});
+    const KeyName names[] = {Plain(vk),
+                             {vk, true, false, false},
+                             {vk, false, true, false},
+                             {vk, true, true, false},
+                             {vk, false, false, true}};
+    for (int group = 0; group < 5; ++group) {
+      std::string cap = "kf" + std::to_string(n + 12 * group);
+      t.AddCap(cap.c_str(), names[group]);
+    }
+  }
+  // The modified cursor keys by their extended names (kUP2 is Shift+Up).
+  const struct {
+    const char *cap;
+    UINT vk;
+  } modified[] = {{"kUP", VK_UP},     {"kDN", VK_DOWN},  {"kRIT", VK_RIGHT},
+                  {"kLFT", VK_LEFT},  {"kHOM", VK_HOME}, {"kEND", VK_END},
+                  {"kPRV", VK_PRIOR}, {"kNXT", VK_NEXT}, {"kDC", VK_DELETE}};
+  for (const auto &k : modified) {
+    for (int m = 2; m <= 8; ++m)
+      t.AddCap((k.cap + std::to_string(m)).c_str(), WithModifier(k.vk, m));
   }
 
-  // The modified cursor keys, by their terminfo names (kUP2 is Shift+Up)
-  // and, for descriptions without them (TERM=screen under tmux), by the
-  // sequences xterm and tmux send.
+  // The xterm forms, plain ("ESC [ X" and "ESC O X") and modified
+  // ("ESC [ 1 ; m X").
   const struct {
-    const char *name;
-    char final;  // of "ESC [ 1 ; m X"
+    char final;
     UINT vk;
-  } cursor[] = {{"kUP", 'A', VK_UP},    {"kDN", 'B', VK_DOWN},  {"kRIT", 'C', VK_RIGHT},
-                {"kLFT", 'D', VK_LEFT}, {"kHOM", 'H', VK_HOME}, {"kEND", 'F', VK_END}};
-  for (const auto &k : cursor) {
+  } letters[] = {{'A', VK_UP},     {'B', VK_DOWN},  {'C', VK_RIGHT}, {'D', VK_LEFT},
+                 {'H', VK_HOME},   {'F', VK_END},   {'P', VK_F1},    {'Q', VK_F1 + 1},
+                 {'R', VK_F1 + 2}, {'S', VK_F1 + 3}};
+  for (const auto &k : letters) {
+    char seq[16];
+    std::snprintf(seq, sizeof seq, "\033[%c", k.final);
+    t.Add(seq, Plain(k.vk));
+    std::snprintf(seq, sizeof seq, "\033O%c", k.final);
+    t.Add(seq, Plain(k.vk));
     for (int m = 2; m <= 8; ++m) {
-      std::string name = std::string(k.name) + std::to_string(m);
-      BindSequence(tigetstr(const_cast<char *>(name.c_str())), WithModifier(k.vk, m));
-      char seq[16];
       std::snprintf(seq, sizeof seq, "\033[1;%d%c", m, k.final);
-      BindSequence(seq, WithModifier(k.vk, m));
+      t.Add(seq, WithModifier(k.vk, m));
     }
   }
+  // The VT220 forms "ESC [ n ~" and "ESC [ n ; m ~".
   const struct {
-    const char *name;
-    int number;  // of "ESC [ n ; m ~"
+    int number;
     UINT vk;
-  } paging[] = {{"kPRV", 5, VK_PRIOR}, {"kNXT", 6, VK_NEXT}};
-  for (const auto &k : paging) {
+  } tilde[] = {{1, VK_HOME},    {3, VK_DELETE},  {4, VK_END},      {5, VK_PRIOR},   {6, VK_NEXT},
+               {7, VK_HOME},    {8, VK_END},     {11, VK_F1},      {12, VK_F1 + 1}, {13, VK_F1 + 2},
+               {14, VK_F1 + 3}, {15, VK_F1 + 4}, {17, VK_F1 + 5},  {18, VK_F1 + 6}, {19, VK_F1 + 7},
+               {20, VK_F1 + 8}, {21, VK_F1 + 9}, {23, VK_F1 + 10}, {24, VK_F1 + 11}};
+  for (const auto &k : tilde) {
+    char seq[16];
+    std::snprintf(seq, sizeof seq, "\033[%d~", k.number);
+    t.Add(seq, Plain(k.vk));
     for (int m = 2; m <= 8; ++m) {
-      std::string name = std::string(k.name) + std::to_string(m);
-      BindSequence(tigetstr(const_cast<char *>(name.c_str())), WithModifier(k.vk, m));
-      char seq[16];
       std::snprintf(seq, sizeof seq, "\033[%d;%d~", k.number, m);
-      BindSequence(seq, WithModifier(k.vk, m));
+      t.Add(seq, WithModifier(k.vk, m));
     }
   }
-  // Home and End as the other terminals send them, whatever TERM says
-  // (tmux sends the VT220 forms to a pane of any type).
-  const struct {
-    const char *sequence;
-    UINT vk;
-  } homeEnd[] = {{"\033[1~", VK_HOME}, {"\033[4~", VK_END}, {"\033[7~", VK_HOME},
-                 {"\033[8~", VK_END},  {"\033[H", VK_HOME}, {"\033[F", VK_END},
-                 {"\033OH", VK_HOME},  {"\033OF", VK_END}};
-  for (const auto &k : homeEnd) BindSequence(k.sequence, KeyName{k.vk, false, false, false});
-  BindSequence("\033[Z", KeyName{VK_TAB, true, false, false});
-  BindSequence("\033[1;3S", KeyName{VK_F4, false, false, true});
-}
-
-bool KeyMap::FromCode(int code, KeyInput *out) const {
-  auto it = codes_.find(code);
-  if (it == codes_.end()) return false;
-  const KeyName &k = it->second;
-  *out = screen::KeyFor(k.vk, k.shift, k.ctrl, k.alt);
-  return true;
+  t.Add("\033[Z", KeyName{VK_TAB, true, false, false});
+  t.Add("\033OM", Plain(VK_RETURN));
+  return t.Take();
 }
 
 bool KeyMap::FromChar(wchar_t ch, bool alt, KeyInput *out) {
-  if (ch == 0) return false;
+  if (ch == 0) {  // terminals send Ctrl+Space as NUL
+    *out = screen::KeyFor(VK_SPACE, false, true, alt);
+    return true;
+  }
   if (ch == '\t' || ch == '\r' || ch == '\n' || ch == 0x7F || ch == 0x08 || ch == 0x1B) {
     *out = screen::KeyForChar(static_cast<char>(ch == 0x7F ? 0x08 : ch), alt);
     return true;

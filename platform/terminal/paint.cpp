@@ -2,6 +2,7 @@
 
 #include <curses.h>
 #include <langinfo.h>
+#include <term.h>
 
 #include <cstring>
 
@@ -73,7 +74,14 @@ char AsciiStandIn(char32_t ch) {
 
 void Painter::SetUp() {
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  const char *smul = tigetstr(const_cast<char *>("smul"));
+  underline_ = smul != nullptr && smul != reinterpret_cast<const char *>(-1) && *smul != 0;
+  // A terminal may underline only without colours (the Linux console's
+  // no_color_video names the underline, bit 2): ncurses then drops it.
+  int noColourVideo = tigetnum(const_cast<char *>("ncv"));
+  bool colourKillsUnderline = noColourVideo > 0 && (noColourVideo & 2) != 0;
   colour_ = has_colors() && start_color() == OK && COLORS >= 8 && COLOR_PAIRS > kPairGray;
+  if (colour_ && colourKillsUnderline) underline_ = false;
   if (!colour_) return;
   short gray = COLORS >= 16 ? 8 : COLOR_BLACK;
   init_pair(kPairDesktop, COLOR_BLACK, COLOR_CYAN);
@@ -102,7 +110,16 @@ void Painter::Paint(const screen::Grid &grid) const {
       if (cell.attrs & screen::kPlaceholder) reverse = !reverse;
       if (reverse) attrs |= A_REVERSE;
       if (cell.attrs & screen::kBold) attrs |= A_BOLD;
-      if (cell.attrs & screen::kUnderline) attrs |= A_UNDERLINE;
+      if (cell.attrs & screen::kUnderline) {
+        // Where the terminal cannot underline (the Linux console), the
+        // mnemonic letters are bold, and red where there are colours.
+        if (underline_) {
+          attrs |= A_UNDERLINE;
+        } else {
+          attrs |= A_BOLD;
+          if (colour_ && pair == kPairWindow) pair = kPairAlert;
+        }
+      }
       wchar_t text[2] = {static_cast<wchar_t>(cell.ch), 0};
       if (!utf8_ || cell.ch < 0x20 || cell.ch == 0x7F || (cell.ch >= 0x80 && cell.ch < 0xA0)) {
         text[0] = static_cast<wchar_t>(AsciiStandIn(cell.ch));

@@ -1,5 +1,6 @@
 // Puts a grid of cells on the ncurses screen: colours by role where the
-// terminal has them, attributes alone where it has not, and plain ASCII
+// terminal has them, attributes alone where it has not, bold for the
+// underline where the terminal cannot underline, and plain ASCII
 // stand-ins where the locale cannot show the box-drawing characters.
 #pragma once
 
@@ -16,6 +17,7 @@ class Painter {
  private:
   bool colour_ = false;
   bool utf8_ = false;
+  bool underline_ = false;
 };
 
 // What a character becomes where only ASCII can be shown.

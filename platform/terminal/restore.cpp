@@ -78,6 +78,8 @@ void InstallRestoreHandlers() {
 void RestoreTerminal() {
   if (!active.exchange(false)) return;
   endwin();
+  // endwin knows nothing of the mouse reports the front end turned on.
+  WriteAll(resetBytes, resetLength);
   if (haveTermios) tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
 }
 

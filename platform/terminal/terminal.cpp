@@ -1,22 +1,28 @@
 // The ncurses front end: the desktop drawn in the terminal, keys and the
-// mouse read from it. Input is read whenever the platform's wait finds the
-// terminal readable, so it is never left pending while something else
-// waits; the screen is repainted only when the desktop changed.
+// mouse read from it. ncurses only draws: the input is read here, never
+// blocking (a read follows a poll that found bytes), and decoded by
+// InputDecoder, so that a mouse report or a key's sequence that arrives in
+// pieces never holds the program. A sequence cut short waits for its rest
+// on poll, at most the escape delay. The screen is repainted only when the
+// desktop changed, and whole after a resize.
 #include "platform/terminal.h"
 
 #include <curses.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <term.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/platform.h"
 #include "screen/screen.h"
+#include "terminal/input.h"
 #include "terminal/keymap.h"
 #include "terminal/paint.h"
 #include "terminal/restore.h"
@@ -26,15 +32,25 @@ namespace {
 
 // A second press on the same cell within this time is a double click.
 constexpr long kDoubleClickMs = 400;
-// How long an Escape waits for the rest of a key's sequence before it is a
-// key of its own; terminals send a sequence in one write, so a short wait
-// is enough, and a person does not notice it.
-constexpr int kEscapeDelayMs = 25;
+// How long the rest of a key's sequence is awaited after an Escape, unless
+// $ESCDELAY says otherwise: long enough for a remote link, where the bytes
+// of one key can arrive tens of milliseconds apart.
+constexpr int kDefaultEscapeDelayMs = 300;
+constexpr int kLongestEscapeDelayMs = 10000;
 
 long NowMs() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
+}
+
+int EscapeDelayMs() {
+  const char *text = std::getenv("ESCDELAY");
+  if (text == nullptr || *text == 0) return kDefaultEscapeDelayMs;
+  char *end = nullptr;
+  long ms = std::strtol(text, &end, 10);
+  if (*end != 0 || ms < 0) return kDefaultEscapeDelayMs;
+  return static_cast<int>(ms > kLongestEscapeDelayMs ? kLongestEscapeDelayMs : ms);
 }
 
 std::string CapString(const char *name) {
@@ -52,6 +68,12 @@ std::string Printable(const char *text) {
   }
   return out;
 }
+
+// Mouse reports of presses and releases (1000) in the SGR encoding (1006);
+// a terminal without the SGR encoding ignores 1006 and sends the classic
+// three-byte reports, which are read as well.
+constexpr char kMouseOn[] = "\033[?1000h\033[?1006h";
+constexpr char kMouseOff[] = "\033[?1006l\033[?1000l";
 
 class TerminalFrontEnd : public FrontEnd {
  public:
@@ -80,6 +102,7 @@ class TerminalFrontEnd : public FrontEnd {
 
   void Refresh() override {
     TakeTerminal();
+    if (terminal::TakeResize()) Resize();
     Paint();
   }
   void Beep() override {
@@ -108,20 +131,23 @@ class TerminalFrontEnd : public FrontEnd {
     noecho();
     nonl();
     intrflush(stdscr, FALSE);
-    keypad(stdscr, TRUE);
-    nodelay(stdscr, TRUE);
-    set_escdelay(kEscapeDelayMs);
+    // ncurses never reads the terminal here: no look for typed-ahead keys
+    // cuts a repaint short.
+    typeahead(-1);
     curs_set(0);
-    mouseinterval(0);
-    mousemask(BUTTON1_PRESSED | BUTTON4_PRESSED | BUTTON5_PRESSED | BUTTON_SHIFT | BUTTON_CTRL,
-              nullptr);
     painter_.SetUp();
-    keys_.Load();
+    decoder_ = std::make_unique<terminal::InputDecoder>(terminal::KeyMap::Sequences());
+    escapeDelayMs_ = EscapeDelayMs();
     std::string reset = CapString("sgr0") + CapString("cnorm") + CapString("rmcup");
-    if (!CapString("kmous").empty()) reset = "\033[?1006l\033[?1002l\033[?1000l" + reset;
+    mouse_ = !CapString("kmous").empty();
+    if (mouse_) reset = kMouseOff + reset;
     terminal::SetResetSequence(reset);
     terminal::InstallRestoreHandlers();
     terminal::InstallResizeHandler();
+    if (mouse_) {
+      putp(kMouseOn);
+      std::fflush(stdout);
+    }
     AddWaitSource(STDIN_FILENO, [this] { ReadInput(); });
     // Every wait of the platform keeps the screen painted.
     paintHook_ = AddWaitHook([this] {
@@ -149,98 +175,100 @@ class TerminalFrontEnd : public FrontEnd {
     repaint_ = true;
   }
 
-  void Inject(const KeyInput &key) {
-    InjectKey(key);
-    injected_ = true;
-  }
-
-  // Reads everything the terminal has sent. An Escape followed at once by
-  // a character is Alt with that character; ncurses waits its short escape
-  // delay before it gives an Escape alone.
+  // Reads what the terminal has sent, without ever blocking: a read only
+  // follows a poll that found bytes. While a sequence is cut short, its
+  // rest is awaited for at most the escape delay after the last byte.
   void ReadInput() {
-    if (HungUp()) {
-      // The terminal is gone (its hangup closes the windows through
-      // SIGHUP); it would stay readable for ever, so stop watching it.
-      RemoveWaitSource(STDIN_FILENO);
-      lost_ = true;
+    char buf[4096];
+    for (;;) {
+      Deliver(false);
+      int timeoutMs = 0;
+      if (decoder_->Partial()) {
+        long left = lastReadMs_ + escapeDelayMs_ - NowMs();
+        timeoutMs = left > 0 ? static_cast<int>(left) : 0;
+      }
+      pollfd p{STDIN_FILENO, POLLIN, 0};
+      int n = poll(&p, 1, timeoutMs);
+      if (n < 0 && errno == EINTR) continue;
+      if (n > 0 && (p.revents & POLLIN) != 0) {
+        ssize_t got = read(STDIN_FILENO, buf, sizeof buf);
+        if (got > 0) {
+          decoder_->Feed(buf, static_cast<size_t>(got));
+          lastReadMs_ = NowMs();
+          continue;
+        }
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        LoseTerminal();
+        return;
+      }
+      if (n > 0) {  // hung up, with nothing left to read
+        LoseTerminal();
+        return;
+      }
+      if (!decoder_->Partial()) return;
+      if (timeoutMs > 0) continue;  // poll slept until the delay was over
+      Deliver(true);
       return;
     }
-    bool alt = false;
-    for (;;) {
-      wint_t ch;
-      int kind = wget_wch(stdscr, &ch);
-      if (kind == ERR) break;
-      KeyInput key{};
-      if (kind == KEY_CODE_YES) {
-        // Terminals carry Alt inside a function key's sequence, so an Escape
-        // before one is a key of its own.
-        if (alt) Inject(EscapeKey());
-        if (ch == KEY_MOUSE) {
-          Mouse();
-        } else if (ch == KEY_RESIZE) {
-          // ncurses has resized its screens already (calling resizeterm
-          // here again would queue another KEY_RESIZE, for ever).
-          repaint_ = true;
-        } else if (keys_.FromCode(static_cast<int>(ch), &key)) {
-          Inject(key);
-        }
-        alt = false;
-        continue;
+  }
+
+  // The terminal is gone: it would stay readable for ever, so it is no
+  // longer watched, and the program is told as by a hangup, which closes
+  // its windows.
+  void LoseTerminal() {
+    RemoveWaitSource(STDIN_FILENO);
+    lost_ = true;
+    kill(getpid(), SIGHUP);
+  }
+
+  void Deliver(bool delayOver) {
+    terminal::InputEvent event;
+    while (decoder_->Next(&event, delayOver)) {
+      if (event.kind == terminal::InputEvent::Key) {
+        InjectKey(event.key);
+        injected_ = true;
+      } else {
+        Mouse(event.mouse);
       }
-      if (ch == 0x1B) {
-        if (alt) Inject(EscapeKey());  // two Escapes: the first was a key of its own
-        alt = true;
-        continue;
-      }
-      if (terminal::KeyMap::FromChar(static_cast<wchar_t>(ch), alt, &key)) Inject(key);
-      alt = false;
     }
-    if (alt) Inject(EscapeKey());
   }
 
-  static bool HungUp() {
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
-  }
-
-  static KeyInput EscapeKey() {
-    KeyInput key{};
-    terminal::KeyMap::FromChar(0x1B, false, &key);
-    return key;
-  }
-
-  void Mouse() {
-    MEVENT ev;
-    while (getmouse(&ev) == OK) {
-      bool shift = (ev.bstate & BUTTON_SHIFT) != 0;
-      bool ctrl = (ev.bstate & BUTTON_CTRL) != 0;
-      MouseAction action;
-      if (ev.bstate & BUTTON4_PRESSED) {
+  // A press goes to what the screen showed under it when it was last drawn.
+  void Mouse(const terminal::MouseReport &m) {
+    MouseAction action;
+    switch (m.kind) {
+      case terminal::MouseReport::WheelUp:
         action = MouseAction::WheelUp;
-      } else if (ev.bstate & BUTTON5_PRESSED) {
+        break;
+      case terminal::MouseReport::WheelDown:
         action = MouseAction::WheelDown;
-      } else if (ev.bstate & BUTTON1_PRESSED) {
+        break;
+      case terminal::MouseReport::LeftPress: {
         long now = NowMs();
-        bool again = now - lastPressMs_ <= kDoubleClickMs && ev.y == lastRow_ && ev.x == lastCol_;
+        bool again = now - lastPressMs_ <= kDoubleClickMs && m.row == lastRow_ && m.col == lastCol_;
         action = again ? MouseAction::DoubleClick : MouseAction::Down;
         // A third press starts a new click rather than a second double click.
         lastPressMs_ = again ? -kDoubleClickMs - 1 : now;
-        lastRow_ = ev.y;
-        lastCol_ = ev.x;
-      } else {
-        continue;
+        lastRow_ = m.row;
+        lastCol_ = m.col;
+        break;
       }
-      Paint();
-      InjectMouse(screen_model_.Hit(ev.y, ev.x, action, shift, ctrl));
-      injected_ = true;
+      default:
+        return;
     }
+    if (m.row >= screen_model_.grid().rows() || m.col >= screen_model_.grid().cols()) return;
+    InjectMouse(screen_model_.Hit(m.row, m.col, action, m.shift, m.ctrl));
+    injected_ = true;
   }
 
   std::string term_;
   SCREEN *screen_ = nullptr;
   screen::Screen screen_model_;
   terminal::Painter painter_;
-  terminal::KeyMap keys_;
+  std::unique_ptr<terminal::InputDecoder> decoder_;
+  int escapeDelayMs_ = kDefaultEscapeDelayMs;
+  long lastReadMs_ = 0;
+  bool mouse_ = false;
   bool injected_ = false;
   bool repaint_ = true;
   bool lost_ = false;
@@ -267,7 +295,17 @@ std::unique_ptr<FrontEnd> CreateTerminalFrontEnd(std::string *error) {
     *error = "unknown terminal type '" + Printable(term) + "'";
     return nullptr;
   }
+  // The window is drawn at places on the screen: a terminal that cannot
+  // move its cursor there (TERM=dumb, a printing terminal) would show it as
+  // one long line.
+  bool addressable = !CapString("cup").empty() && tigetflag(const_cast<char *>("hc")) <= 0;
   del_curterm(cur_term);
+  if (!addressable) {
+    *error = "terminal type '" + Printable(term) +
+             "' cannot place the cursor; set TERM to the type of your terminal (such as "
+             "xterm-256color)";
+    return nullptr;
+  }
   return std::make_unique<TerminalFrontEnd>(term);
 }
 

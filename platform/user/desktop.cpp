@@ -1,5 +1,7 @@
 // The desktop as front ends see it: the view to draw, input to inject, and
 // the front end the message loop idles in.
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "platform/platform.h"
@@ -65,91 +67,17 @@ WaitOnlyFrontEnd &BuiltIn() {
 
 FrontEnd *current = nullptr;
 
-// The window keys go to: the focus when it lies in the active window, else
-// the active window itself.
-HWND KeyTarget() {
-  HWND active = ActiveWindow();
-  if (!active) return 0;
-  HWND focus = D().focus;
-  return focus && TopLevelOf(focus) == active ? focus : active;
-}
-
-bool TakeKey(Queued &q) {
-  if (TrackKey(q.key)) return false;
-  HWND target = KeyTarget();
-  Window *top = Find(TopLevelOf(target));
-  if (!target || !top || top->disabled) return false;
-  bool system = q.key.alt || q.key.vk == VK_F10 || q.key.vk == VK_MENU;
-  q.msg.hwnd = target;
-  q.msg.message = system ? WM_SYSKEYDOWN : WM_KEYDOWN;
-  q.msg.wParam = q.key.vk;
-  q.msg.lParam = KeyLParam(q.key);
-  return true;
-}
-
-bool TakeMouse(Queued &q) {
-  const MouseInput &m = q.mouse;
-  if (m.area == HitArea::MenuBarItem || m.area == HitArea::PopupItem ||
-      m.area == HitArea::SystemMenuBox) {
-    if (m.area == HitArea::PopupItem || Find(m.window)) TrackMouse(m);
-    return false;
-  }
-  TrackMouse(m);  // anything else closes an open menu
-  Window *top = Find(m.window);
-  if (!top || top->kind != Kind::TopLevel || top->disabled || !top->visible) return false;
-  switch (m.area) {
-    case HitArea::MinimizeBox:
-      if (m.action == MouseAction::Down) Post(m.window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-      return false;
-    case HitArea::Icon:
-      if (m.action == MouseAction::Down || m.action == MouseAction::DoubleClick)
-        Post(m.window, WM_SYSCOMMAND, SC_RESTORE, 0);
-      return false;
-    case HitArea::Caption:
-    case HitArea::Client:
-      if (m.action == MouseAction::Down) Activate(m.window);
-      return false;
-    case HitArea::Control: {
-      Window *c = Find(m.control);
-      if (!c || TopLevelOf(m.control) != m.window || c->disabled || !c->visible) return false;
-      q.msg.hwnd = m.control;
-      q.msg.lParam = MAKELPARAM(m.col, m.row);
-      WPARAM keys = (WPARAM)((m.shift ? MK_SHIFT : 0) | (m.ctrl ? MK_CONTROL : 0));
-      switch (m.action) {
-        case MouseAction::Down:
-          q.msg.message = WM_LBUTTONDOWN;
-          q.msg.wParam = keys;
-          break;
-        case MouseAction::DoubleClick:
-          q.msg.message = WM_LBUTTONDBLCLK;
-          q.msg.wParam = keys;
-          break;
-        case MouseAction::WheelUp:
-        case MouseAction::WheelDown:
-          q.msg.message = WM_MOUSEWHEEL;
-          q.msg.wParam = (WPARAM)(int16_t)(m.action == MouseAction::WheelUp ? 120 : -120);
-          break;
-      }
-      if (m.action == MouseAction::Down || m.action == MouseAction::DoubleClick) Activate(m.window);
-      return Find(m.control) != nullptr;
-    }
-    default:
-      return false;
-  }
-}
-
 void QueueInput(Queued q) {
+  // A job's outcome stays on the status line until the user goes on.
+  if (D().progress.total == 0 && !D().progress.text.empty()) {
+    D().progress.text.clear();
+    Touch();
+  }
   q.msg.time = MessageTime();
   D().queue.push_back(q);
 }
 
 }  // namespace
-
-bool TakeInput(Queued &q) {
-  if (q.input == Input::Key) return TakeKey(q);
-  if (q.input == Input::Mouse) return TakeMouse(q);
-  return true;
-}
 
 }  // namespace wm
 
@@ -164,6 +92,7 @@ DesktopView SnapshotDesktop() {
     WindowView v{};
     v.hwnd = h;
     v.owner = w->owner;
+    v.className = w->className;
     v.caption = w->text;
     v.x = w->x;
     v.y = w->y;
@@ -185,6 +114,9 @@ DesktopView SnapshotDesktop() {
   }
   view.menu = D().track;
   view.waitCursor = D().waitCursor;
+  view.progress = D().progress;
+  char cwd[4096];
+  if (getcwd(cwd, sizeof cwd)) view.currentDirectory = cwd;
   return view;
 }
 
@@ -242,6 +174,7 @@ void ResetDesktop() {
   d.focus = 0;
   d.lastActive = 0;
   d.waitCursor = false;
+  d.progress = ProgressView{};
   Touch();
 }
 

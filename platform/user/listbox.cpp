@@ -254,7 +254,8 @@ void Key(HWND hwnd, WPARAM vk, LPARAM lParam) {
 }
 
 // Type-ahead: the next entry after the caret whose text starts with the
-// letter, wrapping around.
+// letter, wrapping around. A directory list's entry ("[name]", "[-a-]") is
+// matched by the name inside its brackets.
 void TypeAhead(HWND hwnd, char ch) {
   Window *w = Find(hwnd);
   if (!w || w->disabled || Count(w) == 0 || (unsigned char)ch <= ' ') return;
@@ -264,7 +265,8 @@ void TypeAhead(HWND hwnd, char ch) {
   for (int step = 1; step <= n; ++step) {
     int i = (start + step + n) % n;
     const std::string &t = w->list.items[i].text;
-    if (!t.empty() && std::tolower((unsigned char)t[0]) == want) {
+    size_t first = t.find_first_not_of("[-");
+    if (first != std::string::npos && std::tolower((unsigned char)t[first]) == want) {
       std::vector<bool> before = Selection(w);
       MoveTo(w, i, false, Multi(w) && !Extended(w));
       if (Selection(w) != before || !Multi(w)) Notify(hwnd, LBN_SELCHANGE);

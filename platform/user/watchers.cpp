@@ -2,8 +2,13 @@
 // signals and the profile watch.
 //
 // SIGINT, SIGTERM and SIGHUP are caught from the first window on and each
-// becomes a WM_CLOSE posted to every top-level window with a system menu,
-// so that the program decides, as for its Close item, what a close means.
+// becomes a WM_CLOSE posted to every box (which ends it as its Cancel
+// would) and then to every other top-level window with a system menu, so
+// that the program decides, as for its Close item, what a close means.
+// So do the signals whose default would end the process at once, cutting
+// the file being sent and leaving the terminal as the screen had it
+// (SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM); SIGPIPE is ignored, a write to a
+// closed pipe or socket failing instead.
 //
 // The profile file is watched through its directory, so that a file
 // replaced by rename (as editors save) is still seen. When it changes, the
@@ -48,8 +53,13 @@ void PostCloses() {
   bool any = false;
   while (read(signalPipe[0], buf, sizeof buf) > 0) any = true;
   if (!any) return;
-  for (HWND h : TopLevelWindows())
-    if (Window *w = Find(h); w && (w->style & WS_SYSMENU)) Post(h, WM_CLOSE, 0, 0);
+  // The boxes first, top first, whatever their style: a modal box would
+  // otherwise hold the loop that its owner's close has to return through.
+  std::vector<HWND> windows = TopLevelWindows();
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+    if (Window *w = Find(*it); w && w->owner) Post(*it, WM_CLOSE, 0, 0);
+  for (HWND h : windows)
+    if (Window *w = Find(h); w && !w->owner && (w->style & WS_SYSMENU)) Post(h, WM_CLOSE, 0, 0);
 }
 
 void InstallCloseSignals() {
@@ -58,7 +68,9 @@ void InstallCloseSignals() {
   struct sigaction sa {};
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &sa, nullptr);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM})
+    sigaction(s, &sa, nullptr);
+  signal(SIGPIPE, SIG_IGN);
 }
 
 struct ProfileWatch {

@@ -155,6 +155,8 @@ struct Desktop {
   WORD nextMenu = 0x100;
   MenuTrackView track;
   bool waitCursor = false;
+  ProgressView progress;
+  DWORD progressStart = 0;  // MessageTime when the progress began
   bool watchersStarted = false;
 };
 

@@ -225,15 +225,19 @@ TEST(PagelarkDownloadTest, FontsGoToThePrinterWhileCaptionAndStatusLineTellThePr
   s.Keys({"Tab", "Tab", "End"});
   ASSERT_TRUE(s.Shows("Fonts Selected:1")) << s.Screen();
   s.Keys({"Enter"});
+  // The icon's caption stands above the desktop's status line, which tells
+  // the progress of the file, then the download's outcome.
   EXPECT_TRUE(screentest::Eventually([&] {
     std::vector<std::string> lines = s.Lines();
-    return lines.size() == 24 && lines[23].find("Downloading") != std::string::npos &&
+    return lines.size() == 24 && lines[22].find("Downloading") != std::string::npos &&
+           lines[23].find(" bytes, ") != std::string::npos &&
            s.Screen().find("Fonts Selected:") == std::string::npos;
   })) << s.Screen();
   ASSERT_TRUE(printer.WaitForJobs(3));
   EXPECT_TRUE(screentest::Eventually([&] {
     std::vector<std::string> lines = s.Lines();
-    return lines.size() == 24 && lines[23].find("Pagelark") != std::string::npos;
+    return lines.size() == 24 && lines[22].find("Pagelark") != std::string::npos &&
+           lines[23].find(" 1 font sent to PostScript Printer on LPT1:") != std::string::npos;
   })) << s.Screen();
   // A click on the icon brings the window back; Escape ends.
   ASSERT_TRUE(s.DoubleClick("Pagelark"));
@@ -242,6 +246,101 @@ TEST(PagelarkDownloadTest, FontsGoToThePrinterWhileCaptionAndStatusLineTellThePr
   EXPECT_EQ(s.ExitCode(), 0);
   EXPECT_EQ(s.TerminalLeftBehind(), "");
 }
+
+// Input as a person gives it, at 80 x 24 and in a larger terminal: a
+// download started by a double click or by a click on Ok runs to its end
+// with no further key; a click during a download changes nothing; a click
+// and then a resize leave the screen whole; a key whose bytes arrive 60 ms
+// apart is one key; the directory list is entered by type-ahead and Enter;
+// an icon takes no key but Enter, which restores it.
+class PagelarkInputTest : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(PagelarkInputTest, ClicksAndKeysActOnWhatIsUnderThemAndNeverStick) {
+  const int cols = GetParam().first, rows = GetParam().second;
+  TempDir root;
+  std::filesystem::create_directory(root.Path() + "/fonts");
+  std::filesystem::copy_file(e2e::kDebianFonts + "/D050000L.pfb", root.Path() + "/fonts/DING.PFB");
+  std::filesystem::copy_file(e2e::kDebianFonts + "/StandardSymbolsPS.pfb",
+                             root.Path() + "/fonts/SYMBOL.PFB");
+  VirtualPrinter::Options slow;
+  slow.rate = 30000;  // a second or two a font
+  slow.pages = VirtualPrinter::Pages::None;
+  VirtualPrinter printer(slow);
+  StartOptions options;
+  options.dir = root.Path();
+  options.profile = pagelark::test::WriteProfile(root, "LPT1:", printer.Address());
+  options.cols = cols;
+  options.rows = rows;
+  Session s(options);
+  ASSERT_TRUE(s.ShowsAll({"[fonts]", "Fonts Selected:0"})) << s.Screen();
+
+  // Type-ahead finds the name inside the brackets; Enter enters it.
+  s.Keys({"Tab", "Tab", "Tab"});
+  ASSERT_TRUE(s.CellOf("[-/-]", Underlined)) << s.Screen();
+  s.Keys({"f"});
+  ASSERT_TRUE(s.CellOf("[fonts]", Underlined)) << s.Screen();
+  s.Keys({"Enter"});
+  ASSERT_TRUE(s.ShowsAll({"/fonts ", "D050000L", "StandardSymbolsPS"})) << s.Screen();
+  EXPECT_EQ(s.Screen().find("No Fonts Selected"), std::string::npos);
+
+  // An arrow key whose bytes come 60 ms apart, as over a slow link.
+  s.Keys({"BTab"});
+  ASSERT_TRUE(s.CellOf("D050000L", Underlined)) << s.Screen();
+  for (const char *part : {"\033", "[", "B"}) {
+    s.tmux().Bytes(part);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  }
+  EXPECT_TRUE(s.CellOf("StandardSymbolsPS", Reverse)) << s.Screen();
+  EXPECT_TRUE(s.Shows("Fonts Selected:1")) << s.Screen();
+
+  // A double click on a font downloads it, minimised, to its end.
+  ASSERT_TRUE(s.DoubleClick("D050000L"));
+  ASSERT_TRUE(printer.WaitForJobs(1)) << s.Screen();
+  EXPECT_TRUE(s.Hides("Downloading")) << s.Screen();
+  // The icon takes no key of its hidden controls; Enter restores it.
+  s.Keys({"Tab", "Space", "x", "Down"});
+  s.Keys({"Enter"});
+  ASSERT_TRUE(s.Shows("Fonts Selected:0")) << s.Screen();
+  EXPECT_EQ(s.Screen().find("No Fonts Selected"), std::string::npos) << s.Screen();
+
+  // Windowed, a click on Ok downloads the font clicked; a click on the
+  // list meanwhile changes nothing.
+  s.Keys({"M-s", "r"});
+  ASSERT_TRUE(s.Shows("Run Windowed"));
+  ASSERT_TRUE(s.Click("StandardSymbolsPS"));
+  ASSERT_TRUE(s.Shows("Fonts Selected:1")) << s.Screen();
+  ASSERT_TRUE(s.Click("Ok"));
+  ASSERT_TRUE(s.Shows("Downloading StandardSymbolsPS")) << s.Screen();
+  ASSERT_TRUE(s.Click("D050000L"));
+  EXPECT_EQ(s.Screen().find("Cancel Downloading"), std::string::npos) << s.Screen();
+  ASSERT_TRUE(printer.WaitForJobs(2)) << s.Screen();
+  EXPECT_TRUE(s.ShowsAll({"Run Windowed", "Fonts Selected:0"})) << s.Screen();
+  EXPECT_TRUE(s.CellOf("D050000L", Plain)) << "the click during the download selected nothing";
+
+  // A click, then a resize: the whole window is drawn again at once.
+  ASSERT_TRUE(s.Click("D050000L"));
+  ASSERT_TRUE(s.Shows("Fonts Selected:1"));
+  s.tmux().Command(
+      {"resize-window", "-t", "0", "-x", std::to_string(cols + 7), "-y", std::to_string(rows + 5)});
+  EXPECT_TRUE(screentest::Eventually([&] {
+    std::vector<std::string> lines = s.Lines();
+    int top = (rows + 5 - 24) / 2;
+    return static_cast<int>(lines.size()) == rows + 5 &&
+           lines[top].find("\u2554[-]") != std::string::npos &&
+           lines[top + 23].find("\u255A") != std::string::npos &&
+           s.Screen().find("Fonts Selected:1") != std::string::npos;
+  })) << s.Screen();
+  s.Keys({"Escape"});
+  EXPECT_EQ(s.ExitCode(), 0);
+  EXPECT_EQ(s.TerminalLeftBehind(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PagelarkInputTest,
+                         ::testing::Values(std::make_pair(80, 24), std::make_pair(120, 40)),
+                         [](const ::testing::TestParamInfo<std::pair<int, int>> &size) {
+                           return std::to_string(size.param.first) + "x" +
+                                  std::to_string(size.param.second);
+                         });
 
 // Without colours the window keeps a clear look: no colour is ever set,
 // the active caption and the focus show in reverse.
@@ -262,6 +361,28 @@ TEST(PagelarkLookTest, AMonochromeTerminalShowsCaptionAndFocusByAttributes) {
   s.Keys({"Escape"});
   EXPECT_EQ(s.ExitCode(), 0);
   EXPECT_EQ(s.TerminalLeftBehind(), "");
+}
+
+// Where colours take the underline away (the Linux console), the mnemonic
+// letters are bold and red; and a terminal that cannot place its cursor is
+// refused with a word of why.
+TEST(PagelarkLookTest, MnemonicsShowWithoutUnderlineAndADumbTerminalIsRefused) {
+  StartOptions options;
+  options.term = "linux";
+  Session s(options);
+  ASSERT_TRUE(s.Shows("Fonts Selected:0")) << s.Screen();
+  EXPECT_TRUE(s.CellOf("Printers", [](const StyledCell &c) { return c.bold && c.fg == 1; }));
+  EXPECT_TRUE(s.CellOf("rinters", [](const StyledCell &c) { return !c.bold && c.fg != 1; }));
+  s.Keys({"Escape"});
+  EXPECT_EQ(s.ExitCode(), 0);
+
+  options.term = "dumb";
+  Session dumb(options);
+  EXPECT_EQ(dumb.ExitCode(), 1);
+  std::string after = dumb.tmux().CaptureAll();
+  EXPECT_NE(after.find("pagelark: cannot start: terminal type 'dumb' cannot place the cursor"),
+            std::string::npos)
+      << after;
 }
 
 // Font names and directory names come from outside: an escape sequence in
@@ -306,41 +427,124 @@ TEST(PagelarkKeysTest, EscapeAloneIsNotTakenAsTheStartOfAnAltKey) {
   EXPECT_EQ(s.ExitCode(), 0);
 }
 
-// Alt+F4, SIGINT (Ctrl+C), SIGTERM and SIGHUP close the main window as its
-// Close item would: the program ends with 0 and gives the terminal back.
-TEST(PagelarkSignalTest, EveryCloseEndsTheProgramAndGivesTheTerminalBack) {
+// Every way out ends the program and gives the terminal back, whatever box
+// is open: Alt+F4 (the Close item), Ctrl+C (SIGINT), the signals that
+// would end a process at once, and a terminal that goes away. The Cancel
+// box is opened by Escape during a slow download of two fonts, over the
+// icon; the message box is the one OK shows with no font selected.
+enum class OpenBox { None, Message, About, Cancel };
+
+class PagelarkExitTest : public ::testing::TestWithParam<OpenBox> {};
+
+TEST_P(PagelarkExitTest, EveryWayOutEndsTheProgramAndGivesTheTerminalBack) {
   struct Way {
     const char *name;
     const char *key;  // or
-    int signal;
-  } ways[] = {{"Alt+F4", "M-F4", 0},
-              {"Ctrl+C", "C-c", 0},
-              {"SIGTERM", nullptr, SIGTERM},
-              {"SIGHUP", nullptr, SIGHUP}};
+    int signal;       // or neither: the terminal goes away
+  } ways[] = {
+      {"Alt+F4", "M-F4", 0},         {"Ctrl+C", "C-c", 0},          {"SIGTERM", nullptr, SIGTERM},
+      {"SIGHUP", nullptr, SIGHUP},   {"SIGQUIT", nullptr, SIGQUIT}, {"SIGUSR1", nullptr, SIGUSR1},
+      {"SIGUSR2", nullptr, SIGUSR2}, {"SIGALRM", nullptr, SIGALRM}, {"lost terminal", nullptr, 0}};
+  TempDir root;
+  std::filesystem::copy_file(e2e::kDebianFonts + "/D050000L.pfb", root.Path() + "/DING.PFB");
+  std::filesystem::copy_file(e2e::kDebianFonts + "/StandardSymbolsPS.pfb",
+                             root.Path() + "/SYMBOL.PFB");
+  VirtualPrinter::Options slow;
+  slow.rate = 20000;  // two or three seconds a font
+  slow.pages = VirtualPrinter::Pages::None;
   for (const Way &way : ways) {
-    Session s;
-    ASSERT_TRUE(s.Shows("Fonts Selected:0"));
+    // A key of the main window cannot reach it past a modal box.
+    if (way.key && std::string(way.key) == "M-F4" && GetParam() != OpenBox::None) continue;
+    // A printer for each start: the job cut by the last one may hold it.
+    std::unique_ptr<VirtualPrinter> printer;
+    StartOptions options;
+    options.dir = root.Path();
+    if (GetParam() == OpenBox::Cancel) {
+      printer = std::make_unique<VirtualPrinter>(slow);
+      options.profile = pagelark::test::WriteProfile(root, "LPT1:", printer->Address());
+    }
+    Session s(options);
+    ASSERT_TRUE(s.Shows("Fonts Selected:0")) << s.Screen();
+    switch (GetParam()) {
+      case OpenBox::None:
+        break;
+      case OpenBox::Message:
+        s.Keys({"Enter"});
+        ASSERT_TRUE(s.Shows("No Fonts Selected")) << s.Screen();
+        break;
+      case OpenBox::About:
+        s.Keys({"M-a"});
+        ASSERT_TRUE(s.Shows("About Pagelark")) << s.Screen();
+        break;
+      case OpenBox::Cancel:
+        s.Keys({"Tab", "Tab", "Home", "S-Down"});
+        ASSERT_TRUE(s.Shows("Fonts Selected:2")) << s.Screen();
+        s.Keys({"Enter"});
+        ASSERT_TRUE(s.Shows("Downloading")) << s.Screen();
+        s.Keys({"Escape"});
+        ASSERT_TRUE(s.Shows("Cancel Downloading")) << s.Screen();
+        break;
+    }
+    pid_t pid = s.Pid();
+    ASSERT_GT(pid, 0);
     if (way.key) {
       s.Keys({way.key});
-    } else {
-      pid_t pid = s.Pid();
-      ASSERT_GT(pid, 0);
+    } else if (way.signal) {
       kill(pid, way.signal);
+    } else {
+      s.tmux().Command({"kill-server"});
     }
+    EXPECT_TRUE(screentest::Eventually([&] { return kill(pid, 0) != 0; }, 20000))
+        << way.name << ": pagelark still runs\n"
+        << s.Screen();
+    if (!way.key && !way.signal) continue;
     EXPECT_EQ(s.ExitCode(), 0) << way.name << "\n" << s.tmux().CaptureAll();
     EXPECT_EQ(s.TerminalLeftBehind(), "") << way.name;
   }
 }
 
-// A terminal that goes away (its window closed) ends the program; it does
-// not stay behind reading a dead terminal.
-TEST(PagelarkSignalTest, AHungUpTerminalEndsTheProgram) {
+std::string BoxName(const ::testing::TestParamInfo<OpenBox> &box) {
+  const char *const boxNames[] = {"NoBox", "MessageBox", "AboutBox", "CancelBox"};
+  return boxNames[static_cast<int>(box.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, PagelarkExitTest,
+                         ::testing::Values(OpenBox::None, OpenBox::Message, OpenBox::About,
+                                           OpenBox::Cancel),
+                         BoxName);
+
+// A broken pipe is no reason to end: SIGPIPE is ignored. The process,
+// which holds the exitserver password, can make no core file.
+TEST(PagelarkSignalTest, SigpipeIsIgnoredAndNoCoreFileCanBeMade) {
   Session s;
   ASSERT_TRUE(s.Shows("Fonts Selected:0"));
   pid_t pid = s.Pid();
   ASSERT_GT(pid, 0);
-  s.tmux().Command({"kill-server"});
-  EXPECT_TRUE(screentest::Eventually([&] { return kill(pid, 0) != 0; })) << "pagelark still runs";
+  std::string limits = pagelark::test::ReadFile("/proc/" + std::to_string(pid) + "/limits");
+  EXPECT_NE(limits.find("Max core file size        0                    0"), std::string::npos)
+      << limits;
+  kill(pid, SIGPIPE);
+  s.Keys({"M-a"});
+  EXPECT_TRUE(s.Shows("About Pagelark")) << s.Screen();
+  s.Keys({"Escape", "Escape"});
+  EXPECT_EQ(s.ExitCode(), 0);
+  EXPECT_EQ(s.TerminalLeftBehind(), "");
+}
+
+// A second start brings the running copy to the front, says so and ends.
+TEST(PagelarkSecondStartTest, SaysThatTheRunningCopyWasBroughtToTheFront) {
+  Session s;
+  ASSERT_TRUE(s.Shows("Fonts Selected:0"));
+  s.Keys({"M-s", "r"});  // Run Windowed: a state the second start must leave alone
+  ASSERT_TRUE(s.Shows("Run Windowed"));
+  int status = 0;
+  std::string out = screentest::RunProgram(
+      {"env", "XDG_RUNTIME_DIR=" + s.temp().Path() + "/run", e2e::kPagelark}, &status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(out, "Pagelark is already running; brought it to the front\n");
+  EXPECT_TRUE(s.Shows("Run Windowed")) << s.Screen();
+  s.Keys({"Escape"});
+  EXPECT_EQ(s.ExitCode(), 0);
 }
 
 // Runs pagelark without a terminal, with a runtime directory of its own

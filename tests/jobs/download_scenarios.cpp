@@ -85,8 +85,14 @@ TEST_P(DownloadModeScenarioTest, CancelDuringFileTwoOfFourFinishesItAndOkSendsEx
       EXPECT_EQ(ViewProgress(), (PROGRESS{"Pagelark", ModeStatus(windowed), "2"}));
       EXPECT_EQ(fe.beeps(), 1);
       EXPECT_EQ(AppState.cancelRequested, 0);
-      fe.Key(VK_RETURN);
+      fe.Key(VK_RETURN);  // minimised, this restores the icon: its hidden OK takes no key
     });
+    if (!windowed) {
+      fe.Then([&] {
+        ASSERT_FALSE(IsIconic(MainWindow()));
+        fe.Key(VK_RETURN);
+      });
+    }
     fe.Then([&] {
       ASSERT_TRUE(to->WaitForJobs(4));
       EXPECT_EQ(to->Jobs().size(), 4u);
@@ -226,11 +232,19 @@ TEST_P(DownloadModeScenarioTest, APrinterThatStallsMidFileEndsTheJobAndOkResends
       EXPECT_EQ(SelectedEntries(),
                 (std::vector<std::string>{kFonts[0].fontName, kFonts[1].fontName}));
       EXPECT_EQ(fe.beeps(), 0);
+      EXPECT_EQ(IsIconic(MainWindow()) != 0, !windowed);
       to->Resume();
-      fe.Key(VK_RETURN);  // the port was given back: it opens again
+      fe.Key(VK_RETURN);  // minimised, this restores the icon: its hidden OK takes no key
     });
+    if (!windowed) {
+      fe.Then([&] {
+        ASSERT_FALSE(IsIconic(MainWindow()));
+        fe.Key(VK_RETURN);
+      });
+    }
     fe.Then([&] {
-      // The cut-off font, ended by the next test character, is one job.
+      // The port was given back and opened again; the cut-off font, ended
+      // by the next test character, is one job.
       ASSERT_TRUE(to->WaitForJobs(3));
       std::vector<std::string> jobs = to->Jobs();
       ASSERT_EQ(jobs.size(), 3u);

@@ -164,8 +164,9 @@ TEST(PrinterTest, TheHeaderStaysResidentForLaterJobsAndInitDropsEverything) {
     });
     fe.Then([&] {
       SelectEntries({"CHECK.PS"});
-      fe.Key(VK_RETURN);
+      fe.Key(VK_RETURN);  // restores the icon the download left
     });
+    fe.Then([&] { fe.Key(VK_RETURN); });
     fe.Then([&] {
       ASSERT_TRUE(printer.WaitForJobs(3));
       EXPECT_NE(printer.Jobs()[2].backChannel.find("HEADER-RESIDENT"), std::string::npos)
@@ -176,8 +177,9 @@ TEST(PrinterTest, TheHeaderStaysResidentForLaterJobsAndInitDropsEverything) {
       ASSERT_TRUE(printer.WaitForJobs(4));
       EXPECT_EQ(printer.Jobs()[3].end, "quit");
       SelectEntries({"CHECK.PS"});  // the check again, on the restarted printer
-      fe.Key(VK_RETURN);
+      fe.Key(VK_RETURN);            // restores the icon the last download left
     });
+    fe.Then([&] { fe.Key(VK_RETURN); });
     fe.Then([&] {
       ASSERT_TRUE(printer.WaitForJobs(5));
       EXPECT_NE(printer.Jobs()[4].backChannel.find("HEADER-MISSING"), std::string::npos)

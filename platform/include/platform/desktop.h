@@ -57,6 +57,7 @@ struct MenuItemView {
 struct WindowView {
   HWND hwnd;
   HWND owner;
+  std::string className;  // names the program in what the desktop itself says
   std::string caption;
   int x, y, cx, cy;  // dialog units; top-level windows: desktop position as created
   bool absolute;     // position is absolute on the desktop (else relative to owner)
@@ -83,10 +84,20 @@ struct MenuTrackView {
   int highlighted = -1;
 };
 
+// The progress a window's job reports (SetProgress, SetProgressText).
+struct ProgressView {
+  HWND window = 0;
+  DWORD done = 0, total = 0;  // total 0: no progress
+  long elapsedMs = 0;         // since the progress began, at the last change
+  std::string text;           // Windows ANSI; shown when there is no progress
+};
+
 struct DesktopView {
   std::vector<WindowView> windows;  // bottom to top
   MenuTrackView menu;
   bool waitCursor = false;
+  ProgressView progress;
+  std::string currentDirectory;  // the process's, as the status line names it
 };
 
 DesktopView SnapshotDesktop();
@@ -151,10 +162,12 @@ class FrontEnd {
 
 // The front end the message loop serves; null restores the built-in one,
 // which draws nothing and only waits on the wait sources.
-// The window manager also catches SIGINT, SIGTERM and SIGHUP from its first
-// top-level window on: each posts WM_CLOSE to every top-level window with a
-// system menu. The first top-level window also starts the watch of the
-// profile file (WM_WININICHANGE per changed section).
+// The window manager also catches SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
+// SIGUSR2 and SIGALRM (and ignores SIGPIPE) from its first top-level window
+// on: each posts WM_CLOSE to every box, top first, then to every other
+// top-level window with a system menu. The first top-level window also
+// starts the watch of the profile file (WM_WININICHANGE per changed
+// section).
 void SetFrontEnd(FrontEnd *frontEnd);
 FrontEnd *CurrentFrontEnd();
 // A wait inside the platform (the comm driver's test write, connect and

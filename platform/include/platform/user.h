@@ -234,6 +234,13 @@ HICON LoadIcon(HINSTANCE instance, LPCSTR name);
 HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name);
 HCURSOR SetCursor(HCURSOR cursor);
 void MessageBeep(UINT type);
+// The progress of a window's job, as a desktop's task bar shows it: done of
+// total (bytes); 0, 0 clears it. The desktop works out the rate and the time
+// left from when the progress began.
+void SetProgress(HWND hwnd, DWORD done, DWORD total);
+// A line the desktop shows for the window in place of a progress, such as
+// the outcome of its last job; NULL or "" clears it.
+void SetProgressText(HWND hwnd, LPCSTR text);
 
 // ---- Dialogs -------------------------------------------------------------------
 HWND CreateDialog(HINSTANCE instance, LPCSTR templateName, HWND owner, DIALOGPROC proc);

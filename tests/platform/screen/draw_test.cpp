@@ -38,9 +38,16 @@ void Draw(Drawn *d, std::vector<WindowView> windows, const platform::MenuTrackVi
   d->screen.Draw(v, cols, rows);
 }
 
+// The column the window's frame starts in (the blanks before it are one
+// byte each).
+size_t WindowLeft(const Drawn &d) {
+  return d.grid().RowText(0).find_first_not_of(' ');
+}
+
 TEST(DrawTest, MainWindowShowsItsFramesTextsAndMenuBar) {
   Drawn d;
   Draw(&d, {screentest::MainView()});
+  EXPECT_EQ(WindowLeft(d), (80 - 42) / 2u) << "in the middle";
   const char *rows[] = {
       "╔[-]             Pagelark             [▼]╗", "║ Printers  Special                About ║",
       "║ ┌ Status ─────────────────────────────┐║", "║ │Run Minimized                        │║",
@@ -49,7 +56,8 @@ TEST(DrawTest, MainWindowShowsItsFramesTextsAndMenuBar) {
       "║ └──────────────────┴──────────────────┘║", "║ ┌──────────┐  ┌───────────────────────┐║",
   };
   for (int r = 0; r < 10; ++r) {
-    EXPECT_EQ(d.grid().RowText(r).substr(37 * 1), std::string(rows[r]) + " ") << d.Text();
+    EXPECT_EQ(d.grid().RowText(r).substr(WindowLeft(d), std::string(rows[r]).size()), rows[r])
+        << d.Text();
   }
   int row, col;
   ASSERT_TRUE(d.Find("«   Ok   »", &row, &col)) << d.Text();
@@ -65,9 +73,32 @@ TEST(DrawTest, LongTextsAreCutAtTheirControlsEdge) {
   screentest::ControlById(w, 13)->text = "12345";
   Drawn d;
   Draw(&d, {w});
-  EXPECT_EQ(d.grid().RowText(3).substr(37), "║ │" + std::string(36, 'S') + " │║ ");
-  EXPECT_EQ(d.grid().RowText(7).substr(37),
-            "║ │" + std::string(18, 'P') + "│Fonts Selected:123│║ ");
+  std::string status = "║ │" + std::string(36, 'S') + " │║ ";
+  std::string printer = "║ │" + std::string(18, 'P') + "│Fonts Selected:123│║ ";
+  EXPECT_EQ(d.grid().RowText(3).substr(WindowLeft(d), status.size()), status);
+  EXPECT_EQ(d.grid().RowText(7).substr(WindowLeft(d), printer.size()), printer);
+}
+
+// A terminal too small for the window shows the size it needs, wrapped to
+// its width, and nothing of the window; the mouse finds nothing there.
+TEST(DrawTest, ATerminalTooSmallSaysWhatSizeItNeeds) {
+  WindowView w = screentest::MainView();
+  w.className = "Pagelark";
+  const struct {
+    int cols, rows;
+    std::vector<std::string> lines;
+  } cases[] = {{80, 23, {"Pagelark needs a terminal of at least 42 x 24"}},
+               {40, 12, {"Pagelark needs a terminal of at least", "42 x 24"}}};
+  for (const auto &c : cases) {
+    Drawn d;
+    Draw(&d, {w}, {}, c.cols, c.rows);
+    std::string text = d.Text();
+    for (const std::string &line : c.lines) EXPECT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_FALSE(d.Find("Printers")) << text;
+    EXPECT_FALSE(d.Find("\u2554")) << text;
+    EXPECT_EQ(d.screen.Hit(c.rows / 2, c.cols / 2, platform::MouseAction::Down, false, false).area,
+              platform::HitArea::None);
+  }
 }
 
 TEST(DrawTest, AboutAndCancelTextsShowEveryLineAndWrapBetweenWords) {
@@ -171,8 +202,11 @@ TEST(DrawTest, MinimisedWindowShowsItsCaptionUnderItsIcon) {
   Draw(&d, {w});
   int row, col;
   ASSERT_TRUE(d.Find("Downloading NimbusSanL-Regu", &row, &col)) << d.Text();
-  EXPECT_EQ(row, 23);
+  EXPECT_EQ(row, 22);
   EXPECT_FALSE(d.Find("Fonts Selected"));
+  // Below, the desktop's status line: the keys of the icon.
+  ASSERT_TRUE(d.Find("Enter Restore", &row, &col)) << d.Text();
+  EXPECT_EQ(row, 23);
 }
 
 TEST(DrawTest, MessageBoxShowsAnExclamationSign) {

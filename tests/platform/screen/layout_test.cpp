@@ -27,23 +27,33 @@ TEST(LayoutTest, MainWindowFillsAn80By24TerminalWhole) {
   const auto &w = l.windows[0];
   EXPECT_EQ(w.outer.row, 0);
   EXPECT_EQ(w.outer.rows, 24);
-  EXPECT_EQ(w.outer.col, 149 / 4);  // its template column: it fits there
+  EXPECT_EQ(w.outer.col, (80 - w.outer.cols) / 2);  // in the middle, whatever its template says
   EXPECT_LE(w.outer.Right(), 79);
+  EXPECT_FALSE(l.tooSmall);
   EXPECT_EQ(w.menuRow, 1);
   EXPECT_EQ(w.client.row, 2);
   EXPECT_EQ(w.client.rows, 21);
 }
 
-TEST(LayoutTest, WindowsStayOnScreenAndKeepTheirPlaceWhereTheyFit) {
+// The main window stands in the middle of a terminal of any size that
+// holds it whole; a smaller one is too small, by the size it needs.
+TEST(LayoutTest, TheWindowStandsInTheMiddleOrTheTerminalIsTooSmall) {
+  const int width = LayoutDesktop(Desktop({screentest::MainView()}), 80, 24).windows[0].outer.cols;
   struct Case {
-    int cols, rows, wantCol, wantRow;
+    int cols, rows;
+    bool tooSmall;
   };
-  const Case cases[] = {{80, 24, 37, 0}, {120, 50, 37, 14}, {60, 30, 18, 6}};
+  const Case cases[] = {{80, 24, false}, {120, 50, false}, {width, 24, false},    {81, 31, false},
+                        {60, 30, false}, {80, 23, true},   {width - 1, 24, true}, {40, 12, true}};
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.cols << "x" << c.rows);
     DesktopLayout l = LayoutDesktop(Desktop({screentest::MainView()}), c.cols, c.rows);
-    EXPECT_EQ(l.windows[0].outer.col, c.wantCol);
-    EXPECT_EQ(l.windows[0].outer.row, c.wantRow);
+    EXPECT_EQ(l.tooSmall, c.tooSmall);
+    EXPECT_EQ(l.needCols, width);
+    EXPECT_EQ(l.needRows, 24);
+    if (c.tooSmall) continue;
+    EXPECT_EQ(l.windows[0].outer.col, (c.cols - width) / 2);
+    EXPECT_EQ(l.windows[0].outer.row, (c.rows - 24) / 2);
   }
 }
 
@@ -121,9 +131,14 @@ TEST(LayoutTest, ModalBoxIsCentredOverItsOwnerAndAMinimisedWindowIsAnIcon) {
   main.iconic = true;
   main.caption = "Downloading Helvetica";
   l = LayoutDesktop(Desktop({main}), 80, 24);
-  EXPECT_EQ(l.windows[0].iconCaption.row, 23);
+  EXPECT_EQ(l.windows[0].iconCaption.row, 22);  // above the status line
   EXPECT_EQ(l.windows[0].iconCaption.cols, 21);
-  EXPECT_EQ(l.windows[0].outer.Bottom(), 22);
+  EXPECT_EQ(l.windows[0].outer.Bottom(), 21);
+  EXPECT_EQ(l.statusRow, 23);
+  l = LayoutDesktop(Desktop({screentest::MainView()}), 80, 24);
+  EXPECT_EQ(l.statusRow, -1) << "the window takes every row";
+  l = LayoutDesktop(Desktop({screentest::MainView()}), 80, 26);
+  EXPECT_EQ(l.statusRow, 25);
 }
 
 TEST(HitTestTest, EveryControlIsHitAtItsCellsAndTheCaptionAtItsBoxes) {

@@ -42,6 +42,9 @@ class TerminalTest : public ::testing::TestWithParam<const char *> {
     tmux_.Start(kDriver + " " + log_ + " " + extra + "; echo driver-exit=$?; stty -a", GetParam(),
                 80, 24, {"XDG_RUNTIME_DIR=" + runtime});
     ASSERT_TRUE(tmux_.WaitForText("Fonts Selected:")) << tmux_.Capture();
+    int row, col;
+    ASSERT_TRUE(screentest::FindCells(tmux_.CaptureStyled(), "[-]", &row, &col));
+    left_ = col - 1;  // the window stands in the middle of the terminal
   }
   // Whether the driver has logged the line since the last MarkLog. The log
   // stays open in the driver, so it is read from an offset, never removed.
@@ -59,6 +62,7 @@ class TerminalTest : public ::testing::TestWithParam<const char *> {
   bool Sgr() const { return std::string(GetParam()) == "xterm-256color"; }
 
   Tmux tmux_;
+  int left_ = 0;
   std::string log_;
   size_t logMark_ = 0;
 };
@@ -108,8 +112,11 @@ TEST_P(TerminalTest, KeysArriveAsTheHeadlessFrontEndGivesThem) {
 
 TEST_P(TerminalTest, MouseClicksDoubleClicksAndTheWheelReachTheList) {
   StartDriver();
-  // The font list's box starts at client cell 7,15; the window at 0,37.
-  int row = 2 + 7 + 2, col = 37 + 1 + 15 + 3;
+  // Mouse reports in the SGR encoding are asked for of every terminal with
+  // a mouse, tmux's own types included.
+  EXPECT_EQ(tmux_.Format("#{mouse_sgr_flag}"), "1\n");
+  // The font list's box starts at client cell 7,15; the window at row 0.
+  int row = 2 + 7 + 2, col = left_ + 1 + 15 + 3;
   tmux_.Bytes(screentest::MouseBytes(Sgr(), 0, row, col));
   EXPECT_TRUE(LogHas("down id=12 row=2 col=3")) << ReadFile(log_);
   EXPECT_TRUE(LogHas("command 12"));
@@ -122,7 +129,7 @@ TEST_P(TerminalTest, MouseClicksDoubleClicksAndTheWheelReachTheList) {
   tmux_.Bytes(screentest::MouseBytes(Sgr(), 64, row, col));
   EXPECT_TRUE(LogHas("wheel id=12 delta=120")) << ReadFile(log_);
   // A click on Cancel ends the driver.
-  tmux_.Bytes(screentest::MouseBytes(Sgr(), 0, 2 + 19, 37 + 1 + 27));
+  tmux_.Bytes(screentest::MouseBytes(Sgr(), 0, 2 + 19, left_ + 1 + 27));
   EXPECT_TRUE(LogHas("command 2")) << ReadFile(log_);
 }
 
@@ -136,7 +143,7 @@ TEST_P(TerminalTest, ResizeRedrawsAndOutsideTextCannotActOnTheTerminal) {
   tmux_.Command({"resize-window", "-t", "0", "-x", "100", "-y", "40"});
   ASSERT_TRUE(Eventually([&] {
     auto lines = tmux_.Lines();
-    return lines.size() > 14 && lines[14].find("Pagelark") != std::string::npos;
+    return lines.size() > 8 && lines[8].find("Pagelark") != std::string::npos;
   })) << tmux_.Capture();
   tmux_.Keys({"Escape"});
   EXPECT_NE(AfterExit().find("driver-exit=0"), std::string::npos);
