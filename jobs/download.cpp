@@ -5,6 +5,7 @@
 #include "base/state.h"
 #include "jobport.h"
 #include "jobs/jobs.h"
+#include "printer_messages.h"
 #include "transmit/transmit.h"
 
 // Formats the caption from the "Downloading %s" format in textA, cut to
@@ -47,10 +48,11 @@ static int SendSelectedFile(int16_t port, HWND hwnd) {
   return SEND_NOTSENT;
 }
 
-// Ends the job: the port is closed, the window unlocked, the idle texts
-// shown again.
+// Ends the job: the port is closed, what the printer reported shown, the
+// window unlocked, the idle texts shown again.
 static void EndDownload(HWND hwnd, int16_t port, HLOCAL indices) {
   CloseComm(port);
+  ReportPrinterMessages(hwnd);
   SetProgress(hwnd, 0, 0);
   LocalFree(indices);
   AppState.jobRunning = 0;
@@ -109,6 +111,7 @@ LRESULT RunDownload(HWND hwnd) {
   if (WriteEndOfJob(port) == 0) {
     ReportJobError(hwnd, IDS_NOTRECEIVING);
     CloseComm(port);
+    ReportPrinterMessages(hwnd);
     LocalFree(indices);
     AppState.jobRunning = 0;
     AppState.downloadBusy = 0;

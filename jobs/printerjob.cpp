@@ -5,6 +5,7 @@
 #include "base/state.h"
 #include "jobport.h"
 #include "jobs/jobs.h"
+#include "printer_messages.h"
 #include "transmit/transmit.h"
 
 struct JOBTEXT {
@@ -49,6 +50,7 @@ LRESULT RunPrinterJob(HWND hwnd, UINT command) {
   if (WriteEndOfJob(port) == 0) {
     ReportJobError(hwnd, IDS_NOTRECEIVING);
     CloseComm(port);
+    ReportPrinterMessages(hwnd);
     AppState.jobRunning = 0;
     SetUiEnabled(hwnd, 1);
     RestoreCaption(hwnd);
@@ -61,6 +63,7 @@ LRESULT RunPrinterJob(HWND hwnd, UINT command) {
   else
     ReportJobError(hwnd, sent == SEND_STALLED ? IDS_NOTRECEIVING : IDS_NOMEMORY);
   CloseComm(port);
+  ReportPrinterMessages(hwnd);
   AppState.jobRunning = 0;
   SetUiEnabled(hwnd, 1);
   RestoreIdleTexts(hwnd);

@@ -104,6 +104,8 @@ class PrinterMessages {
  public:
   void Take(const BYTE *bytes, size_t count);
   std::string Text() const;
+  // Characters held, whole messages and the one being read: bounded.
+  size_t Held() const;
 
  private:
   mutable std::mutex mutex_;

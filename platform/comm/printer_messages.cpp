@@ -28,7 +28,9 @@ void PrinterMessages::Take(const BYTE *bytes, size_t count) {
   std::lock_guard<std::mutex> lock(mutex_);
   for (size_t i = 0; i < count; ++i) {
     char c = static_cast<char>(bytes[i]);
-    if (bytes[i] < 0x20 || bytes[i] == 0x7F) continue;  // never kept
+    // Never kept: control characters, and bytes above 0x7E, among which
+    // the 8-bit controls that a terminal would act on.
+    if (bytes[i] < 0x20 || bytes[i] > 0x7E) continue;
     if (current_.empty()) {
       lead_ = (lead_ + c).substr(lead_.size() >= 2 ? lead_.size() - 2 : 0);
       if (lead_ == "%%[") {
@@ -48,6 +50,11 @@ void PrinterMessages::Take(const BYTE *bytes, size_t count) {
       while (kept_.size() > kKept) kept_.erase(0, kept_.find('\n') + 1);
     }
   }
+}
+
+size_t PrinterMessages::Held() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return lead_.size() + current_.size() + kept_.size();
 }
 
 std::string PrinterMessages::Text() const {

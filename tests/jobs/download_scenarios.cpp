@@ -197,7 +197,8 @@ TEST_P(DownloadScenarioTest, AFontDeletedAfterTheListingLeavesOnlyItsFrameAndIsC
 // retry time the job ends with the message while the port is still open,
 // then the port is given back, the window is unlocked and idle again and
 // the unsent fonts stay selected; once the printer takes data again, OK
-// sends them whole.
+// sends them whole, and a printer's error about the cut-off font is shown
+// after them.
 TEST_P(DownloadModeScenarioTest, APrinterThatStallsMidFileEndsTheJobAndOkResendsTheRest) {
   const LINKCASE link = std::get<0>(GetParam());
   const bool windowed = std::get<1>(GetParam());
@@ -242,7 +243,18 @@ TEST_P(DownloadModeScenarioTest, APrinterThatStallsMidFileEndsTheJobAndOkResends
         fe.Key(VK_RETURN);
       });
     }
+    if (to->Printer()) {
+      fe.Then([&] {
+        // The printer's answer to the cut-off font comes during the next
+        // job, whose test character ended it.
+        EXPECT_EQ(Caption(TopBox()), "PostScript Printer on COM1:");
+        fe.Refresh();
+        EXPECT_TRUE(fe.Find("Error: ioerror")) << fe.Screen();
+        fe.Key(VK_RETURN);
+      });
+    }
     fe.Then([&] {
+      EXPECT_EQ(TopBox(), 0);
       // The port was given back and opened again; the cut-off font, ended
       // by the next test character, is one job.
       ASSERT_TRUE(to->WaitForJobs(3));

@@ -110,6 +110,9 @@ TEST(PrinterTest, DownloadedFontsArriveFramedAndStayResident) {
 // The profile's exitserver password against a printer that has one of its
 // own: only the right one makes the font resident; a wrong one (or none,
 // which is 0) is refused by the printer and nothing of the font stays.
+// On a serial line the printer's flow control keeps the program within its
+// buffers of the printer, so the printer's answer to the preamble is in
+// before the job ends: a wrong password is shown in a box named by printer.
 TEST(PrinterTest, OnlyThePrintersPasswordMakesTheFontResident) {
   const struct {
     const char *profile;  // the [Pagelark] section, if any
@@ -125,9 +128,25 @@ TEST(PrinterTest, OnlyThePrintersPasswordMakesTheFontResident) {
     InChild([&c] {
       SCOPED_TRACE(c.token);
       EnterFontDirectory(1);
-      VirtualPrinter printer({.password = "12345"});
+      VirtualPrinter printer({.link = VirtualPrinter::Link::Pty, .password = "12345"});
       HeadlessFrontEnd fe(80, 30);
-      DownloadThen(fe, printer, 1, 1, [&] {
+      fe.Then([&] {
+        SelectFirst(1);
+        fe.Key(VK_RETURN);
+      });
+      if (!c.resident) {
+        fe.Then([&] {
+          EXPECT_EQ(Caption(TopBox()), "PostScript Printer on COM1:");
+          fe.Refresh();
+          EXPECT_TRUE(fe.Find("Error: invalidaccess; OffendingCommand: exitserver")) << fe.Screen();
+          EXPECT_TRUE(fe.Find("Flushing: rest of job (to end-of-file) will be ignored"))
+              << fe.Screen();
+          fe.Key(VK_RETURN);
+        });
+      }
+      fe.Then([&] {
+        EXPECT_EQ(TopBox(), 0);
+        ASSERT_TRUE(printer.WaitForJobs(1));
         pagelark::test::PrinterJob job = printer.Jobs()[0];
         EXPECT_TRUE(job.bytes == ExpectedFontJob(kFonts[0].fileName, c.token));
         EXPECT_EQ(Contains(printer.ResidentFonts(), kFonts[0].fontName), c.resident);
@@ -139,7 +158,7 @@ TEST(PrinterTest, OnlyThePrintersPasswordMakesTheFontResident) {
             << job.backChannel;
         PostQuitMessage(0);
       });
-      EXPECT_EQ(RunProgram(fe, ProfileWithTarget(printer.Address(), c.profile)), 0);
+      EXPECT_EQ(RunProgram(fe, SerialProfile(printer.Address(), c.profile)), 0);
     });
   }
 }

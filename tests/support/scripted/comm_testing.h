@@ -39,6 +39,7 @@ struct CommScript {
   // When set, answers every GetCommError instead of statuses.
   std::function<CommStatus(const CommScript &)> status;
   std::deque<int> writeResults;  // taken in order by WriteComm; then the count
+  std::string printerSays;       // what the printer sends back, heard at the open
   std::vector<CommCall> calls;   // every call, in order
   // Called after each call has been recorded (tests post messages from it).
   std::function<void(const CommCall &)> onCall;

@@ -131,6 +131,9 @@ class ScriptStandIn final : public PortStandIn {
     call.result = script->openError < 0 ? script->openError : handle;
     Record(*script, call);
     if (script->openError < 0) return script->openError;
+    // The printer's messages of this open, as a real port starts them.
+    const std::string &says = script->printerSays;
+    StartMessages(key)->Take(reinterpret_cast<const BYTE *>(says.data()), says.size());
     *port = std::make_unique<ScriptedPort>(std::move(script), handle, id);
     return 1;
   }
