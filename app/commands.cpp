@@ -1,29 +1,16 @@
 // The commands of the main window that send nothing to the printer:
-// Cancel, the run-mode toggle and About, with the boxes they open, and the
+// Cancel (quit when no job runs), the run-mode toggle and About, and the
 // closing of the main window.
 #include "app/app.h"
 #include "base/boxes.h"
-#include "base/busy.h"
 #include "base/ids.h"
 #include "base/state.h"
+#include "jobs/jobs.h"
 
-void ConfirmCancel(HWND hwnd) {
-  AppState.cancelRequested = 1;
-  SetDlgItemText(hwnd, IDC_STATUS, "Download Canceled");
-  SetUiEnabled(hwnd, 0);
-}
-
-// Idle: quit. During a download: ask, and on OK stop after the file being
-// sent. A quit asked for while a built-in job runs is held until its end.
+// Idle: quit. During a job the job decides (a download asks whether to
+// cancel, a built-in job holds the quit until its end).
 LRESULT CancelOrQuit(HWND hwnd) {
-  if (!AppState.downloadBusy) {
-    if (AppState.jobRunning)
-      AppState.closeRequested = 1;
-    else
-      PostQuitMessage(0);
-    return 0;
-  }
-  if (RunBox(hwnd, "CancelBox", CANCELDLGPROC) == 1) ConfirmCancel(hwnd);
+  if (!CancelDuringJob(hwnd)) PostQuitMessage(0);
   return 0;
 }
 
@@ -42,12 +29,8 @@ LRESULT ShowAboutBox(HWND hwnd) {
 
 // Destroying the window frees WorkBuffers, so it waits for a running job
 // (which still uses them and holds the port) and for the program's boxes.
-// A close while a download can still be cancelled is a confirmed cancel.
 LRESULT CloseMainWindow(HWND hwnd) {
-  if (AppState.downloadBusy && !AppState.cancelRequested &&
-      IsWindowEnabled(GetDlgItem(hwnd, IDCANCEL)))
-    ConfirmCancel(hwnd);
-  if (!AppState.jobRunning && AppState.boxDepth == 0) {
+  if (!HoldCloseForJob(hwnd) && AppState.boxDepth == 0) {
     DestroyWindow(hwnd);
     return 0;
   }

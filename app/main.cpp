@@ -22,6 +22,7 @@ int main(int argc, char **argv) {
   if (ParseOptions(argc, argv, &options, &exitCode) < 0) return exitCode;
   if (ChooseProfile(options.profilePath) < 0) return EXIT_STARTFAILED;
   if (options.postCommand) return PostCommandToRunningCopy(options.command);
+  if (options.send) return RunSend(&options);
   // A second start only brings the running copy to the front, and does so
   // before taking the terminal, which may be the one the running copy uses.
   if (ActivateRunningCopy("Pagelark")) {

@@ -23,7 +23,8 @@ static const char BUILTIN_PROFILE[] =
     "COM1:=9600,n,8,1,x\r\n";
 
 static const char USAGE[] =
-    "Usage: pagelark [--profile FILE] [--command N] [--help] [--version]\n"
+    "Usage: pagelark [--profile FILE] [--command N] [--send [--printer NAME]... FILE...] [--help]"
+    " [--version]\n"
     "Downloads Type 1 fonts and PostScript files to a PostScript printer.\n"
     "\n"
     "  --profile FILE  read printers, ports and settings from FILE\n"
@@ -31,16 +32,29 @@ static const char USAGE[] =
     "                  else a built-in profile with a PostScript printer on LPT1:)\n"
     "  --command N     send command N to the Pagelark already running (34 prints\n"
     "                  the printer's font list) and exit\n"
+    "  --send FILE...  send the files to the printer with no window: a Type 1 font\n"
+    "                  as the download does, any other file byte for byte\n"
+    "  --printer NAME  with --send: the [devices] printer to send to (repeatable;\n"
+    "                  default: the printer the Printers menu checks)\n"
     "  --help          show this text and exit\n"
     "  --version       show the version and exit\n";
 
-// Writes text to stderr with control characters shown as '?', since it may
-// hold a path or message from outside.
-static void PrintClean(const char *text) {
+void PrintClean(const char *text) {
   for (const char *c = text; *c; ++c) {
     unsigned char ch = (unsigned char)*c;
     fputc(ch < 0x20 || ch == 0x7F ? '?' : ch, stderr);
   }
+}
+
+// Says what is wrong on the command line, with the usage; -1 with
+// EXIT_USAGE.
+static int UsageError(const char *arg, int *exitCode) {
+  fputs("pagelark: unknown or incomplete option: ", stderr);
+  PrintClean(arg);
+  fputs("\n", stderr);
+  fputs(USAGE, stderr);
+  *exitCode = EXIT_USAGE;
+  return -1;
 }
 
 // A command number: decimal, 0 to 65535.
@@ -54,8 +68,9 @@ static int ParseCommandNumber(const char *text, UINT *command) {
 }
 
 int ParseOptions(int argc, char **argv, PROGRAMOPTIONS *options, int *exitCode) {
-  *options = PROGRAMOPTIONS{NULL, FALSE, 0};
-  for (int i = 1; i < argc; ++i) {
+  *options = PROGRAMOPTIONS{};
+  int i = 1;
+  for (; i < argc; ++i) {
     const char *arg = argv[i];
     if (strcmp(arg, "--help") == 0) {
       fputs(USAGE, stdout);
@@ -77,13 +92,27 @@ int ParseOptions(int argc, char **argv, PROGRAMOPTIONS *options, int *exitCode) 
       ++i;
       continue;
     }
-    fputs("pagelark: unknown or incomplete option: ", stderr);
-    PrintClean(arg);
-    fputs("\n", stderr);
-    fputs(USAGE, stderr);
-    *exitCode = EXIT_USAGE;
-    return -1;
+    if (strcmp(arg, "--send") == 0) {
+      options->send = TRUE;
+      continue;
+    }
+    if (strcmp(arg, "--printer") == 0 && i + 1 < argc && options->printerCount < SEND_MAXPRINTERS) {
+      options->printers[options->printerCount++] = argv[++i];
+      continue;
+    }
+    if (strcmp(arg, "--") == 0) {
+      ++i;
+      break;
+    }
+    if (options->send && arg[0] != '-') break;
+    return UsageError(arg, exitCode);
   }
+  options->files = argv + i;
+  options->fileCount = argc - i;
+  if (options->send && options->fileCount == 0) return UsageError("--send", exitCode);
+  if (!options->send && (options->printerCount > 0 || options->fileCount > 0))
+    return UsageError(options->fileCount > 0 ? options->files[0] : "--printer", exitCode);
+  if (options->send && options->postCommand) return UsageError("--command", exitCode);
   return 1;
 }
 
@@ -118,19 +147,24 @@ static void ReportBadPassword(void) {
       stderr);
 }
 
-int RunPagelark(platform::FrontEnd *frontEnd) {
+int PrepareRun(void) {
   char password[PASSWORD_MAX + 1];
   if (LoadPasswordSetting(password, sizeof(password)) < 0) {
     ReportBadPassword();
-    return EXIT_STARTFAILED;
+    return -1;
   }
   ResetAppState();
   int installed = InstallResources(PAGELARK_INSTANCE, password);
   explicit_bzero(password, sizeof(password));
   if (installed < 0) {
     fputs("pagelark: the PostScript texts do not fit with the configured password\n", stderr);
-    return EXIT_STARTFAILED;
+    return -1;
   }
+  return 1;
+}
+
+int RunPagelark(platform::FrontEnd *frontEnd) {
+  if (PrepareRun() < 0) return EXIT_STARTFAILED;
   platform::SetFrontEnd(frontEnd);
   char commandLine[1] = "";
   int exitCode = WinMain(PAGELARK_INSTANCE, 0, commandLine, SW_SHOWNORMAL);

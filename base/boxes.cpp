@@ -23,3 +23,15 @@ int ShowMessage(HWND hwnd, LPCSTR text, LPCSTR caption) {
   --AppState.boxDepth;
   return result;
 }
+
+// The box texts are loaded into a buffer of their own: the About text and
+// the cancel note are longer than textA holds.
+#define BOX_TEXT_SIZE 255
+
+void SetBoxTexts(HWND hDlg, UINT titleId, int textControl, UINT textId) {
+  char text[BOX_TEXT_SIZE];
+  LoadString(AppState.hInstance, titleId, text, BOX_TEXT_SIZE);
+  SetWindowText(hDlg, text);
+  LoadString(AppState.hInstance, textId, text, BOX_TEXT_SIZE);
+  SetDlgItemText(hDlg, textControl, text);
+}

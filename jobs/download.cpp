@@ -1,12 +1,24 @@
 // The download of the selected entries of the font list, each framed by
 // end-of-job characters, over one opening of the port.
-#include "base/busy.h"
+#include "base/boxes.h"
 #include "base/ids.h"
 #include "base/state.h"
-#include "jobport.h"
+#include "jobframe.h"
 #include "jobs/jobs.h"
-#include "printer_messages.h"
 #include "transmit/transmit.h"
+
+// How many of the files not sent the closing box names.
+#define NOTSENT_NAMED 3
+// The longest file name the closing box shows.
+#define NOTSENT_NAME 40
+
+// The files of a batch that were not sent: how many, and the first few
+// with the reason for each.
+struct NOTSENT {
+  DWORD count;
+  char names[NOTSENT_NAMED][NOTSENT_NAME + 1];
+  UINT reasons[NOTSENT_NAMED];
+};
 
 // Formats the caption from the "Downloading %s" format in textA, cut to
 // what textB holds: a long font name does not fit after "Downloading ".
@@ -18,21 +30,29 @@ static void FormatCaption(LPCSTR name) {
   textB[length] = '\0';
 }
 
-// Puts the entry's file name into fileName and shows the caption and the
-// progress for file j of count.
-static void ShowFileProgress(HWND hwnd, int index, DWORD j, DWORD count) {
-  LoadString(AppState.hInstance, IDS_DOWNLOADING, textA, TEXTA_SIZE);
+// Puts the name of the file that the entry stands for into fileName, and
+// the name the caption shows into shown (FILENAME_SIZE bytes).
+static void GetEntryFile(HWND hwnd, int index, LPSTR shown) {
   SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETTEXT, index, (LPARAM)fileName);
   if (lstrcmp(fileSpec, "*.PS") != 0) {
     // Type 1: the entry shows the font name; its item data designates the
     // file's 8.3 name in fontNameTable.
-    FormatCaption(fileName);
+    lstrcpy(shown, fileName);
     LPCSTR entry = (LPCSTR)SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETITEMDATA, index, 0);
     lstrcpy(fileName, entry);
   } else {
     // Macro: the entry shows the file's own name, which opens it.
-    FormatCaption(fileName);
+    lstrcpy(shown, fileName);
   }
+}
+
+// Puts the entry's file name into fileName and shows the caption and the
+// progress for file j of count.
+static void ShowFileProgress(HWND hwnd, int index, DWORD j, DWORD count) {
+  char shown[FILENAME_SIZE];
+  GetEntryFile(hwnd, index, shown);
+  LoadString(AppState.hInstance, IDS_DOWNLOADING, textA, TEXTA_SIZE);
+  FormatCaption(shown);
   SetWindowText(hwnd, textB);
   wsprintf(textB, "Downloading font %lu of %lu", j + 1, count);
   SetDlgItemText(hwnd, IDC_STATUS, textB);
@@ -45,21 +65,38 @@ static int SendSelectedFile(int16_t port, HWND hwnd) {
     return SendTypeOneFont(port, fileName, preamble, hwnd);
   }
   if (AppState.fileMode == IDM_MACRO) return SendMacroFile(port, fileName, hwnd);
-  return SEND_NOTSENT;
+  return SEND_NOTOPENED;
 }
 
-// Ends the job: the port is closed, what the printer reported shown, the
-// window unlocked, the idle texts shown again.
-static void EndDownload(HWND hwnd, int16_t port, HLOCAL indices) {
-  CloseComm(port);
-  ReportPrinterMessages(hwnd);
-  SetProgress(hwnd, 0, 0);
-  LocalFree(indices);
-  AppState.jobRunning = 0;
-  AppState.downloadBusy = 0;
-  AppState.cancelRequested = 0;
-  SetUiEnabled(hwnd, 1);
-  RestoreIdleTexts(hwnd);
+// Counts the file in fileName as not sent, for the reason a sender gave.
+static void NoteNotSent(NOTSENT *notSent, int result) {
+  if (notSent->count < NOTSENT_NAMED) {
+    LPSTR name = notSent->names[notSent->count];
+    int length = 0;
+    for (; fileName[length] && length < NOTSENT_NAME; ++length) name[length] = fileName[length];
+    name[length] = '\0';
+    notSent->reasons[notSent->count] = result == SEND_NOTFONT    ? IDS_NOTAFONT
+                                       : result == SEND_TOOLARGE ? IDS_TOOLARGE
+                                       : result == SEND_NOMEMORY ? IDS_NOMEMORY
+                                                                 : IDS_NOTOPENED;
+  }
+  notSent->count++;
+}
+
+// One box for the whole batch: how many files were not sent, the first few
+// by name, and why.
+static void ReportNotSent(HWND hwnd, const NOTSENT *notSent, DWORD count) {
+  char text[TEXTA_SIZE * 2 + NOTSENT_NAMED * (NOTSENT_NAME + TEXTA_SIZE + 3) + 4];
+  char line[TEXTA_SIZE];
+  LoadString(AppState.hInstance, IDS_NOTSENT, line, TEXTA_SIZE);
+  int length = wsprintf(text, line, notSent->count, count);
+  for (DWORD i = 0; i < notSent->count && i < NOTSENT_NAMED; ++i) {
+    LoadString(AppState.hInstance, notSent->reasons[i], line, TEXTA_SIZE);
+    length += wsprintf(text + length, "\n%s: %s", (LPCSTR)notSent->names[i], (LPCSTR)line);
+  }
+  if (notSent->count > NOTSENT_NAMED) lstrcpy(text + length, "\n...");
+  LoadString(AppState.hInstance, IDS_APPNAME, textB, TEXTB_SIZE);
+  ShowMessage(hwnd, text, textB);
 }
 
 // The outcome on the desktop's status line: how many files went to which
@@ -94,52 +131,40 @@ LRESULT RunDownload(HWND hwnd) {
     ReportJobError(hwnd, IDS_NOMEMORY);
     return 0;
   }
-  int16_t port = OpenComm(portName, INQUEUE_SIZE, OUTQUEUE_SIZE);
-  if (port < 0) {
+  PRINTJOB job;
+  if (StartJob(&job, hwnd, TRUE, count > 1, NULL) < 0) {
     LocalFree(indices);
-    ReportJobError(hwnd, IDS_NOACCESS);
-    return 0;
-  }
-  AppState.jobRunning = 1;
-  if (AppState.runMinimized) CloseWindow(hwnd);
-  AppState.downloadBusy = 1;
-  if (count == 1)
-    SetUiEnabled(hwnd, 0);
-  else
-    SetUiEnabledKeepCancel(hwnd, 0);
-  if (IsSerialPort(portName) > 0) ConfigureSerialPort(portName);
-  if (WriteEndOfJob(port) == 0) {
-    ReportJobError(hwnd, IDS_NOTRECEIVING);
-    CloseComm(port);
-    ReportPrinterMessages(hwnd);
-    LocalFree(indices);
-    AppState.jobRunning = 0;
-    AppState.downloadBusy = 0;
-    SetUiEnabled(hwnd, 1);
-    RestoreCaption(hwnd);
     return 0;
   }
 
   int *selected = (int *)indices;
   SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETSELITEMS, count, (LPARAM)selected);
+  NOTSENT notSent = {};
+  DWORD sent = 0;
   DWORD j = 0;
   for (; j < count && !AppState.cancelRequested; ++j) {
     ShowFileProgress(hwnd, selected[j], j, count);
-    if (SendSelectedFile(port, hwnd) == SEND_STALLED) {
-      // The printer stopped taking data: the entry stays selected, so that
-      // OK sends it and the rest again once the printer is back.
-      ReportJobError(hwnd, IDS_NOTRECEIVING);
-      EndDownload(hwnd, port, indices);
-      return 0;
+    int result = SendSelectedFile(job.port, hwnd);
+    if (result == SEND_STALLED || EndJobPart(&job) != SEND_OK) {
+      // The printer was given up: the entry stays selected, so that OK
+      // sends it and the rest again once the printer is back.
+      GiveUpJob(&job);
+      break;
     }
-    WriteEndOfJob(port);
+    if (result == SEND_OK)
+      sent++;
+    else
+      NoteNotSent(&notSent, result);
     SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_SETSEL, 0, selected[j]);
     wsprintf(textA, "%lu", count - (j + 1));
     SetDlgItemText(hwnd, IDC_COUNT, textA);
   }
   int last = j > 0 ? selected[j - 1] : 0;
-  EndDownload(hwnd, port, indices);
-  ShowOutcome(hwnd, j, j < count, last);
-  MessageBeep(0);
+  LocalFree(indices);
+  BOOL canceled = j < count && !job.givenUp;
+  BOOL givenUp = job.givenUp;
+  if (FinishJob(&job) > 0 && sent > 0) MessageBeep(0);
+  if (!givenUp) ShowOutcome(hwnd, sent, canceled, last);
+  if (notSent.count > 0) ReportNotSent(hwnd, &notSent, count);
   return 0;
 }

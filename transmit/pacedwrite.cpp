@@ -1,18 +1,6 @@
 // The paced writer: one byte per WriteComm, in bursts that start only when
 // the output queue has room, pumping messages while it waits.
-#include "transmit/transmit.h"
-
-// Pumps messages and reads the port's status until at most PW_THRESHOLD
-// bytes wait in the output queue; always pumps at least once. Gives up when
-// the driver reports that the printer has taken nothing for its retry time.
-static int WaitForRoom(int16_t port, HWND hwnd, COMSTAT *status, int *error) {
-  do {
-    PumpMessages(hwnd);
-    *error = GetCommError(port, status);
-    if (*error & CE_PTO) return SEND_STALLED;
-  } while (status->cbOutQue > PW_THRESHOLD);
-  return SEND_OK;
-}
+#include "waits.h"
 
 // Acts on the error word that ended a burst: a receive overflow alone
 // discards what the printer sent; a full output queue alone makes the byte
@@ -38,7 +26,7 @@ static int WriteCheckAfter(int16_t port, HWND hwnd, PACEDRUN *run) {
 
   while (i < run->count) {
     run->unlock(run->block);
-    int waited = WaitForRoom(port, hwnd, &status, &error);
+    int waited = WaitForQueueLevel(port, hwnd, PW_THRESHOLD, &status, &error);
     run->data = (const BYTE *)run->lock(run->block);
     if (waited != SEND_OK) return waited;
     const BYTE *bytes = run->data + run->offset;
@@ -62,7 +50,7 @@ static int WriteCheckBefore(int16_t port, HWND hwnd, PACEDRUN *run) {
   COMSTAT status;
 
   while (j < run->count) {
-    int waited = WaitForRoom(port, hwnd, &status, &error);
+    int waited = WaitForQueueLevel(port, hwnd, PW_THRESHOLD, &status, &error);
     if (waited != SEND_OK) return waited;
     while (j < run->count) {
       error = GetCommError(port, &status);

@@ -1,7 +1,7 @@
 // The file senders: a Type 1 font as downloadable PostScript (exitserver
 // preamble, clear text as it is, binary segments as hexadecimal text) and a
 // macro file byte for byte.
-#include "fontsegments.h"
+#include "transmit/fontsegments.h"
 #include "transmit/transmit.h"
 
 static const char hexDigits[] = "0123456789ABCDEF";
@@ -16,28 +16,33 @@ DWORD MeasureFile(HFILE file) {
 }
 
 // Reads the whole file into a new zero-filled movable block, left locked.
-// -1 when the file cannot be opened, is above SEND_MAXFILE or no memory is
-// to be had; *length is the number of bytes read.
+// SEND_OK, or why the file cannot be sent: it cannot be opened, it is above
+// SEND_MAXFILE, or no memory is to be had. *length is the number of bytes
+// read.
 static int ReadWholeFile(LPCSTR path, HGLOBAL *block, BYTE **content, DWORD *length) {
   OFSTRUCT info;
   HFILE file = OpenFile(path, &info, OF_READ);
-  if (file == HFILE_ERROR) return -1;
+  if (file == HFILE_ERROR) return SEND_NOTOPENED;
   DWORD size = MeasureFile(file);
+  if (size == 0xFFFFFFFF) {
+    _lclose(file);
+    return SEND_NOTOPENED;
+  }
   if (size > SEND_MAXFILE) {
     _lclose(file);
-    return -1;
+    return SEND_TOOLARGE;
   }
   *block = GlobalAlloc(GHND, size + 1);
   *content = *block ? (BYTE *)GlobalLock(*block) : NULL;
   if (!*content) {
     if (*block) GlobalFree(*block);
     _lclose(file);
-    return -1;
+    return SEND_NOMEMORY;
   }
   DWORD got = _hread(file, *content, size);
   _lclose(file);
   *length = got <= size ? got : 0;
-  return 1;
+  return SEND_OK;
 }
 
 static void FreeContent(HGLOBAL block) {
@@ -84,10 +89,11 @@ static int SendHexRun(int16_t port, HWND hwnd, HGLOBAL block, BYTE **content, DW
 // Sends every segment of a checked font in file order.
 static int SendFontSegments(int16_t port, HWND hwnd, HGLOBAL block, BYTE **content, DWORD length,
                             LPSTR chunk) {
-  FONTWALK walk = {0, FALSE, FALSE};
+  FONTWALK walk;
   FONTSEGMENT segment;
   int result = SEND_OK;
 
+  StartFontWalk(&walk);
   while (result == SEND_OK && NextFontSegment(*content, length, &walk, &segment) > 0) {
     if (segment.type == PFB_BINARY) {
       result =
@@ -103,19 +109,18 @@ int SendTypeOneFont(int16_t port, LPCSTR path, LPCSTR preamble, HWND hwnd) {
   HGLOBAL block;
   BYTE *content;
   DWORD length;
+  FONTWALK walk;
 
-  if (ReadWholeFile(path, &block, &content, &length) < 0) return SEND_NOTSENT;
+  int read = ReadWholeFile(path, &block, &content, &length);
+  if (read != SEND_OK) return read;
   // A file that is no font, or lacks the memory to be sent, sends nothing.
-  LPSTR chunk =
-      CheckFontSegments(content, length) > 0 ? (LPSTR)LocalAlloc(LPTR, HEXCHUNK_SIZE) : NULL;
-  if (!chunk) {
-    FreeContent(block);
-    return SEND_NOTSENT;
-  }
-  SetProgress(hwnd, 0, length);
-  WriteComm(port, preamble, lstrlen(preamble));
-  int result = SendFontSegments(port, hwnd, block, &content, length, chunk);
-  LocalFree(chunk);
+  int result = CheckFontSegments(content, length, &walk) == PFB_FONT ? SEND_OK : SEND_NOTFONT;
+  LPSTR chunk = result == SEND_OK ? (LPSTR)LocalAlloc(LPTR, HEXCHUNK_SIZE) : NULL;
+  if (result == SEND_OK && !chunk) result = SEND_NOMEMORY;
+  if (result == SEND_OK) SetProgress(hwnd, 0, length);
+  if (result == SEND_OK) result = WriteWhole(port, hwnd, preamble, lstrlen(preamble));
+  if (result == SEND_OK) result = SendFontSegments(port, hwnd, block, &content, length, chunk);
+  if (chunk) LocalFree(chunk);
   FreeContent(block);
   return result;
 }
@@ -125,7 +130,8 @@ int SendMacroFile(int16_t port, LPCSTR path, HWND hwnd) {
   BYTE *content;
   DWORD length;
 
-  if (ReadWholeFile(path, &block, &content, &length) < 0) return SEND_NOTSENT;
+  int read = ReadWholeFile(path, &block, &content, &length);
+  if (read != SEND_OK) return read;
   SetProgress(hwnd, 0, length);
   int result = SendClearRun(port, hwnd, block, &content, 0, length, length);
   FreeContent(block);

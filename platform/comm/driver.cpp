@@ -32,7 +32,6 @@ struct Driver {
   std::mutex mutex;
   std::vector<OpenPort> ports;  // index = handle
   std::array<std::atomic<Port *>, kMaxHandles> fast{};
-  std::string openFailure;  // why the last OpenComm failed, where a server said
 };
 
 // Before the program sleeps, each port hands its queued bytes on; a port
@@ -82,6 +81,21 @@ int16_t FreeHandle(Driver &driver) {
 
 std::atomic<PortStandIn *> standIn{nullptr};
 
+thread_local std::string openFailure;
+
+// Copies text into buffer for the program, cut to size - 1 characters, with
+// control characters shown as '?'.
+int CopyOut(const std::string &text, LPSTR buffer, int size) {
+  if (!buffer || size <= 0) return 0;
+  int length = static_cast<int>(std::min<size_t>(text.size(), static_cast<size_t>(size - 1)));
+  for (int i = 0; i < length; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    buffer[i] = c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
+  }
+  buffer[length] = '\0';
+  return length;
+}
+
 bool IsOpen(Driver &driver, const std::string &key) {
   for (const OpenPort &each : driver.ports) {
     if (each.port && each.key == key) return true;
@@ -90,6 +104,10 @@ bool IsOpen(Driver &driver, const std::string &key) {
 }
 
 }  // namespace
+
+void NoteOpenFailure(const std::string &target, const std::string &reason) {
+  openFailure = target + ": " + (reason.empty() ? "cannot be opened" : reason);
+}
 
 void SetPortStandIn(PortStandIn *replacement) {
   standIn.store(replacement);
@@ -141,13 +159,16 @@ using namespace platform;
 using namespace platform::comm;
 
 int16_t OpenComm(LPCSTR port, UINT inQueue, UINT outQueue) {
+  openFailure.clear();
   PortName name;
   if (!port || !ParsePortName(port, std::strlen(port), &name)) return IE_BADID;
   if (outQueue == 0) return IE_MEMORY;
   Driver &driver = TheDriver();
   std::unique_lock<std::mutex> lock(driver.mutex);
-  driver.openFailure.clear();
-  if (IsOpen(driver, name.key)) return IE_OPEN;
+  if (IsOpen(driver, name.key)) {
+    NoteOpenFailure(name.key, "in use by this program");
+    return IE_OPEN;
+  }
   int16_t handle = FreeHandle(driver);
   if (handle < 0) return handle;
   std::unique_ptr<Port> opened;
@@ -164,8 +185,7 @@ int16_t OpenComm(LPCSTR port, UINT inQueue, UINT outQueue) {
       int error =
           OpenPrintQueue(target, name.key, outQueue, timeouts, PortId(name), &opened, &reason);
       if (error < 0) {
-        lock.lock();
-        driver.openFailure = reason;
+        NoteOpenFailure(target, reason);
         return static_cast<int16_t>(error);
       }
     } else {
@@ -178,6 +198,7 @@ int16_t OpenComm(LPCSTR port, UINT inQueue, UINT outQueue) {
     lock.lock();
     if (IsOpen(driver, name.key)) {
       opened->Close();
+      NoteOpenFailure(name.key, "in use by this program");
       return IE_OPEN;
     }
     handle = FreeHandle(driver);
@@ -189,6 +210,16 @@ int16_t OpenComm(LPCSTR port, UINT inQueue, UINT outQueue) {
   driver.fast[static_cast<size_t>(handle)] = opened.get();
   driver.ports[handle] = OpenPort{std::move(opened), name.key, PortId(name)};
   return handle;
+}
+
+int GetCommOpenError(LPSTR buffer, int size) {
+  return CopyOut(openFailure, buffer, size);
+}
+
+int GetCommTarget(LPCSTR port, LPSTR buffer, int size) {
+  PortName name;
+  if (!port || !ParsePortName(port, std::strlen(port), &name)) return CopyOut("", buffer, size);
+  return CopyOut(TargetOf(name), buffer, size);
 }
 
 int WriteComm(int16_t port, const void *data, int count) {

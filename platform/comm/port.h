@@ -75,6 +75,9 @@ std::string TargetOf(const PortName &name);
 // IE_HARDWARE when it cannot be opened or connected, IE_DEFAULT for a
 // target text that names nothing.
 int OpenTarget(const std::string &target, const Timeouts &timeouts, Channel *channel);
+// Keeps why an open of target failed, for GetCommOpenError on this thread;
+// every kind of target that fails to open reports here.
+void NoteOpenFailure(const std::string &target, const std::string &reason);
 
 // A queue of a print server: ipp://host[:port]/printers/QUEUE, ipps://...,
 // or cups:QUEUE on the server that the print commands use.

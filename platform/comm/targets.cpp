@@ -31,6 +31,15 @@ constexpr int kSendBuffer = 4096;
 // A socket is writable while fewer bytes than this wait unsent.
 constexpr int kUnsentLow = 256;
 
+// Why the last open of this thread failed, without the target.
+thread_local std::string failure;
+
+// Keeps the system's reason for a failed open and returns the code.
+int Fail(int code, int error) {
+  failure = std::strerror(error);
+  return code;
+}
+
 bool Exists(const std::string &path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0;
@@ -39,7 +48,9 @@ bool Exists(const std::string &path) {
 // Takes the exclusive lock that keeps two users off one printer.
 int LockChannel(int fd) {
   if (flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
-  return errno == EWOULDBLOCK ? IE_OPEN : IE_HARDWARE;
+  if (errno != EWOULDBLOCK) return Fail(IE_HARDWARE, errno);
+  failure = "in use by another program";
+  return IE_OPEN;
 }
 
 int OpenDevice(const std::string &path, Channel *channel) {
@@ -48,11 +59,11 @@ int OpenDevice(const std::string &path, Channel *channel) {
   if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EINVAL)) {
     fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   }
-  if (fd < 0) return errno == EBUSY ? IE_OPEN : IE_HARDWARE;
+  if (fd < 0) return Fail(errno == EBUSY ? IE_OPEN : IE_HARDWARE, errno);
   struct stat info;
   if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
     close(fd);
-    return IE_HARDWARE;
+    return Fail(IE_HARDWARE, EISDIR);
   }
   int locked = LockChannel(fd);
   if (locked < 0) {
@@ -67,8 +78,9 @@ int OpenDevice(const std::string &path, Channel *channel) {
   channel->tty = isatty(fd) != 0;
   if (channel->tty) {
     if (ioctl(fd, TIOCEXCL) != 0 || tcgetattr(fd, &channel->saved) != 0) {
+      int error = errno;
       close(fd);
-      return IE_HARDWARE;
+      return Fail(IE_HARDWARE, error);
     }
     channel->haveSaved = true;
     termios raw = channel->saved;
@@ -80,10 +92,10 @@ int OpenDevice(const std::string &path, Channel *channel) {
 
 int OpenFileTarget(const std::string &path, Channel *channel) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) return IE_HARDWARE;
+  if (fd < 0) return Fail(IE_HARDWARE, errno);
   int locked = LockChannel(fd);
   // Each job writes the file anew, once it holds the lock.
-  if (locked == 0 && ftruncate(fd, 0) != 0) locked = IE_HARDWARE;
+  if (locked == 0 && ftruncate(fd, 0) != 0) locked = Fail(IE_HARDWARE, errno);
   if (locked < 0) {
     close(fd);
     return locked;
@@ -94,8 +106,8 @@ int OpenFileTarget(const std::string &path, Channel *channel) {
 }
 
 // Waits for a non-blocking connect in the platform's wait, keeping the
-// window served.
-bool AwaitConnect(int fd, int timeoutMs) {
+// window served: 0 once connected, else the reason as an errno value.
+int AwaitConnect(int fd, int timeoutMs) {
   bool ready = false;
   platform::AddWaitSource(
       fd, [&ready] { ready = true; }, POLLOUT);
@@ -103,7 +115,8 @@ bool AwaitConnect(int fd, int timeoutMs) {
   platform::RemoveWaitSource(fd);
   int error = 0;
   socklen_t size = sizeof error;
-  return ready && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+  if (!ready) return ETIMEDOUT;
+  return getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 ? error : errno;
 }
 
 // A socket printer has no device to lock: a lock file named after its
@@ -122,7 +135,7 @@ int LockSocketTarget(const addrinfo &address) {
   const char *runtime = std::getenv("XDG_RUNTIME_DIR");
   std::string dir = runtime && runtime[0] == '/' ? runtime : "/tmp";
   int fd = open((dir + "/" + name).c_str(), O_RDWR | O_CREAT | O_NOCTTY | O_CLOEXEC, 0600);
-  if (fd < 0) return IE_HARDWARE;
+  if (fd < 0) return Fail(IE_HARDWARE, errno);
   int locked = LockChannel(fd);
   if (locked < 0) {
     close(fd);
@@ -150,29 +163,40 @@ bool SplitHostPort(std::string host, std::string *name, std::string *service) {
 int OpenSocket(const std::string &address, const Timeouts &timeouts, Channel *channel) {
   std::string host;
   std::string service = std::to_string(kDefaultSocketPort);
-  if (!SplitHostPort(address.substr(0, address.find('/')), &host, &service)) return IE_DEFAULT;
+  if (!SplitHostPort(address.substr(0, address.find('/')), &host, &service)) {
+    failure = "names no host and port";
+    return IE_DEFAULT;
+  }
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo *found = nullptr;
-  if (getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0) return IE_HARDWARE;
+  int resolved = getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+  if (resolved != 0) {
+    failure = gai_strerror(resolved);
+    return IE_HARDWARE;
+  }
   int lock = LockSocketTarget(*found);
   if (lock < 0) {
     freeaddrinfo(found);
     return lock;
   }
   int fd = -1;
+  int error = EADDRNOTAVAIL;
   for (addrinfo *each = found; each && fd < 0; each = each->ai_next) {
     fd = socket(each->ai_family, each->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
                 each->ai_protocol);
-    if (fd < 0) continue;
+    if (fd < 0) {
+      error = errno;
+      continue;
+    }
     // A small send buffer keeps the bytes that have not left this machine
     // few, so that the queue's level follows the printer.
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSendBuffer, sizeof kSendBuffer);
     setsockopt(fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &kUnsentLow, sizeof kUnsentLow);
-    bool connected = connect(fd, each->ai_addr, each->ai_addrlen) == 0 ||
-                     (errno == EINPROGRESS && AwaitConnect(fd, timeouts.deviceNotSelectedMs));
-    if (!connected) {
+    error = connect(fd, each->ai_addr, each->ai_addrlen) == 0 ? 0 : errno;
+    if (error == EINPROGRESS) error = AwaitConnect(fd, timeouts.deviceNotSelectedMs);
+    if (error != 0) {
       close(fd);
       fd = -1;
     }
@@ -180,7 +204,7 @@ int OpenSocket(const std::string &address, const Timeouts &timeouts, Channel *ch
   freeaddrinfo(found);
   if (fd < 0) {
     close(lock);
-    return IE_HARDWARE;
+    return Fail(IE_HARDWARE, error);
   }
   channel->fd = fd;
   channel->lockFd = lock;
@@ -197,6 +221,19 @@ std::string FromProfileDirectory(const std::string &path) {
   size_t slash = profile.rfind('/');
   if (slash == std::string::npos) return path;
   return profile.substr(0, slash + 1) + path;
+}
+
+// Opens the target by its kind.
+int OpenTargetOfKind(const std::string &target, const Timeouts &timeouts, Channel *channel) {
+  if (target.rfind("socket://", 0) == 0) return OpenSocket(target.substr(9), timeouts, channel);
+  failure = "names no printer";
+  if (target.rfind("file:", 0) == 0) {
+    std::string path = target.substr(5);
+    if (path.rfind("//", 0) == 0) path.erase(0, 2);
+    return path.empty() ? IE_DEFAULT : OpenFileTarget(FromProfileDirectory(path), channel);
+  }
+  if (target.empty() || target[0] != '/') return IE_DEFAULT;
+  return OpenDevice(target, channel);
 }
 
 }  // namespace
@@ -241,14 +278,9 @@ std::string TargetOf(const PortName &name) {
 }
 
 int OpenTarget(const std::string &target, const Timeouts &timeouts, Channel *channel) {
-  if (target.rfind("socket://", 0) == 0) return OpenSocket(target.substr(9), timeouts, channel);
-  if (target.rfind("file:", 0) == 0) {
-    std::string path = target.substr(5);
-    if (path.rfind("//", 0) == 0) path.erase(0, 2);
-    return path.empty() ? IE_DEFAULT : OpenFileTarget(FromProfileDirectory(path), channel);
-  }
-  if (target.empty() || target[0] != '/') return IE_DEFAULT;
-  return OpenDevice(target, channel);
+  int result = OpenTargetOfKind(target, timeouts, channel);
+  if (result < 0) NoteOpenFailure(target, failure);
+  return result;
 }
 
 }  // namespace platform::comm

@@ -74,9 +74,13 @@ void AddControl(Window *dialog, const DIALOGITEMRESOURCE &item) {
   Send(c->hwnd, WM_CREATE, 0, 0);
 }
 
+// A box with one button ends as IDOK whichever way it is closed; one with
+// Retry and Cancel ends with the button's identifier, Escape being Cancel.
 BOOL MessageBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
-  if (message == WM_COMMAND && (wParam == IDOK || wParam == IDCANCEL)) {
-    EndDialog(hwnd, IDOK);
+  if (message != WM_COMMAND) return FALSE;
+  bool retry = GetDlgItem(hwnd, IDRETRY) != 0;
+  if (wParam == IDOK || wParam == IDCANCEL || (retry && wParam == IDRETRY)) {
+    EndDialog(hwnd, retry ? (int)wParam : IDOK);
     return TRUE;
   }
   return FALSE;
@@ -183,10 +187,41 @@ void PressButton(HWND button) {
   Send(w->parent, WM_COMMAND, (WPARAM)w->id, MAKELPARAM(button, BN_CLICKED));
 }
 
+// Breaks each line of a message's text so that none is longer than width
+// characters: at the last blank that fits, else (a long path) in the word.
+// The longest line of a message box's text.
+constexpr size_t kMessageColumns = 64;
+
+static std::string WrapMessageText(const std::string &text, size_t width) {
+  std::string wrapped;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    std::string line = text.substr(start, end == std::string::npos ? end : end - start);
+    while (line.size() > width) {
+      size_t cut = line.rfind(' ', width);
+      if (cut == std::string::npos || cut == 0) cut = width;
+      wrapped += line.substr(0, cut) + '\n';
+      line.erase(0, line[cut] == ' ' ? cut + 1 : cut);
+    }
+    wrapped += line;
+    if (end == std::string::npos) break;
+    wrapped += '\n';
+    start = end + 1;
+  }
+  return wrapped;
+}
+
 // A message box is a modal dialog built here: the exclamation icon (a text
-// control reading "!"), the text, and an OK button.
+// control reading "!"), the text, and an OK button, or Retry (the default)
+// and Cancel. The text is wrapped, so that a box with a long path in it still
+// fits a terminal of 80 columns.
 int RunMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
-  std::string body = text ? text : "";
+  HWND ownerTop = TopLevelOf(owner);
+  Window *o = Find(ownerTop);
+  bool icon = (style & 0x00F0) == MB_ICONEXCLAMATION;
+  int textX = icon ? 24 : 8;
+  std::string body = WrapMessageText(text ? text : "", kMessageColumns);
   int lines = 1, longest = 0, current = 0;
   for (char c : body) {
     if (c == '\n') {
@@ -196,27 +231,39 @@ int RunMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
       longest = std::max(longest, ++current);
     }
   }
-  bool icon = (style & 0x00F0) == MB_ICONEXCLAMATION;
-  int textX = icon ? 24 : 8;
   int cx = std::max({textX + longest * 4 + 8, (int)(caption ? lstrlen(caption) : 0) * 4 + 24, 64});
   int textCy = lines * 8;
   int cy = 8 + std::max(textCy, 16) + 8 + 14 + 6;
-  HWND ownerTop = TopLevelOf(owner);
-  Window *o = Find(ownerTop);
-  DIALOGITEMRESOURCE items[3];
+  bool retryCancel = (style & 0x000F) == MB_RETRYCANCEL;
+  if (retryCancel) cx = std::max(cx, 104);
+  DIALOGITEMRESOURCE items[4];
   int count = 0;
   if (icon) items[count++] = {"STATIC", "!", -1, SS_LEFT, 8, 8, 8, 8};
   items[count++] = {
       "STATIC",       body.c_str(), -1, SS_LEFT, (int16_t)textX, 8, (int16_t)(longest * 4 + 4),
       (int16_t)textCy};
-  items[count++] = {"BUTTON",
-                    "OK",
-                    IDOK,
-                    BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP,
-                    (int16_t)((cx - 40) / 2),
-                    (int16_t)(cy - 20),
-                    40,
-                    14};
+  if (retryCancel) {
+    items[count++] = {"BUTTON",
+                      "&Retry",
+                      IDRETRY,
+                      BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP,
+                      (int16_t)(cx / 2 - 44),
+                      (int16_t)(cy - 20),
+                      40,
+                      14};
+    items[count++] = {
+        "BUTTON",           "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, (int16_t)(cx / 2 + 4),
+        (int16_t)(cy - 20), 40,       14};
+  } else {
+    items[count++] = {"BUTTON",
+                      "OK",
+                      IDOK,
+                      BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP,
+                      (int16_t)((cx - 40) / 2),
+                      (int16_t)(cy - 20),
+                      40,
+                      14};
+  }
   DIALOGRESOURCE tmpl{};
   tmpl.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
   tmpl.cx = (int16_t)cx;
@@ -227,8 +274,9 @@ int RunMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
   tmpl.caption = caption ? caption : "";
   tmpl.items = items;
   tmpl.count = count;
-  return RunModalTemplate(o ? o->instance : 0, &tmpl, ownerTop, MessageBoxProc, true) == -1 ? 0
-                                                                                            : IDOK;
+  int result = RunModalTemplate(o ? o->instance : 0, &tmpl, ownerTop, MessageBoxProc, true);
+  if (result == -1) return 0;
+  return retryCancel ? (result == IDRETRY ? IDRETRY : IDCANCEL) : IDOK;
 }
 
 }  // namespace platform::wm

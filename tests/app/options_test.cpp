@@ -15,6 +15,8 @@ struct OptionCase {
   const char *profile;
   bool postCommand;
   UINT command;
+  int printers = 0;  // --send: the printers named and the files
+  int files = 0;
 };
 
 const OptionCase kOptionCases[] = {
@@ -30,6 +32,15 @@ const OptionCase kOptionCases[] = {
     {{"--command", "-1"}, -1, EXIT_USAGE, NULL, false, 0},
     {{"--profile"}, -1, EXIT_USAGE, NULL, false, 0},
     {{"--bogus"}, -1, EXIT_USAGE, NULL, false, 0},
+    {{"--send", "a.pfb", "b.ps"}, 1, 0, NULL, false, 0, 0, 2},
+    {{"--send", "--printer", "Office", "--printer", "Lab", "a.pfb"}, 1, 0, NULL, false, 0, 2, 1},
+    {{"--send", "--", "--odd-name.ps"}, 1, 0, NULL, false, 0, 0, 1},
+    {{"--send"}, -1, EXIT_USAGE, NULL, false, 0},
+    {{"--send", "--printer"}, -1, EXIT_USAGE, NULL, false, 0},
+    {{"--printer", "Office", "--send"}, -1, EXIT_USAGE, NULL, false, 0},
+    {{"--printer", "Office"}, -1, EXIT_USAGE, NULL, false, 0},
+    {{"a.pfb"}, -1, EXIT_USAGE, NULL, false, 0},
+    {{"--send", "--command", "34", "a.pfb"}, -1, EXIT_USAGE, NULL, false, 0},
 };
 
 TEST(OptionsTest, ParsesTheCommandLine) {
@@ -53,6 +64,9 @@ TEST(OptionsTest, ParsesTheCommandLine) {
         << name;
     EXPECT_EQ(options.postCommand, c.postCommand) << name;
     EXPECT_EQ(options.command, c.command) << name;
+    EXPECT_EQ(options.send != 0, c.files > 0) << name;
+    EXPECT_EQ(options.printerCount, c.printers) << name;
+    EXPECT_EQ(options.fileCount, c.files) << name;
   }
 }
 

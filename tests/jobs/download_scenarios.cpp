@@ -139,7 +139,8 @@ TEST_P(DownloadScenarioTest, FailuresBeforeTheFirstFileSendNothingAndGiveTheWind
         std::unique_ptr<JobLink> to = GetParam().make({true, 0, kShortTimeouts});
         EnterFontDirectory(2, to->Fonts());
         to->Fail(c.fault);
-        HeadlessFrontEnd fe(80, 30);
+        // Wide enough for the box that names a target in a private directory.
+        HeadlessFrontEnd fe(120, 30);
         ExpectFailedStart(fe, {c.name, c.message, selected, c.fault == FAULT::NoMemory,
                                c.fault == FAULT::TakesNothing});
         EXPECT_EQ(RunProgram(fe, to->Profile()), 0) << c.name;
@@ -160,7 +161,8 @@ TEST_P(DownloadScenarioTest, FailuresBeforeTheFirstFileSendNothingAndGiveTheWind
 }
 
 // A font deleted after the listing: nothing of it goes out, but its
-// end-of-job character does, and it is counted off like the others.
+// end-of-job character does, it is counted off like the others, and the
+// batch's closing box names it.
 TEST_P(DownloadScenarioTest, AFontDeletedAfterTheListingLeavesOnlyItsFrameAndIsCounted) {
   InChild([] {
     std::unique_ptr<JobLink> to = GetParam().make({});
@@ -187,6 +189,10 @@ TEST_P(DownloadScenarioTest, AFontDeletedAfterTheListingLeavesOnlyItsFrameAndIsC
       EXPECT_TRUE(SelectedEntries().empty());
       EXPECT_EQ(ItemText(IDC_COUNT), "0");
       EXPECT_EQ(fe.beeps(), 1);
+      // The batch ends by saying which file was not sent, and why.
+      fe.Refresh();
+      EXPECT_TRUE(fe.Find("1 of 3 files were not sent:")) << fe.Screen();
+      EXPECT_TRUE(fe.Find(std::string(kFonts[1].fileName) + ": cannot be opened")) << fe.Screen();
       PostQuitMessage(0);
     });
     EXPECT_EQ(RunProgram(fe, to->Profile()), 0);
@@ -194,11 +200,12 @@ TEST_P(DownloadScenarioTest, AFontDeletedAfterTheListingLeavesOnlyItsFrameAndIsC
 }
 
 // A printer that stops taking data in the middle of a font: after its
-// retry time the job ends with the message while the port is still open,
-// then the port is given back, the window is unlocked and idle again and
-// the unsent fonts stay selected; once the printer takes data again, OK
-// sends them whole, and a printer's error about the cut-off font is shown
-// after them.
+// retry time a box names the port and its target and offers Retry and
+// Cancel while the port is still open; Cancel ends the job with the queue
+// dropped, so that what reached the printer is a prefix of the font, the
+// port is given back, the window is unlocked and idle again and the unsent
+// fonts stay selected; once the printer takes data again, OK sends them
+// whole, and a printer's error about the cut-off font is shown after them.
 TEST_P(DownloadModeScenarioTest, APrinterThatStallsMidFileEndsTheJobAndOkResendsTheRest) {
   const LINKCASE link = std::get<0>(GetParam());
   const bool windowed = std::get<1>(GetParam());
@@ -217,14 +224,29 @@ TEST_P(DownloadModeScenarioTest, APrinterThatStallsMidFileEndsTheJobAndOkResends
     fe.Then([&] {
       fe.Refresh();
       EXPECT_TRUE(fe.Find("Printer is not receiving characters")) << fe.Screen();
+      pagelark::test::VirtualPrinter *printer = to->Printer();
+      EXPECT_TRUE(fe.Find(printer ? "COM1: at " + printer->Address() : "LPT1: at /dev/"))
+          << fe.Screen();
+      EXPECT_TRUE(fe.Find("Retry")) << fe.Screen();
+      EXPECT_TRUE(fe.Find("Cancel")) << fe.Screen();
       if (platform::CommScript *script = to->Script()) {
-        EXPECT_EQ(script->Count(CommCallKind::Close), 0);  // reported while the port is open
+        EXPECT_EQ(script->Count(CommCallKind::Close), 0);  // asked while the port is open
       }
-      fe.Key(VK_RETURN);
+      fe.Key(VK_ESCAPE);  // Cancel
     });
     fe.Then([&] {
+      fe.Refresh();
+      EXPECT_FALSE(fe.Find("Printer is not receiving characters")) << fe.Screen();
       if (platform::CommScript *script = to->Script()) {
+        // The queue was dropped before the close: what was written is a
+        // prefix of the batch.
+        ASSERT_GE(script->calls.size(), 2u);
         EXPECT_EQ(script->calls.back().kind, CommCallKind::Close);
+        EXPECT_EQ(script->calls[script->calls.size() - 2].kind, CommCallKind::Flush);
+        const std::string whole = "\x04" + FontJob(0) + "\x04" + FontJob(1) + "\x04";
+        const std::string written = script->Written();
+        EXPECT_LT(written.size(), whole.size());
+        EXPECT_TRUE(whole.compare(0, written.size(), written) == 0);
       }
       EXPECT_EQ(ViewLocks(), (LOCKVIEW{0, 0, 0, 0, true, true, true, true, IDOK}))
           << Describe(ViewLocks());
@@ -260,7 +282,10 @@ TEST_P(DownloadModeScenarioTest, APrinterThatStallsMidFileEndsTheJobAndOkResends
       ASSERT_TRUE(to->WaitForJobs(3));
       std::vector<std::string> jobs = to->Jobs();
       ASSERT_EQ(jobs.size(), 3u);
+      // What reached the printer before the cancel is a prefix of the
+      // font: the dropped queue leaves no hole.
       EXPECT_LT(jobs[0].size(), FontJob(0).size());
+      EXPECT_TRUE(FontJob(0).compare(0, jobs[0].size(), jobs[0]) == 0);
       EXPECT_GE(jobs[0].size(), stallAt - 1);  // all but the opening test character
       EXPECT_TRUE(jobs[1] == FontJob(0));
       EXPECT_TRUE(jobs[2] == FontJob(1));

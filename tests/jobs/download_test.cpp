@@ -57,6 +57,8 @@ TEST(SelectedFilesDownloadTest, ThreeFontsAreFramedCountedOffAndTheWindowEndsIdl
       std::string status = "Downloading font " + std::to_string(i + 1) + " of 3";
       expected.push_back({caption, status, i == 0 ? "3" : std::to_string(3 - i)});
     }
+    // The job waits for the printer to take the last bytes with none left.
+    expected.push_back({expected.back().caption, expected.back().status, "0"});
     // The count shown before the first file is whatever the list showed:
     // the selection was made without the list's notification.
     ASSERT_EQ(seen.size(), expected.size()) << seen.size();
@@ -246,9 +248,154 @@ TEST(SelectedFilesDownloadTest, NothingSelectedReportsItInEitherMode) {
   }
 }
 
+// A printer that stands still mid-file: a box names the port and offers
+// Retry (the default) and Cancel. Retry waits again with everything still
+// queued, and the batch arrives whole. (Cancel is the stall scenario's.)
+TEST(SelectedFilesDownloadTest, APrinterThatStandsStillIsWaitedForOnRetry) {
+  InChild([] {
+    EnterFontDirectory(2, FONTS::Made);
+    auto script = InstallScript();
+    bool standsStill = true;
+    script->status = [&standsStill, reads = 0](const platform::CommScript &) mutable {
+      return ++reads > 200 && standsStill ? platform::CommStatus{CE_PTO, 512}
+                                          : platform::CommStatus{0, 0};
+    };
+    HeadlessFrontEnd fe(80, 30);
+    fe.Then([&] {
+      SelectFirst(2);
+      fe.Key(VK_RETURN);
+    });
+    fe.Then([&] {
+      fe.Refresh();
+      EXPECT_TRUE(fe.Find("Printer is not receiving characters")) << fe.Screen();
+      EXPECT_TRUE(fe.Find("LPT1: at /dev/")) << fe.Screen();
+      EXPECT_TRUE(fe.Find("Retry")) << fe.Screen();
+      EXPECT_TRUE(fe.Find("Cancel")) << fe.Screen();
+      EXPECT_EQ(script->Count(CommCallKind::Close), 0);  // asked while the port is open
+      standsStill = false;
+      fe.Key(VK_RETURN);  // Retry
+    });
+    fe.Then([&] {
+      fe.Refresh();
+      EXPECT_FALSE(fe.Find("Printer is not receiving characters")) << fe.Screen();
+      EXPECT_EQ(script->calls.back().kind, CommCallKind::Close);
+      EXPECT_EQ(ViewLocks(), (LOCKVIEW{0, 0, 0, 0, true, true, true, true, IDOK}))
+          << Describe(ViewLocks());
+      EXPECT_EQ(ViewProgress().caption, "Pagelark");
+      EXPECT_EQ(ViewProgress().status, "Run Minimized");
+      EXPECT_TRUE(SelectedEntries().empty());
+      EXPECT_EQ(fe.beeps(), 1);
+      PostQuitMessage(0);
+    });
+    EXPECT_EQ(RunProgram(fe, kProfile), 0);
+    EXPECT_TRUE(script->Written() == "\x04" + FontJob(0) + "\x04" + FontJob(1) + "\x04");
+  });
+}
+
 INSTANTIATE_TEST_SUITE_P(Link, DownloadScenarioTest, ::testing::Values(kScriptedLink), LinkName);
 INSTANTIATE_TEST_SUITE_P(Link, DownloadModeScenarioTest,
                          ::testing::Combine(::testing::Values(kScriptedLink), ::testing::Bool()),
                          LinkModeName);
+
+}  // namespace
+
+namespace {
+
+// Direct writes that the queue cannot take whole: the preamble taken in
+// part and the end-of-job character after the font not taken at all. Each
+// waits for room, pumping, and goes again, so the stream has every byte;
+// the close waits until the queue is empty; a close that reports dropped
+// bytes ends the batch with a box instead of the beep.
+TEST(SelectedFilesDownloadTest, DirectWritesWaitForRoomAndTheCloseWaitsForThePrinter) {
+  for (int closeResult : {0, -1}) {
+    InChild([closeResult] {
+      EnterFontDirectory(1, FONTS::Made);
+      auto script = InstallScript();
+      script->closeResult = closeResult;
+      const std::string preamble = "serverdict begin 0 exitserver";
+      const size_t fontBytes = FontJob(0).size() - preamble.size();
+      script->writeResults = {1, 10, (int)preamble.size() - 10};
+      script->writeResults.insert(script->writeResults.end(), fontBytes, 1);
+      script->writeResults.push_back(0);  // the end-of-job character after the font
+      // Once every byte is handed over, the queue empties in three reads.
+      size_t writes = 0;
+      int left = 3;
+      script->onCall = [&writes](const platform::CommCall &call) {
+        writes += call.kind == CommCallKind::Write;
+      };
+      script->status = [&writes, &left, fontBytes](const platform::CommScript &) {
+        bool all = writes >= fontBytes + 5;
+        UINT queued = all && left > 0 ? 100 * left-- : 0;
+        return platform::CommStatus{0, queued};
+      };
+      HeadlessFrontEnd fe(80, 30);
+      fe.Then([&] {
+        SelectFirst(1);
+        fe.Key(VK_RETURN);
+      });
+      fe.Then([&] {
+        fe.Refresh();
+        EXPECT_EQ(fe.Find("Not every byte reached the printer"), closeResult < 0) << fe.Screen();
+        EXPECT_EQ(fe.beeps(), closeResult < 0 ? 0 : 1);
+        PostQuitMessage(0);
+      });
+      EXPECT_EQ(RunProgram(fe, kProfile), 0);
+      EXPECT_TRUE(script->Taken() == "\x04" + FontJob(0) + "\x04");
+      // The rest of the preamble follows a wait, as does the end-of-job
+      // character; the close follows the read of an empty queue.
+      const std::vector<platform::CommCall> &calls = script->calls;
+      size_t close = calls.size() - 1;
+      ASSERT_EQ(calls[close].kind, CommCallKind::Close);
+      ASSERT_EQ(calls[close - 1].kind, CommCallKind::GetError);
+      EXPECT_EQ(calls[close - 1].arg, 0);
+      EXPECT_EQ(calls[close - 2].arg, 100);
+      std::vector<std::string> retried;
+      for (size_t i = 1; i < calls.size(); ++i) {
+        if (calls[i].kind == CommCallKind::Write && calls[i - 1].kind == CommCallKind::GetError &&
+            i >= 2 && calls[i - 2].kind == CommCallKind::Write &&
+            calls[i - 2].result < calls[i - 2].arg)
+          retried.push_back(calls[i].bytes);
+      }
+      EXPECT_EQ(retried, (std::vector<std::string>{preamble.substr(10), "\x04"}));
+    });
+  }
+}
+
+// Files spoiled after the listing are not sent; the batch ends with one
+// box that counts them and names each with its reason. A batch that sent
+// nothing does not beep.
+TEST(SelectedFilesDownloadTest, FilesNotSentAreCountedNamedAndExplainedInOneBox) {
+  for (int fonts : {4, 3}) {
+    InChild([fonts] {
+      EnterFontDirectory(fonts, FONTS::Made);
+      auto script = InstallScript();
+      HeadlessFrontEnd fe(80, 30);
+      fe.Then([&] {
+        WriteFile(kFonts[0].fileName, "%!PS-AdobeFont-1.0: not in segments\n");
+        ASSERT_EQ(unlink(kFonts[1].fileName), 0);
+        ASSERT_EQ(truncate(kFonts[2].fileName, 16 * 1024 * 1024 + 1), 0);
+        SelectFirst(fonts);
+        fe.Key(VK_RETURN);
+      });
+      fe.Then([&] {
+        fe.Refresh();
+        std::string counted = "3 of " + std::to_string(fonts) + " files were not sent:";
+        EXPECT_TRUE(fe.Find(counted)) << fe.Screen();
+        EXPECT_TRUE(fe.Find(std::string(kFonts[0].fileName) + ": not a Type 1 font"))
+            << fe.Screen();
+        EXPECT_TRUE(fe.Find(std::string(kFonts[1].fileName) + ": cannot be opened")) << fe.Screen();
+        EXPECT_TRUE(fe.Find(std::string(kFonts[2].fileName) + ": larger than the limit"))
+            << fe.Screen();
+        EXPECT_EQ(fe.beeps(), fonts == 4 ? 1 : 0);
+        EXPECT_TRUE(SelectedEntries().empty());
+        PostQuitMessage(0);
+      });
+      EXPECT_EQ(RunProgram(fe, kProfile), 0);
+      std::string expected = "\x04\x04\x04\x04";
+      if (fonts == 4) expected += FontJob(3) + "\x04";
+      EXPECT_TRUE(script->Written() == expected);
+    });
+  }
+}
 
 }  // namespace

@@ -77,19 +77,14 @@ void DownloadThreeFonts(PrintServer &server, bool viaServer) {
   EXPECT_EQ(RunProgram(fe, ProfileWithTarget(target)), 0);
   // While the port's test write waits, the window still shows its idle
   // texts; from then on caption and status name each file, and the count
-  // falls once a file and its end-of-job character are out. While the
-  // close waits for the printer, the last file's texts stay with the
-  // count at 0.
+  // falls once a file and its end-of-job character are out.
   while (!seen.empty() && seen.front().status == "Run Minimized") seen.erase(seen.begin());
-  if (seen.size() == 4u) {
-    EXPECT_EQ(seen[3].caption, std::string("Downloading ") + kFonts[2].fontName);
-    EXPECT_EQ(seen[3].count, "0");
-    seen.pop_back();
-  }
-  ASSERT_EQ(seen.size(), 3u);
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(seen[i].caption, std::string("Downloading ") + kFonts[i].fontName);
-    EXPECT_EQ(seen[i].status, "Downloading font " + std::to_string(i + 1) + " of 3");
+  // After the last file the job waits for the printer with none left.
+  ASSERT_EQ(seen.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    int file = i < 3 ? i : 2;
+    EXPECT_EQ(seen[i].caption, std::string("Downloading ") + kFonts[file].fontName);
+    EXPECT_EQ(seen[i].status, "Downloading font " + std::to_string(file + 1) + " of 3");
     if (i > 0) {
       EXPECT_EQ(seen[i].count, std::to_string(3 - i));
     }

@@ -98,12 +98,13 @@ TEST(PrinterJobTest, ASerialPortNamedInLowerCaseGetsTheSerialSettings) {
 // Queues the PS header job on fe: its failure box must show message, and
 // once it is closed the status line and the window must be as before the
 // job; then the program is ended.
-void ExpectFailedHeaderJob(HeadlessFrontEnd &fe, const std::string &message) {
+void ExpectFailedHeaderJob(HeadlessFrontEnd &fe, const std::string &message,
+                           UINT closingKey = VK_RETURN) {
   fe.Then([] { PostMessage(MainWindow(), WM_COMMAND, IDM_PSHEADER, 0); });
-  fe.Then([&fe, message] {
+  fe.Then([&fe, message, closingKey] {
     fe.Refresh();
     EXPECT_TRUE(fe.Find(message)) << fe.Screen();
-    fe.Key(VK_RETURN);
+    fe.Key(closingKey);
   });
   fe.Then([] {
     EXPECT_EQ(ViewProgress(), (PROGRESS{"Pagelark", "Run Minimized", "0"}));
@@ -164,15 +165,18 @@ TEST(PrinterJobTest, TheAboutBoxOpenedDuringATransferHoldsItUntilClosed) {
   });
 }
 
-TEST(PrinterJobTest, AStallEndsTheJobWithTheNotReceivingMessage) {
+// A printer that stands still: the box offers Retry and Cancel; Cancel (the
+// Escape key) ends the job with what is still queued dropped.
+TEST(PrinterJobTest, AStallCancelledInTheRetryBoxEndsTheJob) {
   InChild([] {
     EnterFontDirectory(0);
     auto script = InstallScript();
     StallAfterStatusReads(script.get(), 50);
     HeadlessFrontEnd fe(80, 30);
-    ExpectFailedHeaderJob(fe, "Printer is not receiving characters");
+    ExpectFailedHeaderJob(fe, "Printer is not receiving characters", VK_ESCAPE);
     EXPECT_EQ(RunProgram(fe, Profile("")), 0);
     EXPECT_EQ(script->calls.back().kind, CommCallKind::Close);
+    EXPECT_EQ(script->calls[script->calls.size() - 2].kind, CommCallKind::Flush);
     EXPECT_LT(script->Written().size(), 8077u);
   });
 }

@@ -97,6 +97,12 @@ std::vector<FontCase> FontCases() {
   cases.push_back({"bytes after the trailer, no end segment",
                    Segment(1, clear) + Segment(2, a) + Segment(1, trailer) + "garbage\x04",
                    clear + Hex(a) + trailer, 1 + 3 + 3});
+  cases.push_back({"a lone marker byte after the trailer",
+                   Segment(1, clear) + Segment(2, a) + Segment(1, trailer) + "\x80",
+                   clear + Hex(a) + trailer, 1 + 3 + 3});
+  cases.push_back({"an unknown segment type after the trailer",
+                   Segment(1, clear) + Segment(2, a) + Segment(1, trailer) + Segment(7, "x"),
+                   clear + Hex(a) + trailer, 1 + 3 + 3});
   cases.push_back({"end of data after the binary part", Segment(1, clear) + Segment(2, a),
                    clear + Hex(a), 1 + 3});
   cases.push_back({"segments after the end segment",
@@ -146,13 +152,13 @@ TEST_F(SendersTest, FilesThatAreNoFontSendNothing) {
       {"no binary segment", clear + Segment(1, "more") + kEnd},
       {"unknown segment type", clear + Segment(5, "x") + binary + kEnd},
       {"no marker where the binary segment begins", clear + "junk" + binary + kEnd},
-      {"a lone marker byte", clear + binary + "\x80"},
+      {"a binary segment before any clear text", binary + clear + kEnd},
   };
   for (const Bad &c : cases) {
     SCOPED_TRACE(c.name);
     temp.Write("BAD.PFB", c.content);
     StartTrace();
-    EXPECT_EQ(SendTypeOneFont(port, "BAD.PFB", kPreamble, hwnd), SEND_NOTSENT);
+    EXPECT_EQ(SendTypeOneFont(port, "BAD.PFB", kPreamble, hwnd), SEND_NOTFONT);
     EXPECT_EQ(script->calls.size(), 0u);
   }
 }
@@ -166,14 +172,21 @@ TEST_F(SendersTest, FilesThatCannotBeReadSendNothing) {
   int fd = open((dir + "/HUGE.PFB").c_str(), O_CREAT | O_WRONLY, 0600);
   ASSERT_EQ(ftruncate(fd, SEND_MAXFILE + 1), 0);
   close(fd);
-  std::vector<const char *> names = {"PIPE.PFB", "DIR.PFB", "MISSING.PFB", "HUGE.PFB"};
+  struct Unreadable {
+    const char *name;
+    int result;
+  };
+  std::vector<Unreadable> files = {{"PIPE.PFB", SEND_NOTOPENED},
+                                   {"DIR.PFB", SEND_NOTOPENED},
+                                   {"MISSING.PFB", SEND_NOTOPENED},
+                                   {"HUGE.PFB", SEND_TOOLARGE}};
   WithoutReadOverride unprivileged;
-  if (unprivileged.Unprivileged()) names.push_back("LOCKED.PFB");
-  for (const char *name : names) {
-    SCOPED_TRACE(name);
+  if (unprivileged.Unprivileged()) files.push_back({"LOCKED.PFB", SEND_NOTOPENED});
+  for (const Unreadable &f : files) {
+    SCOPED_TRACE(f.name);
     StartTrace();
-    EXPECT_EQ(SendTypeOneFont(port, name, kPreamble, hwnd), SEND_NOTSENT);
-    EXPECT_EQ(SendMacroFile(port, name, hwnd), SEND_NOTSENT);
+    EXPECT_EQ(SendTypeOneFont(port, f.name, kPreamble, hwnd), f.result);
+    EXPECT_EQ(SendMacroFile(port, f.name, hwnd), f.result);
     EXPECT_EQ(script->calls.size(), 0u);
   }
 }
@@ -182,9 +195,9 @@ TEST_F(SendersTest, FileWithoutMemoryForItsContentSendsNothing) {
   temp.Write("FONT.PFB", Segment(1, "a") + Segment(2, "bc") + Segment(1, "d") + kEnd);
   temp.Write("JOB.PS", "%!PS\n");
   platform::FailNextAllocations(1);
-  EXPECT_EQ(SendTypeOneFont(port, "FONT.PFB", kPreamble, hwnd), SEND_NOTSENT);
+  EXPECT_EQ(SendTypeOneFont(port, "FONT.PFB", kPreamble, hwnd), SEND_NOMEMORY);
   platform::FailNextAllocations(1);
-  EXPECT_EQ(SendMacroFile(port, "JOB.PS", hwnd), SEND_NOTSENT);
+  EXPECT_EQ(SendMacroFile(port, "JOB.PS", hwnd), SEND_NOMEMORY);
   EXPECT_EQ(script->calls.size(), 0u);
 }
 

@@ -7,7 +7,6 @@
 int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR commandLine, int showCommand);
 LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL ABOUTDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
-BOOL CANCELDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 
 // When a copy of the program already runs for this user, restores its
 // window if minimised, else raises it, and returns TRUE.
@@ -17,8 +16,6 @@ BOOL ActivateRunningCopy(LPCSTR className);
 LRESULT CancelOrQuit(HWND hwnd);   // IDCANCEL
 LRESULT ToggleRunMode(HWND hwnd);  // IDM_RUNMODE
 LRESULT ShowAboutBox(HWND hwnd);   // IDM_ABOUT
-// The effect of a confirmed cancel: flag, status text and the full lock.
-void ConfirmCancel(HWND hwnd);
 // WM_CLOSE: ends the program now, or once the running job and any open box
 // are done.
 LRESULT CloseMainWindow(HWND hwnd);

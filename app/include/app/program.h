@@ -10,10 +10,18 @@
 
 #define PAGELARK_INSTANCE 1
 
+// The most printers one --send serves at once.
+#define SEND_MAXPRINTERS 64
+
 struct PROGRAMOPTIONS {
   const char *profilePath;  // --profile FILE, or NULL
   BOOL postCommand;         // --command N given
   UINT command;
+  BOOL send;  // --send: the files go to the printers with no window
+  int printerCount;
+  const char *printers[SEND_MAXPRINTERS];  // --printer NAME, in order
+  int fileCount;
+  char **files;  // the FILE arguments, in argv
 };
 
 // Reads the command line. 1: run with *options; -1: end now with *exitCode
@@ -25,6 +33,18 @@ int ChooseProfile(const char *explicitPath);
 // Posts WM_COMMAND command to the copy of Pagelark this user runs. Returns
 // the exit code: 0, or EXIT_NOCOPY after saying that none runs.
 int PostCommandToRunningCopy(UINT command);
+// --send: sends the files to each printer (the profile's checked one when
+// none is named), every printer on its own port at once. Progress and what
+// was not sent go to standard error. 0 when every file reached every
+// printer, 1 when any did not, EXIT_USAGE for a printer that is not in the
+// profile.
+int RunSend(const PROGRAMOPTIONS *options);
+// Loads the password setting and installs the resources with it; -1 after
+// saying on stderr why not.
+int PrepareRun(void);
+// Writes text to stderr with control characters shown as '?', since it may
+// hold a path or message from outside.
+void PrintClean(const char *text);
 // Runs Pagelark on the front end and returns its exit code. Checks the
 // password setting first: EXIT_STARTFAILED after a message naming it.
 int RunPagelark(platform::FrontEnd *frontEnd);

@@ -8,6 +8,8 @@
 // instance, or MessageBox with the exclamation icon.
 int RunBox(HWND hwnd, LPCSTR templateName, DIALOGPROC proc);
 int ShowMessage(HWND hwnd, LPCSTR text, LPCSTR caption);
+// Sets a box's caption and its one text control from the string table.
+void SetBoxTexts(HWND hDlg, UINT titleId, int textControl, UINT textId);
 
 // The run-mode text for the status line: "Run Minimized" or "Run Windowed".
 LPCSTR RunModeStatusText(void);

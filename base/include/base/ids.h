@@ -48,3 +48,13 @@
 // the printer line when no printer item gives a port.
 #define IDS_NOMEMORY 19
 #define IDS_NOPRINTER 20
+// Strings of the job path: the port and its target in the stall box, bytes
+// the close could not deliver, and the files of a batch that were not sent
+// with the reason for each.
+#define IDS_PORTTARGET 41
+#define IDS_BYTESLOST 42
+#define IDS_NOTSENT 43
+#define IDS_NOTOPENED 44
+#define IDS_NOTAFONT 45
+#define IDS_TOOLARGE 46
+#define IDS_SENTCOUNT 47

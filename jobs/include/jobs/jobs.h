@@ -1,8 +1,33 @@
 // The printer jobs: the download of the selected files and the built-in
-// jobs.
+// jobs, and ending them early.
 #pragma once
 
 #include "platform/user.h"
 
 LRESULT RunDownload(HWND hwnd);
 LRESULT RunPrinterJob(HWND hwnd, UINT command);
+
+BOOL CANCELDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+// The effect of a confirmed cancel: flag, status text and the full lock.
+void ConfirmCancel(HWND hwnd);
+// IDCANCEL while a job runs: a download asks in the cancel box and, on OK,
+// stops after the file being sent; a built-in job holds the quit until its
+// end. FALSE when no job runs.
+BOOL CancelDuringJob(HWND hwnd);
+// WM_CLOSE while a job may run: a download that can still be cancelled is
+// cancelled. TRUE while a job holds the port, so that the close must wait.
+BOOL HoldCloseForJob(HWND hwnd);
+
+// Takes what a job without a window reports, one text at a time (lines
+// separated by '\n').
+typedef void (*JOBNOTEPROC)(LPCSTR text);
+// Told how many of the files have been dealt with, and the one sent next
+// (NULL once the last is done).
+typedef void (*JOBPROGRESSPROC)(int done, int total, LPCSTR next);
+// Sends the files to the printer on port as one job without a window, each
+// file framed by end-of-job characters as a download is: a file in the PFB
+// layout as a Type 1 font, any other byte for byte. Progress goes to
+// progress; every file not sent, with its reason, and the count sent, to
+// note. 0 when every file reached the printer, 1 when any did not.
+int SendFiles(LPCSTR port, int count, const LPCSTR *paths, JOBNOTEPROC note,
+              JOBPROGRESSPROC progress);

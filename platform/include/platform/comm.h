@@ -114,6 +114,13 @@ struct DCB {
 // locked while open), IE_HARDWARE when the target cannot be opened or
 // connected, IE_DEFAULT for a target that names nothing.
 int16_t OpenComm(LPCSTR port, UINT inQueue, UINT outQueue);
+// Copies why the last OpenComm of this thread failed, "TARGET: reason" (the
+// system's words, control characters shown as '?'), cut to size - 1
+// characters; returns the length, 0 when that open gave no reason.
+int GetCommOpenError(LPSTR buffer, int size);
+// Copies the target that a port name is mapped to, as GetCommOpenError
+// cuts it; returns the length, 0 for a name that is no port.
+int GetCommTarget(LPCSTR port, LPSTR buffer, int size);
 // Queues up to count bytes; returns the number taken. What does not fit is
 // not taken and sets CE_TXFULL. A queue that passes half its size goes on to
 // the device at once; fewer bytes go at the caller's next status read of a

@@ -197,6 +197,72 @@ TEST_F(DialogTest, MessageBoxShowsIconTextAndOk) {
   EXPECT_TRUE(IsWindowEnabled(main));
 }
 
+// A line longer than a box may be breaks at its last blank that fits, or,
+// with none, in the word: the box stays narrower than an 80-column terminal.
+TEST_F(DialogTest, MessageBoxTextIsWrappedToFitATerminal) {
+  const std::string path(70, 'p');
+  struct Case {
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"Can't access printer", "Can't access printer"},
+      {"Can't access printer\nsocket://127.0.0.1:1: Connection refused by a printer far out of "
+       "reach",
+       "Can't access printer\nsocket://127.0.0.1:1: Connection refused by a printer far out of\n"
+       "reach"},
+      {"/" + path, "/" + path.substr(0, 63) + "\n" + path.substr(63)},
+  };
+  HWND main = MakeMain();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    fe.Step([&] {
+      platform::DesktopView v = platform::SnapshotDesktop();
+      ASSERT_EQ(v.windows.size(), 2u);
+      EXPECT_EQ(v.windows[1].controls[1].text, c.shown);
+      EXPECT_LE(v.windows[1].cx / 4 + 2, 80);
+      Key(VK_RETURN, '\r');
+    });
+    EXPECT_EQ(MessageBox(main, c.text.c_str(), "Pagelark", MB_OK | MB_ICONEXCLAMATION), IDOK);
+  }
+}
+
+// A Retry/Cancel box: Retry is the default, so Enter retries; Escape and
+// the Cancel button cancel; either way the owner is enabled again.
+TEST_F(DialogTest, RetryCancelBoxAnswersWithTheButtonChosen) {
+  struct Case {
+    const char *name;
+    std::function<void(HWND box)> answer;
+    int result;
+  };
+  const Case cases[] = {
+      {"Enter", [&](HWND) { Key(VK_RETURN, '\r'); }, IDRETRY},
+      {"Escape", [&](HWND) { Key(VK_ESCAPE, 0x1B); }, IDCANCEL},
+      {"the Cancel button", [](HWND box) { PostMessage(box, WM_COMMAND, IDCANCEL, 0); }, IDCANCEL},
+  };
+  HWND main = MakeMain();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    fe.Step([&] {
+      platform::DesktopView v = platform::SnapshotDesktop();
+      ASSERT_EQ(v.windows.size(), 2u);
+      const platform::WindowView &box = v.windows[1];
+      EXPECT_TRUE(box.messageBox);
+      ASSERT_EQ(box.controls.size(), 4u);
+      EXPECT_EQ(box.controls[1].text, "Printer is not receiving characters\nLPT1: at /dev/lp0");
+      EXPECT_EQ(box.controls[2].text, "&Retry");
+      EXPECT_EQ(box.controls[2].kind, platform::ControlKind::DefPushButton);
+      EXPECT_EQ(box.controls[3].text, "Cancel");
+      EXPECT_NE(box.controls[3].kind, platform::ControlKind::DefPushButton);
+      c.answer(box.hwnd);
+    });
+    EXPECT_EQ(MessageBox(main, "Printer is not receiving characters\nLPT1: at /dev/lp0", "Pagelark",
+                         MB_RETRYCANCEL | MB_ICONEXCLAMATION),
+              c.result);
+    EXPECT_TRUE(IsWindowEnabled(main));
+  }
+}
+
 TEST_F(DialogTest, CloseMinimiseAndRestore) {
   HWND main = MakeMain();
   EXPECT_FALSE(IsIconic(main));

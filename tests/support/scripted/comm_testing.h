@@ -39,6 +39,7 @@ struct CommScript {
   // When set, answers every GetCommError instead of statuses.
   std::function<CommStatus(const CommScript &)> status;
   std::deque<int> writeResults;  // taken in order by WriteComm; then the count
+  int closeResult = 0;           // what CloseComm returns
   std::string printerSays;       // what the printer sends back, heard at the open
   std::vector<CommCall> calls;   // every call, in order
   // Called after each call has been recorded (tests post messages from it).
@@ -46,6 +47,8 @@ struct CommScript {
 
   // The bytes of every WriteComm call, in order.
   std::string Written() const;
+  // The bytes that WriteComm took (as many of each call's as it returned).
+  std::string Taken() const;
   // Calls of one kind.
   int Count(CommCallKind kind) const;
 };

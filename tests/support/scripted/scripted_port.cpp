@@ -17,6 +17,15 @@ std::string CommScript::Written() const {
   return bytes;
 }
 
+std::string CommScript::Taken() const {
+  std::string bytes;
+  for (const CommCall &call : calls) {
+    if (call.kind == CommCallKind::Write)
+      bytes += call.bytes.substr(0, call.result > 0 ? call.result : 0);
+  }
+  return bytes;
+}
+
 int CommScript::Count(CommCallKind kind) const {
   int count = 0;
   for (const CommCall &call : calls) count += call.kind == kind;
@@ -91,7 +100,10 @@ class ScriptedPort final : public Port {
   }
 
   int Flush(int queue) override { return Simple(CommCallKind::Flush, queue); }
-  int Close() override { return Simple(CommCallKind::Close, 0); }
+  int Close() override {
+    Simple(CommCallKind::Close, 0);
+    return script_->closeResult;
+  }
 
   int SetState(const DCB &dcb) override {
     state_ = dcb;

@@ -33,12 +33,16 @@ struct PACEDRUN {
   BOOL (*unlock)(HGLOBAL block);
 };
 
-// Results of the senders and of PacedWrite.
+// Results of the senders, PacedWrite and the direct writes. Every result
+// but SEND_OK and SEND_STALLED means that nothing reached the port.
 #define SEND_OK 1
-#define SEND_NOTSENT (-1)  // the file could not be opened or is no font
-#define SEND_STALLED (-2)  // the printer stopped taking data
+#define SEND_NOTOPENED (-1)  // the file cannot be opened or read
+#define SEND_STALLED (-2)    // the printer stopped taking data and was given up
+#define SEND_NOTFONT (-3)    // the file is not a Type 1 font in the PFB layout
+#define SEND_TOOLARGE (-4)   // the file is above SEND_MAXFILE
+#define SEND_NOMEMORY (-5)   // no memory to hold the file
 
-// Files above this size are treated as files that cannot be opened.
+// The largest file the senders take.
 #define SEND_MAXFILE (16UL * 1024 * 1024)
 // The hexadecimal text of a binary segment goes out in chunks of this many
 // characters, made from half as many bytes.
@@ -47,12 +51,30 @@ struct PACEDRUN {
 #define PREAMBLE_SIZE 50
 
 void PumpMessages(HWND hwnd);
+
+// Asked when the driver reports that the printer has taken nothing for its
+// retry time: TRUE waits again with everything still queued, FALSE gives
+// the printer up (the write returns SEND_STALLED).
+typedef BOOL (*STALLPROC)(int16_t port, HWND hwnd);
+// Installs the procedure every wait of this layer asks; NULL gives a stalled
+// printer up at once.
+void SetStallProc(STALLPROC proc);
+
 // Returns SEND_OK once every byte is handed to the driver, SEND_STALLED
-// when the driver reports that the printer took nothing for its retry time.
+// when the printer was given up.
 int PacedWrite(int16_t port, HWND hwnd, PACEDRUN *run, int form);
+// Writes count bytes straight to the driver, as few calls as the queue
+// allows; what the queue cannot take waits for room while messages are
+// pumped. SEND_OK, or SEND_STALLED when the printer was given up.
+int WriteWhole(int16_t port, HWND hwnd, const void *data, int count);
+// Waits, pumping messages, until the output queue is empty. SEND_OK, or
+// SEND_STALLED when the printer was given up.
+int DrainPort(int16_t port, HWND hwnd);
 void ConfigureSerialPort(LPCSTR portName);
 // The preamble is the exitserver text that keeps the font resident, at
-// most PREAMBLE_SIZE - 1 characters.
+// most PREAMBLE_SIZE - 1 characters. Results: SEND_OK, SEND_STALLED, or
+// one of the reasons why nothing was sent.
 int SendTypeOneFont(int16_t port, LPCSTR path, LPCSTR preamble, HWND hwnd);
+// Results as SendTypeOneFont's; SEND_NOTFONT does not occur.
 int SendMacroFile(int16_t port, LPCSTR path, HWND hwnd);
 DWORD MeasureFile(HFILE file);

@@ -1,0 +1,192 @@
+// The one frame of a job on the printer port.
+#include "jobframe.h"
+
+#include "base/boxes.h"
+#include "base/busy.h"
+#include "base/ids.h"
+#include "printer_messages.h"
+#include "transmit/transmit.h"
+
+// A message line and the port's target or the reason of a failure.
+#define JOBTEXT_SIZE (TEXTA_SIZE + 300)
+
+static const BYTE END_OF_JOB = EOJ_CHAR;
+
+void ReportJobError(HWND hwnd, UINT textId) {
+  LoadString(AppState.hInstance, textId, textA, TEXTA_SIZE);
+  LoadString(AppState.hInstance, IDS_APPNAME, textB, TEXTB_SIZE);
+  ShowMessage(hwnd, textA, textB);
+}
+
+void ReportToJob(const PRINTJOB *job, LPCSTR text) {
+  if (!job->hwnd) {
+    job->note(text);
+    return;
+  }
+  LoadString(AppState.hInstance, IDS_APPNAME, textB, TEXTB_SIZE);
+  ShowMessage(job->hwnd, text, textB);
+}
+
+// Reports the text id to the job.
+static void ReportIdToJob(const PRINTJOB *job, UINT textId) {
+  LoadString(AppState.hInstance, textId, textA, TEXTA_SIZE);
+  ReportToJob(job, textA);
+}
+
+// "Can't access printer" and, on a second line, the target and the
+// system's reason.
+static void ReportNoAccess(const PRINTJOB *job) {
+  char text[JOBTEXT_SIZE];
+  LoadString(AppState.hInstance, IDS_NOACCESS, text, TEXTA_SIZE);
+  int length = lstrlen(text);
+  char reason[JOBTEXT_SIZE - TEXTA_SIZE - 1];
+  if (GetCommOpenError(reason, sizeof reason) > 0) {
+    text[length++] = '\n';
+    lstrcpy(text + length, reason);
+  }
+  ReportToJob(job, text);
+}
+
+// The port the running job uses, for the stall box; one job runs at a time.
+static const PRINTJOB *runningJob;
+
+// The printer took nothing for its retry time: "Printer is not receiving
+// characters", the port and its target, Retry (the default) or Cancel.
+// The transfer holds while the box is open; Retry waits again with every
+// byte still queued. A job without a window gives the printer up.
+static BOOL AskToWaitForPrinter(int16_t port, HWND hwnd) {
+  (void)port;
+  char text[JOBTEXT_SIZE];
+  char format[TEXTA_SIZE];
+  char target[JOBTEXT_SIZE - 2 * TEXTA_SIZE];
+  LoadString(AppState.hInstance, IDS_NOTRECEIVING, text, TEXTA_SIZE);
+  LoadString(AppState.hInstance, IDS_PORTTARGET, format, TEXTA_SIZE);
+  GetCommTarget(runningJob->portName, target, sizeof target);
+  int length = lstrlen(text);
+  text[length++] = '\n';
+  wsprintf(text + length, format, (LPCSTR)runningJob->portName, (LPCSTR)target);
+  if (!hwnd) {
+    runningJob->note(text);
+    return FALSE;
+  }
+  char caption[TEXTB_SIZE];
+  LoadString(AppState.hInstance, IDS_APPNAME, caption, TEXTB_SIZE);
+  ++AppState.boxDepth;
+  int answer = MessageBox(hwnd, text, caption, MB_RETRYCANCEL | MB_ICONEXCLAMATION);
+  --AppState.boxDepth;
+  return answer == IDRETRY;
+}
+
+// 1 when the port name begins with "COM", without regard to case.
+static int IsSerialPort(LPCSTR port) {
+  static const char SERIAL[] = "COM";
+  for (int i = 0; i < 3; ++i) {
+    char c = port[i];
+    if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
+    if (c != SERIAL[i]) return -1;
+  }
+  return 1;
+}
+
+// Clears the job's flags and gives the window back.
+static void EndJobState(PRINTJOB *job) {
+  runningJob = 0;
+  SetStallProc(NULL);
+  AppState.jobRunning = 0;
+  if (job->download) {
+    AppState.downloadBusy = 0;
+    AppState.cancelRequested = 0;
+  }
+  if (job->hwnd) SetUiEnabled(job->hwnd, 1);
+}
+
+// Opens the job's port, sets it up and writes the test character, with the
+// window locked around it when the job has one. 1, or -1 once the failure
+// has been reported and undone.
+static int OpenJob(PRINTJOB *job, BOOL keepCancel, LPCSTR caption) {
+  job->givenUp = FALSE;
+  job->port = OpenComm(job->portName, INQUEUE_SIZE, OUTQUEUE_SIZE);
+  if (job->port < 0) {
+    ReportNoAccess(job);
+    return -1;
+  }
+  AppState.jobRunning = 1;
+  runningJob = job;
+  SetStallProc(AskToWaitForPrinter);
+  HWND hwnd = job->hwnd;
+  if (hwnd) {
+    if (caption) SetWindowText(hwnd, caption);
+    if (job->download) {
+      if (AppState.runMinimized) CloseWindow(hwnd);
+      AppState.downloadBusy = 1;
+    }
+    if (keepCancel)
+      SetUiEnabledKeepCancel(hwnd, 0);
+    else
+      SetUiEnabled(hwnd, 0);
+  }
+  if (IsSerialPort(job->portName) > 0) ConfigureSerialPort(job->portName);
+  if (WriteComm(job->port, &END_OF_JOB, 1) != 0) return 1;
+  // The printer took nothing: the job ends before it began.
+  ReportIdToJob(job, IDS_NOTRECEIVING);
+  CloseComm(job->port);
+  if (hwnd) ReportPrinterMessages(hwnd);
+  EndJobState(job);
+  if (hwnd) {
+    // Handlers that ran while the box was open may have used textB, so the
+    // name is loaded again.
+    LoadString(AppState.hInstance, IDS_APPNAME, textB, TEXTB_SIZE);
+    SetWindowText(hwnd, textB);
+  }
+  return -1;
+}
+
+int StartJob(PRINTJOB *job, HWND hwnd, BOOL download, BOOL keepCancel, LPCSTR caption) {
+  job->hwnd = hwnd;
+  job->note = NULL;
+  job->download = download;
+  lstrcpy(job->portName, portName);
+  return OpenJob(job, keepCancel, caption);
+}
+
+int StartWindowlessJob(PRINTJOB *job, LPCSTR port, JOBNOTEPROC note) {
+  job->hwnd = 0;
+  job->note = note;
+  job->download = FALSE;
+  int i = 0;
+  for (; port[i] && i < PORTNAME_SIZE - 1; ++i) job->portName[i] = port[i];
+  job->portName[i] = '\0';
+  return OpenJob(job, FALSE, NULL);
+}
+
+int EndJobPart(PRINTJOB *job) {
+  int result = WriteWhole(job->port, job->hwnd, &END_OF_JOB, 1);
+  if (result != SEND_OK) GiveUpJob(job);
+  return result;
+}
+
+void GiveUpJob(PRINTJOB *job) {
+  job->givenUp = TRUE;
+}
+
+int FinishJob(PRINTJOB *job) {
+  // The close of a port with bytes still queued may drop them: the job ends
+  // once the printer has every byte, or once the user has given it up.
+  if (!job->givenUp && DrainPort(job->port, job->hwnd) != SEND_OK) job->givenUp = TRUE;
+  if (job->givenUp) FlushComm(job->port, 0);
+  BOOL dropped = CloseComm(job->port) < 0;
+  if (job->hwnd) {
+    ReportPrinterMessages(job->hwnd);
+    SetProgress(job->hwnd, 0, 0);
+  }
+  EndJobState(job);
+  if (job->hwnd) {
+    LoadString(AppState.hInstance, IDS_APPNAME, textA, TEXTA_SIZE);
+    SetWindowText(job->hwnd, textA);
+    SetDlgItemText(job->hwnd, IDC_STATUS, RunModeStatusText());
+  }
+  if (job->givenUp) return -1;
+  if (!dropped) return 1;
+  ReportIdToJob(job, IDS_BYTESLOST);
+  return -1;
+}
