@@ -40,7 +40,7 @@ static const DIALOGITEMRESOURCE CANCEL_ITEMS[] = {
     {"BUTTON", "&Cancel", IDCANCEL, CHILD | BS_PUSHBUTTON | WS_GROUP | WS_TABSTOP, 67, 40, 40, 14},
 };
 
-#define COUNT(items) (int)(sizeof(items) / sizeof(items[0]))
+#define COUNT(items) (int)(sizeof(items) / sizeof((items)[0]))
 
 const DIALOGRESOURCE DIALOG_TABLE[] = {
     {"Pagelark", WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_ABSALIGN, 149, 119, 161,

@@ -14,8 +14,8 @@
 #include <filesystem>
 #include <string>
 
-#include "base/ids.h"
 #include "app/program.h"
+#include "base/ids.h"
 #include "clock.h"
 #include "platform/platform.h"
 #include "scenario.h"

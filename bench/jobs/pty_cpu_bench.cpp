@@ -18,8 +18,8 @@
 #include <fstream>
 #include <string>
 
-#include "base/ids.h"
 #include "app/program.h"
+#include "base/ids.h"
 #include "clock.h"
 #include "platform/platform.h"
 #include "scenario.h"

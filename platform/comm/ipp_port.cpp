@@ -196,7 +196,8 @@ bool SendQueued(Job &job, http_t *http) {
 }
 
 // The port's thread: the whole job, from the connect to the server's answer
-// to its end.
+// to its end. It takes its arguments by value: they are the thread's own.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void Serve(std::shared_ptr<Job> job, PrintQueue queue, std::string jobName) {
   // A server that hangs up makes libcups's writes fail instead of ending the
   // process: the signal stays pending on this thread, which it dies with.

@@ -1,5 +1,6 @@
 #include "screen/status.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace platform::screen {
@@ -23,7 +24,7 @@ std::string Progress(const ProgressView &p) {
                         Grouped(p.total).c_str(), percent);
   if (p.elapsedMs > 0 && p.done > 0) {
     double rate = p.done * 1000.0 / (double)p.elapsedMs;
-    unsigned long left = (unsigned long)((p.total - p.done) / rate + 0.5);
+    unsigned long left = (unsigned long)std::lround((p.total - p.done) / rate);
     std::snprintf(line + n, sizeof line - (size_t)n, ", %.1f KB/s, %lu s left", rate / 1024.0,
                   left);
   }

@@ -59,7 +59,6 @@ char AsciiStandIn(char32_t ch) {
     case U'\u00AB':
       return '<';
     case U'\u00BB':
-      return '>';
     case U'\u25BA':
       return '>';
     case U'\u29D7':

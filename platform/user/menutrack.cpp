@@ -49,7 +49,8 @@ void PrepareSystemMenu(Window *w) {
   }
 }
 
-void Choose(HWND top, bool systemMenu, MenuItemView item) {  // a copy: EndMenu frees the view
+// NOLINTNEXTLINE(performance-unnecessary-value-param): a copy, since EndMenu frees the view
+void Choose(HWND top, bool systemMenu, MenuItemView item) {
   if (item.separator || item.disabled || item.grayed || item.popup) return;
   EndMenu();
   Post(top, systemMenu ? WM_SYSCOMMAND : WM_COMMAND, (WPARAM)item.id, 0);

@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +15,7 @@
 
 #include "app/program.h"
 #include "base/ids.h"
+#include "eventually.h"
 #include "platform/platform.h"
 #include "temp_dir.h"
 
@@ -99,11 +99,10 @@ pid_t SpawnPagelark(const std::vector<std::string> &args) {
 }
 
 int ServeUntilExit(pid_t pid) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    platform::WaitForEvents(20);
+  int status = 0;
+  if (pagelark::test::Eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 20000,
+                                 [](int ms) { platform::WaitForEvents(ms); })) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);

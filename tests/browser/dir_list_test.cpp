@@ -51,8 +51,7 @@ class DirListTest : public BrowserTest {
 const char *const kNames[] = {
     "fonts",
     "dir with blanks",
-    "\xc3\xbcnic\xc3\xb6"
-    "de",
+    "\u00fcnic\u00f6de",
     "latin1 \xe9t\xe9",
     "~tilde",
     "-x-",

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "pfb.h"
 #include "session.h"
 
 namespace {
@@ -38,10 +39,10 @@ bool NotUnderlined(const StyledCell &c) {
 
 // A font file of only a first segment whose header line names the font.
 std::string FontFileNamed(const std::string &name) {
-  std::string text = "%!PS-AdobeFont-1.0: " + name + " 001.000\n%%EndComments\n";
-  std::string pfb = "\x80\x01";
-  for (int i = 0; i < 4; ++i) pfb += static_cast<char>((text.size() >> (8 * i)) & 0xFF);
-  return pfb + text + "\x80\x03";
+  return pagelark::test::Pfb()
+      .Text("%!PS-AdobeFont-1.0: " + name + " 001.000\n%%EndComments\n")
+      .End()
+      .Bytes();
 }
 
 class PagelarkTerminalTest : public ::testing::TestWithParam<const char *> {

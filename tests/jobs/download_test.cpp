@@ -1,5 +1,6 @@
 // The download of selected files, end to end on the real program, with the
-// port scripted so that every byte and driver call can be checked.
+// port scripted so that every byte and driver call can be checked; and the
+// download scenarios of every link on the scripted port.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include "app/program.h"
 #include "base/ids.h"
 #include "base/state.h"
+#include "download_scenarios.h"
 #include "jobs_fixture.h"
 #include "platform/platform.h"
 
@@ -21,9 +23,9 @@ std::string FontJob(int index) {
   return ExpectedFontJob(kFonts[index].fileName);
 }
 
-TEST(DownloadTest, ThreeFontsAreFramedCountedOffAndTheWindowEndsIdle) {
+TEST(SelectedFilesDownloadTest, ThreeFontsAreFramedCountedOffAndTheWindowEndsIdle) {
   InChild([] {
-    EnterFontDirectory(3);
+    EnterFontDirectory(3, FONTS::Made);
     auto script = InstallScript();
     HeadlessFrontEnd fe(80, 30);
     std::vector<PROGRESS> seen;
@@ -70,10 +72,10 @@ TEST(DownloadTest, ThreeFontsAreFramedCountedOffAndTheWindowEndsIdle) {
   });
 }
 
-TEST(DownloadTest, LocksFullyForOneFileAndKeepsCancelForSeveral) {
+TEST(SelectedFilesDownloadTest, LocksFullyForOneFileAndKeepsCancelForSeveral) {
   for (int files : {1, 2}) {
     InChild([files] {
-      EnterFontDirectory(2);
+      EnterFontDirectory(2, FONTS::Made);
       auto script = InstallScript();
       HeadlessFrontEnd fe(80, 30);
       LOCKVIEW during{};
@@ -96,10 +98,10 @@ TEST(DownloadTest, LocksFullyForOneFileAndKeepsCancelForSeveral) {
   }
 }
 
-TEST(DownloadTest, MacroFilesGoByteForByteUnderTheirOwnNames) {
+TEST(SelectedFilesDownloadTest, MacroFilesGoByteForByteUnderTheirOwnNames) {
   InChild([] {
     std::string dir = EnterFontDirectory(0);
-    const std::string first("%!PS\r\n(a)\n\0\x04\xff end\r\n", 20);
+    const std::string first("%!PS\r\n(a)\n\0\x04\xff end\r\n", 19);
     const std::string second = "%!\nshowpage\n";
     WriteFile(dir + "/ALPHA.PS", first);
     WriteFile(dir + "/beta.ps", second);
@@ -127,75 +129,9 @@ TEST(DownloadTest, MacroFilesGoByteForByteUnderTheirOwnNames) {
   });
 }
 
-// Confirms the cancel box when the second of four files is being sent.
-void CancelDuringFileTwo(HeadlessFrontEnd &fe) {
-  fe.WhenBusy([&] {
-    if (ItemText(IDC_STATUS) != "Downloading font 2 of 4") return false;
-    fe.Key(VK_ESCAPE);  // the Cancel button, through the dialog keyboard
-    return true;
-  });
-}
-
-TEST(DownloadTest, CancelDuringFileTwoOfFourFinishesItAndOkSendsExactlyTheRest) {
+TEST(SelectedFilesDownloadTest, AnsweringTheCancelBoxWithCancelChangesNothing) {
   InChild([] {
-    EnterFontDirectory(4);
-    auto script = InstallScript();
-    HeadlessFrontEnd fe(80, 30);
-    fe.Then([&] {
-      PostMessage(MainWindow(), WM_COMMAND, IDM_RUNMODE, 0);  // stay windowed
-    });
-    fe.Then([&] {
-      SelectFirst(4);
-      fe.Key(VK_RETURN);
-    });
-    CancelDuringFileTwo(fe);
-    fe.Then([&] {  // in the cancel box
-      HWND box = TopBox();
-      ASSERT_NE(box, 0);
-      EXPECT_EQ(Caption(box), "Cancel Downloading");
-      char note[256];
-      GetDlgItemText(box, IDC_CANCELTEXT, note, sizeof(note));
-      EXPECT_STREQ(note, "Downloading will be canceled after current font has been downloaded");
-      fe.Key(VK_RETURN);  // OK
-    });
-    fe.WhenBusy([&] {
-      EXPECT_EQ(ItemText(IDC_STATUS), "Download Canceled");
-      EXPECT_EQ(ViewLocks(), (LOCKVIEW{MF_GRAYED, MF_GRAYED, 0, MF_GRAYED, false, false, false,
-                                       false, IDCANCEL}))
-          << Describe(ViewLocks());
-      return true;
-    });
-    fe.Then([&] {
-      bool framed = false;
-      std::vector<std::string> jobs = SplitJobs(script->Written(), &framed);
-      EXPECT_TRUE(framed);
-      ASSERT_EQ(jobs.size(), 2u);
-      EXPECT_TRUE(jobs[0] == FontJob(0));
-      EXPECT_TRUE(jobs[1] == FontJob(1));
-      EXPECT_EQ(SelectedEntries(),
-                (std::vector<std::string>{kFonts[2].fontName, kFonts[3].fontName}));
-      EXPECT_EQ(ViewProgress(), (PROGRESS{"Pagelark", "Run Windowed", "2"}));
-      EXPECT_EQ(fe.beeps(), 1);
-      EXPECT_EQ(AppState.cancelRequested, 0);
-      script->calls.clear();
-      fe.Key(VK_RETURN);
-    });
-    fe.Then([&] {
-      bool framed = false;
-      std::vector<std::string> jobs = SplitJobs(script->Written(), &framed);
-      ASSERT_EQ(jobs.size(), 2u);
-      EXPECT_TRUE(jobs[0] == FontJob(2));
-      EXPECT_TRUE(jobs[1] == FontJob(3));
-      EXPECT_TRUE(SelectedEntries().empty());
-      PostQuitMessage(0);
-    });
-    EXPECT_EQ(RunProgram(fe, kProfile), 0);
-  });
-}
-
-TEST(DownloadTest, AnsweringTheCancelBoxWithCancelChangesNothing) {
-  InChild([] {
-    EnterFontDirectory(4);
+    EnterFontDirectory(4, FONTS::Made);
     auto script = InstallScript();
     HeadlessFrontEnd fe(80, 30);
     fe.Then([&] { PostMessage(MainWindow(), WM_COMMAND, IDM_RUNMODE, 0); });
@@ -242,10 +178,10 @@ const CloseCase kCloseCases[] = {
     {"Alt+F4, 1 file", 1, CloseBy::AltF4, 1, false},
 };
 
-TEST(DownloadTest, ClosingDuringADownloadEndsTheProgramAfterTheFileBeingSent) {
+TEST(SelectedFilesDownloadTest, ClosingDuringADownloadEndsTheProgramAfterTheFileBeingSent) {
   for (const CloseCase &c : kCloseCases) {
     InChild([&c] {
-      EnterFontDirectory(3);
+      EnterFontDirectory(3, FONTS::Made);
       auto script = InstallScript();
       HeadlessFrontEnd fe(80, 30);
       fe.Then([&] {
@@ -292,10 +228,10 @@ TEST(DownloadTest, ClosingDuringADownloadEndsTheProgramAfterTheFileBeingSent) {
   }
 }
 
-TEST(DownloadTest, NothingSelectedReportsItInEitherMode) {
+TEST(SelectedFilesDownloadTest, NothingSelectedReportsItInEitherMode) {
   for (UINT mode : {IDM_TYPE1, IDM_MACRO}) {
     InChild([mode] {
-      EnterFontDirectory(1);
+      EnterFontDirectory(1, FONTS::Made);
       auto script = InstallScript();
       HeadlessFrontEnd fe(80, 30);
       fe.Then([&] { PostMessage(MainWindow(), WM_COMMAND, mode, 0); });
@@ -312,159 +248,54 @@ TEST(DownloadTest, NothingSelectedReportsItInEitherMode) {
   }
 }
 
-// The failures before anything is sent: the message, and the window as the
-// user left it or fully usable again.
-struct FailureCase {
-  const char *name;
-  const char *message;
-  int16_t openError;
-  bool printerTakesNothing;
-  bool noMemory;
-};
-
-const FailureCase kFailureCases[] = {
-    {"port cannot be opened", "Can't access printer", IE_OPEN, false, false},
-    {"printer takes nothing", "Printer is not receiving characters", 0, true, false},
-    {"no memory for the index array", "Not enough memory", 0, false, true},
-};
-
-TEST(DownloadTest, FailuresBeforeTheFirstFileReportAndLeaveTheWindowUsable) {
-  for (const FailureCase &c : kFailureCases) {
-    for (int files : {1, 2}) {
-      InChild([&c, files] {
-        EnterFontDirectory(2);
-        auto script = InstallScript();
-        script->openError = c.openError;
-        if (c.printerTakesNothing) script->writeResults.push_back(0);
-        HeadlessFrontEnd fe(80, 30);
-        ExpectFailedStart(fe, {c.name, c.message, files, c.noMemory, c.printerTakesNothing});
-        EXPECT_EQ(RunProgram(fe, kProfile), 0);
-        EXPECT_EQ(script->Count(CommCallKind::Open), c.noMemory ? 0 : 1) << c.name;
-        EXPECT_EQ(script->Written(), c.printerTakesNothing ? "\x04" : "") << c.name;
-        if (c.printerTakesNothing) {
-          EXPECT_EQ(script->calls.back().kind, CommCallKind::Close);
-        }
-      });
-    }
-  }
-}
-
-TEST(DownloadTest, AFontDeletedAfterTheListingIsFramedDeselectedAndCounted) {
+// A printer that stands still mid-file: a box names the port and offers
+// Retry (the default) and Cancel. Retry waits again with everything still
+// queued, and the batch arrives whole. (Cancel is the stall scenario's.)
+TEST(SelectedFilesDownloadTest, APrinterThatStandsStillIsWaitedForOnRetry) {
   InChild([] {
-    EnterFontDirectory(3);
+    EnterFontDirectory(2, FONTS::Made);
     auto script = InstallScript();
+    bool standsStill = true;
+    script->status = [&standsStill, reads = 0](const platform::CommScript &) mutable {
+      return ++reads > 200 && standsStill ? platform::CommStatus{CE_PTO, 512}
+                                          : platform::CommStatus{0, 0};
+    };
     HeadlessFrontEnd fe(80, 30);
     fe.Then([&] {
-      ASSERT_EQ(unlink(kFonts[1].fileName), 0);
-      SelectFirst(3);
+      SelectFirst(2);
       fe.Key(VK_RETURN);
     });
     fe.Then([&] {
-      bool framed = false;
-      std::vector<std::string> jobs = SplitJobs(script->Written(), &framed);
-      ASSERT_EQ(jobs.size(), 3u);
-      EXPECT_TRUE(jobs[0] == FontJob(0));
-      EXPECT_EQ(jobs[1], "");
-      EXPECT_TRUE(jobs[2] == FontJob(2));
+      fe.Refresh();
+      EXPECT_TRUE(fe.Find("Printer is not receiving characters")) << fe.Screen();
+      EXPECT_TRUE(fe.Find("LPT1: at /dev/")) << fe.Screen();
+      EXPECT_TRUE(fe.Find("Retry")) << fe.Screen();
+      EXPECT_TRUE(fe.Find("Cancel")) << fe.Screen();
+      EXPECT_EQ(script->Count(CommCallKind::Close), 0);  // asked while the port is open
+      standsStill = false;
+      fe.Key(VK_RETURN);  // Retry
+    });
+    fe.Then([&] {
+      fe.Refresh();
+      EXPECT_FALSE(fe.Find("Printer is not receiving characters")) << fe.Screen();
+      EXPECT_EQ(script->calls.back().kind, CommCallKind::Close);
+      EXPECT_EQ(ViewLocks(), (LOCKVIEW{0, 0, 0, 0, true, true, true, true, IDOK}))
+          << Describe(ViewLocks());
+      EXPECT_EQ(ViewProgress().caption, "Pagelark");
+      EXPECT_EQ(ViewProgress().status, "Run Minimized");
       EXPECT_TRUE(SelectedEntries().empty());
-      EXPECT_EQ(ItemText(IDC_COUNT), "0");
+      EXPECT_EQ(fe.beeps(), 1);
       PostQuitMessage(0);
     });
     EXPECT_EQ(RunProgram(fe, kProfile), 0);
+    EXPECT_TRUE(script->Written() == "\x04" + FontJob(0) + "\x04" + FontJob(1) + "\x04");
   });
 }
 
-// A printer that stops taking data in the middle of a file ends the job:
-// the message, the port closed, the window unlocked and idle again.
-// A printer that stands still mid-file: a box names the port and offers
-// Retry (the default) and Cancel. Retry waits again with everything still
-// queued, and the batch arrives whole; Cancel ends the job with the queue
-// dropped, so that what was written is a prefix of the batch, and leaves
-// both entries selected.
-TEST(DownloadTest, APrinterThatStandsStillIsWaitedForOnRetryAndGivenUpOnCancel) {
-  for (bool retry : {true, false}) {
-    InChild([retry] {
-      EnterFontDirectory(2);
-      auto script = InstallScript();
-      bool standsStill = true;
-      script->status = [&standsStill, reads = 0](const platform::CommScript &) mutable {
-        return ++reads > 200 && standsStill ? platform::CommStatus{CE_PTO, 512}
-                                            : platform::CommStatus{0, 0};
-      };
-      HeadlessFrontEnd fe(80, 30);
-      fe.Then([&] {
-        SelectFirst(2);
-        fe.Key(VK_RETURN);
-      });
-      fe.Then([&] {
-        fe.Refresh();
-        EXPECT_TRUE(fe.Find("Printer is not receiving characters")) << fe.Screen();
-        EXPECT_TRUE(fe.Find("LPT1: at /dev/")) << fe.Screen();
-        EXPECT_TRUE(fe.Find("Retry")) << fe.Screen();
-        EXPECT_TRUE(fe.Find("Cancel")) << fe.Screen();
-        EXPECT_EQ(script->Count(CommCallKind::Close), 0);  // asked while the port is open
-        standsStill = false;
-        fe.Key(retry ? VK_RETURN : VK_ESCAPE);
-      });
-      fe.Then([&] {
-        fe.Refresh();
-        EXPECT_FALSE(fe.Find("Printer is not receiving characters")) << fe.Screen();
-        EXPECT_EQ(script->calls.back().kind, CommCallKind::Close);
-        EXPECT_EQ(ViewLocks(), (LOCKVIEW{0, 0, 0, 0, true, true, true, true, IDOK}))
-            << Describe(ViewLocks());
-        EXPECT_EQ(ViewProgress().caption, "Pagelark");
-        EXPECT_EQ(ViewProgress().status, "Run Minimized");
-        EXPECT_EQ(SelectedEntries().size(), retry ? 0u : 2u);
-        EXPECT_EQ(fe.beeps(), retry ? 1 : 0);
-        PostQuitMessage(0);
-      });
-      EXPECT_EQ(RunProgram(fe, kProfile), 0);
-      std::string whole = "\x04" + FontJob(0) + "\x04" + FontJob(1) + "\x04";
-      std::string written = script->Written();
-      if (retry) {
-        EXPECT_TRUE(written == whole);
-      } else {
-        EXPECT_LT(written.size(), whole.size());
-        EXPECT_TRUE(whole.compare(0, written.size(), written) == 0);
-        EXPECT_EQ(script->calls[script->calls.size() - 2].kind, CommCallKind::Flush);
-      }
-    });
-  }
-}
-
-TEST(DownloadTest, ALongFontNameIsCutInTheCaption) {
-  InChild([] {
-    std::string dir = EnterFontDirectory(0);
-    std::string name(39, 'L');
-    std::string clear = "%!PS-AdobeFont-1.0: " + name + " 001.000\n";
-    std::string pfb;
-    auto segment = [&pfb](int type, const std::string &data) {
-      pfb += '\x80';
-      pfb += (char)type;
-      for (int shift = 0; shift < 32; shift += 8) pfb += (char)((data.size() >> shift) & 0xFF);
-      pfb += data;
-    };
-    segment(1, clear);
-    segment(2, std::string("\x01\x02", 2));
-    segment(1, "cleartomark\n");
-    pfb += "\x80\x03";
-    WriteFile(dir + "/LONG.PFB", pfb);
-    auto script = InstallScript();
-    HeadlessFrontEnd fe(80, 30);
-    std::string caption;
-    fe.Then([&] {
-      SelectEntries({name});
-      fe.Key(VK_RETURN);
-    });
-    fe.WhenBusy([&] {
-      caption = Caption(MainWindow());
-      return true;
-    });
-    fe.Then([&] { PostQuitMessage(0); });
-    EXPECT_EQ(RunProgram(fe, kProfile), 0);
-    EXPECT_EQ(caption, ("Downloading " + name).substr(0, 49));
-  });
-}
+INSTANTIATE_TEST_SUITE_P(Link, DownloadScenarioTest, ::testing::Values(kScriptedLink), LinkName);
+INSTANTIATE_TEST_SUITE_P(Link, DownloadModeScenarioTest,
+                         ::testing::Combine(::testing::Values(kScriptedLink), ::testing::Bool()),
+                         LinkModeName);
 
 }  // namespace
 
@@ -475,10 +306,10 @@ namespace {
 // waits for room, pumping, and goes again, so the stream has every byte;
 // the close waits until the queue is empty; a close that reports dropped
 // bytes ends the batch with a box instead of the beep.
-TEST(DownloadTest, DirectWritesWaitForRoomAndTheCloseWaitsForThePrinter) {
+TEST(SelectedFilesDownloadTest, DirectWritesWaitForRoomAndTheCloseWaitsForThePrinter) {
   for (int closeResult : {0, -1}) {
     InChild([closeResult] {
-      EnterFontDirectory(1);
+      EnterFontDirectory(1, FONTS::Made);
       auto script = InstallScript();
       script->closeResult = closeResult;
       const std::string preamble = "serverdict begin 0 exitserver";
@@ -533,10 +364,10 @@ TEST(DownloadTest, DirectWritesWaitForRoomAndTheCloseWaitsForThePrinter) {
 // Files spoiled after the listing are not sent; the batch ends with one
 // box that counts them and names each with its reason. A batch that sent
 // nothing does not beep.
-TEST(DownloadTest, FilesNotSentAreCountedNamedAndExplainedInOneBox) {
+TEST(SelectedFilesDownloadTest, FilesNotSentAreCountedNamedAndExplainedInOneBox) {
   for (int fonts : {4, 3}) {
     InChild([fonts] {
-      EnterFontDirectory(fonts);
+      EnterFontDirectory(fonts, FONTS::Made);
       auto script = InstallScript();
       HeadlessFrontEnd fe(80, 30);
       fe.Then([&] {

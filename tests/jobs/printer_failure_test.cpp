@@ -1,12 +1,12 @@
-// The download's failures against the virtual printer on a serial line (a
-// pty with XON/XOFF): what the user is told, what reaches the printer, and
-// the window the user gets back.
+// The download's failures that only a real printer or device shows: a
+// serial printer holding XOFF past its time-out, the reasons a target
+// cannot be opened, and a device that fails every write. The failures every
+// link shares are download scenarios (download_scenarios.cpp).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,160 +33,6 @@ VirtualPrinter::Options SerialPrinter(unsigned rate = 0) {
   options.link = VirtualPrinter::Link::Pty;
   options.rate = rate;
   return options;
-}
-
-// The failures before the first file: nothing reaches the printer, and the
-// window is as the user left it (a minimised one stays minimised).
-struct FailureCase {
-  const char *name;
-  int selected;
-  const char *message;
-  enum { None, SwitchedOff, OffLine, NoMemory } fault;
-};
-
-const FailureCase kFailureCases[] = {
-    {"nothing selected", 0, "No Fonts Selected", FailureCase::None},
-    {"printer switched off", 2, "Can't access printer", FailureCase::SwitchedOff},
-    {"printer off line", 2, "Printer is not receiving characters", FailureCase::OffLine},
-    {"no memory for the index array", 2, "Not enough memory", FailureCase::NoMemory},
-};
-
-TEST(PrinterFailureTest, FailuresBeforeTheFirstFileSendNothingAndGiveTheWindowBack) {
-  for (const FailureCase &c : kFailureCases) {
-    InChild([&c] {
-      EnterFontDirectory(2);
-      VirtualPrinter printer(SerialPrinter());
-      // A printer switched off has taken its device with it; a stopped
-      // printer's pty number could be handed to another test's printer.
-      std::string profile = SerialProfile(
-          c.fault == FailureCase::SwitchedOff ? MakeTempDir() + "/ttyUSB0" : printer.Address(),
-          kShortTimeouts);
-      int line = -1;
-      if (c.fault == FailureCase::OffLine) {
-        // The line is already set for XON/XOFF, as one used before is, so
-        // that the printer's XOFF holds it from the start.
-        line = open(printer.Address().c_str(), O_RDWR | O_NOCTTY);
-        ASSERT_GE(line, 0);
-        termios tio;
-        ASSERT_EQ(tcgetattr(line, &tio), 0);
-        tio.c_iflag |= IXON;
-        ASSERT_EQ(tcsetattr(line, TCSANOW, &tio), 0);
-        ASSERT_TRUE(printer.SetOnline(false));
-      }
-      // Wide enough for the box that names a target in a private directory.
-      HeadlessFrontEnd fe(120, 30);
-      ExpectFailedStart(fe, {c.name, c.message, c.selected, c.fault == FailureCase::NoMemory,
-                             c.fault == FailureCase::OffLine});
-      EXPECT_EQ(RunProgram(fe, profile), 0) << c.name;
-      EXPECT_EQ(printer.Received(), "") << c.name;
-      if (line >= 0) close(line);
-    });
-  }
-}
-
-// A font deleted after the listing: nothing of it goes out, but its
-// end-of-job character does, it is counted off like the others, and the
-// batch's closing box names it.
-TEST(PrinterFailureTest, AFontDeletedAfterTheListingLeavesOnlyItsFrame) {
-  InChild([] {
-    EnterFontDirectory(3);
-    VirtualPrinter printer;
-    HeadlessFrontEnd fe(80, 30);
-    fe.Then([&] {
-      ASSERT_EQ(unlink(kFonts[1].fileName), 0);
-      SelectFirst(3);
-      fe.Key(VK_RETURN);
-    });
-    fe.Then([&] {
-      ASSERT_TRUE(printer.WaitForJobs(2));
-      std::vector<pagelark::test::PrinterJob> jobs = printer.Jobs();
-      ASSERT_EQ(jobs.size(), 2u);  // an empty run between two Ctrl-Ds is no job
-      EXPECT_TRUE(jobs[0].bytes == ExpectedFontJob(kFonts[0].fileName));
-      EXPECT_TRUE(jobs[1].bytes == ExpectedFontJob(kFonts[2].fileName));
-      std::string received = printer.Received();
-      EXPECT_EQ(std::count(received.begin(), received.end(), '\x04'), 4);
-      EXPECT_NE(received.find("\x04\x04"), std::string::npos);
-      EXPECT_TRUE(SelectedEntries().empty());
-      EXPECT_EQ(ItemText(IDC_COUNT), "0");
-      EXPECT_EQ(fe.beeps(), 1);
-      // The batch ends by saying which file was not sent, and why.
-      fe.Refresh();
-      EXPECT_TRUE(fe.Find("1 of 3 files were not sent:")) << fe.Screen();
-      EXPECT_TRUE(fe.Find(std::string(kFonts[1].fileName) + ": cannot be opened")) << fe.Screen();
-      PostQuitMessage(0);
-    });
-    EXPECT_EQ(RunProgram(fe, ProfileWithTarget(printer.Address())), 0);
-  });
-}
-
-// A printer that goes off line in the middle of a font: after its retry
-// time a box asks; Cancel ends the job, the port is given back, the window
-// is idle again and the unsent fonts stay selected; once the printer is
-// back, OK sends them whole, and the printer's error about the cut-off font
-// is shown after them.
-TEST(PrinterFailureTest, APrinterThatStallsMidFileEndsTheJobAndOkResendsTheRest) {
-  InChild([] {
-    EnterFontDirectory(2);
-    VirtualPrinter printer(SerialPrinter(100000));
-    HeadlessFrontEnd fe(80, 30);
-    fe.Then([&] {
-      PostMessage(MainWindow(), WM_COMMAND, IDM_RUNMODE, 0);  // stay windowed
-    });
-    fe.Then([&] {
-      SelectFirst(2);
-      fe.Key(VK_RETURN);
-    });
-    fe.WhenBusy([&] {
-      if (printer.Received().size() < 20000) return false;
-      EXPECT_TRUE(printer.SetOnline(false));
-      return true;
-    });
-    fe.Then([&] {
-      fe.Refresh();
-      EXPECT_TRUE(fe.Find("Printer is not receiving characters")) << fe.Screen();
-      fe.Key(VK_ESCAPE);  // Cancel
-    });
-    fe.Then([&] {
-      EXPECT_EQ(ViewLocks(), (LOCKVIEW{0, 0, 0, 0, true, true, true, true, IDOK}))
-          << Describe(ViewLocks());
-      EXPECT_EQ(ViewProgress().caption, "Pagelark");
-      EXPECT_EQ(ViewProgress().status, "Run Windowed");
-      EXPECT_EQ(SelectedEntries(),
-                (std::vector<std::string>{kFonts[0].fontName, kFonts[1].fontName}));
-      EXPECT_EQ(fe.beeps(), 0);
-      ASSERT_TRUE(printer.SetOnline(true));
-      fe.Key(VK_RETURN);  // the port was given back: it opens again
-    });
-    fe.Then([&] {
-      // The printer's answer to the cut-off font comes during the next job,
-      // whose test character ended it.
-      EXPECT_EQ(Caption(TopBox()), "PostScript Printer on COM1:");
-      fe.Refresh();
-      EXPECT_TRUE(fe.Find("Error: ioerror")) << fe.Screen();
-      fe.Key(VK_RETURN);
-    });
-    fe.Then([&] {
-      EXPECT_EQ(TopBox(), 0);
-      // The cut-off font, ended by the next test character, is one job.
-      ASSERT_TRUE(printer.WaitForJobs(3));
-      std::vector<pagelark::test::PrinterJob> jobs = printer.Jobs();
-      ASSERT_EQ(jobs.size(), 3u);
-      // What reached the printer before the cancel is a prefix of the font:
-      // the dropped queue leaves no hole.
-      std::string whole = ExpectedFontJob(kFonts[0].fileName);
-      EXPECT_LT(jobs[0].bytes.size(), whole.size());
-      EXPECT_TRUE(whole.compare(0, jobs[0].bytes.size(), jobs[0].bytes) == 0);
-      EXPECT_TRUE(jobs[1].bytes == ExpectedFontJob(kFonts[0].fileName));
-      EXPECT_TRUE(jobs[2].bytes == ExpectedFontJob(kFonts[1].fileName));
-      std::vector<std::string> resident = printer.ResidentFonts();
-      for (int i = 0; i < 2; ++i) {
-        EXPECT_NE(std::find(resident.begin(), resident.end(), kFonts[i].fontName), resident.end());
-      }
-      EXPECT_TRUE(SelectedEntries().empty());
-      PostQuitMessage(0);
-    });
-    EXPECT_EQ(RunProgram(fe, SerialProfile(printer.Address(), kShortTimeouts)), 0);
-  });
 }
 
 // A printer that holds XOFF past its retry time is waited for: the box
@@ -234,57 +80,6 @@ TEST(PrinterFailureTest, APrinterHoldingXoffPastItsTimeOutIsWaitedForOnRetry) {
   });
 }
 
-// A real font renamed to a name longer than the caption holds after
-// "Downloading ": the caption is cut, the font goes out whole and is
-// resident under its full name.
-std::string RenameFont(const std::string &pfb, const std::string &from, const std::string &to) {
-  size_t length = (unsigned char)pfb[2] | (unsigned char)pfb[3] << 8 | (unsigned char)pfb[4] << 16 |
-                  (size_t)(unsigned char)pfb[5] << 24;
-  std::string clear = pfb.substr(6, length);
-  for (size_t at = 0; (at = clear.find(from, at)) != std::string::npos; at += to.size())
-    clear.replace(at, from.size(), to);
-  std::string renamed = pfb.substr(0, 2);
-  for (int shift = 0; shift < 32; shift += 8) renamed += (char)((clear.size() >> shift) & 0xFF);
-  return renamed + clear + pfb.substr(6 + length);
-}
-
-TEST(PrinterFailureTest, ALongFontNameIsCutInTheCaptionButTheFontArrivesWhole) {
-  InChild([] {
-    std::string dir = EnterFontDirectory(0);
-    // The longest name the list shows: 39 characters.
-    const std::string name = "NimbusSans-Regular-With-A-Long-Name-039";
-    WriteFile(dir + "/LONG.PFB",
-              RenameFont(ReadFile("/usr/share/fonts/X11/Type1/NimbusSans-Regular.pfb"),
-                         "NimbusSans-Regular", name));
-    VirtualPrinter printer;
-    HeadlessFrontEnd fe(80, 30);
-    std::string caption;
-    fe.Then([&] {
-      SelectEntries({name});
-      fe.Key(VK_RETURN);
-    });
-    fe.WhenBusy([&] {
-      caption = Caption(MainWindow());
-      return ItemText(IDC_STATUS) == "Downloading font 1 of 1";
-    });
-    fe.Then([&] {
-      ASSERT_TRUE(printer.WaitForJobs(1));
-      EXPECT_EQ(printer.Jobs()[0].end, "ok") << printer.Jobs()[0].backChannel;
-      EXPECT_TRUE(printer.Jobs()[0].bytes == ExpectedFontJob(dir + "/LONG.PFB"));
-      std::vector<std::string> resident = printer.ResidentFonts();
-      EXPECT_NE(std::find(resident.begin(), resident.end(), name), resident.end());
-      EXPECT_EQ(Caption(MainWindow()), "Pagelark");
-      PostQuitMessage(0);
-    });
-    EXPECT_EQ(RunProgram(fe, ProfileWithTarget(printer.Address())), 0);
-    EXPECT_EQ(caption, ("Downloading " + name).substr(0, 49));
-  });
-}
-
-}  // namespace
-
-namespace {
-
 // "Can't access printer" names, on its second line, the port's target and
 // the system's reason, for each kind of target.
 TEST(PrinterFailureTest, CantAccessPrinterNamesTheTargetAndTheReason) {
@@ -325,10 +120,6 @@ TEST(PrinterFailureTest, CantAccessPrinterNamesTheTargetAndTheReason) {
     });
   }
 }
-
-}  // namespace
-
-namespace {
 
 // CPU time this process has used, user and system, in seconds.
 double CpuSeconds() {

@@ -1,11 +1,13 @@
 // The jobs against the virtual printer (Ghostscript as a PostScript
-// printer): what the printer holds and prints afterwards.
+// printer): what the printer holds and prints afterwards; and the download
+// scenarios of every link on the virtual printer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "base/ids.h"
+#include "download_scenarios.h"
 #include "jobs_fixture.h"
 #include "platform/platform.h"
 #include "print_server.h"
@@ -28,7 +30,7 @@ bool Contains(const std::vector<std::string> &names, const std::string &name) {
 // Downloads the first `fonts` fonts of kFonts with OK, then runs `after`
 // once the printer has ended `jobs` jobs.
 void DownloadThen(HeadlessFrontEnd &fe, VirtualPrinter &printer, int fonts, size_t jobs,
-                  std::function<void()> after) {
+                  const std::function<void()> &after) {
   fe.Then([&fe, fonts] {
     SelectFirst(fonts);
     fe.Key(VK_RETURN);
@@ -159,55 +161,6 @@ TEST(PrinterTest, OnlyThePrintersPasswordMakesTheFontResident) {
       EXPECT_EQ(RunProgram(fe, SerialProfile(printer.Address(), c.profile)), 0);
     });
   }
-}
-
-// A cancel confirmed while the second of four fonts goes out: that font
-// arrives whole, the other two stay selected, and OK sends exactly them.
-TEST(PrinterTest, ACancelDuringFileTwoOfFourLeavesTheRestForTheNextOk) {
-  InChild([] {
-    EnterFontDirectory(4);
-    VirtualPrinter printer;
-    HeadlessFrontEnd fe(80, 30);
-    fe.Then([&] {
-      SelectFirst(4);
-      fe.Key(VK_RETURN);
-    });
-    fe.WhenBusy([&] {
-      if (ItemText(IDC_STATUS) != "Downloading font 2 of 4") return false;
-      fe.Key(VK_ESCAPE);  // the Cancel button
-      return true;
-    });
-    fe.Then([&] {
-      ASSERT_EQ(Caption(TopBox()), "Cancel Downloading");
-      fe.Key(VK_RETURN);  // confirmed
-    });
-    fe.Then([&] {
-      ASSERT_TRUE(printer.WaitForJobs(2));
-      std::vector<pagelark::test::PrinterJob> jobs = printer.Jobs();
-      ASSERT_EQ(jobs.size(), 2u);
-      for (int i = 0; i < 2; ++i) EXPECT_TRUE(jobs[i].bytes == ExpectedFontJob(kFonts[i].fileName));
-      EXPECT_EQ(SelectedEntries(),
-                (std::vector<std::string>{kFonts[2].fontName, kFonts[3].fontName}));
-      EXPECT_EQ(ViewProgress(), (PROGRESS{"Pagelark", "Run Minimized", "2"}));
-      EXPECT_EQ(fe.beeps(), 1);
-      fe.Key(VK_RETURN);  // restores the icon: its hidden OK takes no key
-    });
-    fe.Then([&] {
-      ASSERT_FALSE(IsIconic(MainWindow()));
-      fe.Key(VK_RETURN);
-    });
-    fe.Then([&] {
-      ASSERT_TRUE(printer.WaitForJobs(4));
-      std::vector<pagelark::test::PrinterJob> jobs = printer.Jobs();
-      ASSERT_EQ(jobs.size(), 4u);
-      for (int i = 2; i < 4; ++i) EXPECT_TRUE(jobs[i].bytes == ExpectedFontJob(kFonts[i].fileName));
-      std::vector<std::string> resident = printer.ResidentFonts();
-      for (const FONTFILE &f : kFonts) EXPECT_TRUE(Contains(resident, f.fontName)) << f.fontName;
-      EXPECT_TRUE(SelectedEntries().empty());
-      PostQuitMessage(0);
-    });
-    EXPECT_EQ(RunProgram(fe, PrinterProfile(printer)), 0);
-  });
 }
 
 TEST(PrinterTest, TheHeaderStaysResidentForLaterJobsAndInitDropsEverything) {
@@ -440,5 +393,10 @@ TEST(PrinterTest, AFontListCommandFromAnotherProcessWaitsForTheDownloadToEnd) {
     for (int i = 0; i < 2; ++i) EXPECT_TRUE(Contains(printed, kFonts[i].fontName)) << i;
   });
 }
+
+INSTANTIATE_TEST_SUITE_P(Link, DownloadScenarioTest, ::testing::Values(kPrinterLink), LinkName);
+INSTANTIATE_TEST_SUITE_P(Link, DownloadModeScenarioTest,
+                         ::testing::Combine(::testing::Values(kPrinterLink), ::testing::Bool()),
+                         LinkModeName);
 
 }  // namespace

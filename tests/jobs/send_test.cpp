@@ -37,6 +37,7 @@ SendRun RunSend(const TempDir &dir, const std::string &profile,
   std::vector<std::string> all = {binary, "--profile", profilePath};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char *> argv;
+  argv.reserve(all.size() + 1);
   for (std::string &a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
@@ -71,6 +72,7 @@ SendRun RunSendOnTerminal(const TempDir &dir, const std::string &profile,
   std::vector<std::string> all = {binary, "--profile", profilePath};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char *> argv;
+  argv.reserve(all.size() + 1);
   for (std::string &a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
   int master = -1, slave = -1;
@@ -173,9 +175,10 @@ TEST(SendTest, OnATerminalEachPrinterHasAProgressBar) {
         << run.errors;
   }
   EXPECT_EQ(run.errors.find("Downloading font"), std::string::npos) << run.errors;
+  const std::string both = "\x04" + kMacro + "\x04" + kMacro + "\x04";
   for (VirtualPrinter *printer : {&first, &second}) {
     ASSERT_TRUE(printer->WaitForJobs(2));
-    EXPECT_TRUE(printer->Received() == "\x04" + kMacro + "\x04" + kMacro + "\x04");
+    EXPECT_TRUE(printer->Received() == both);
   }
 }
 

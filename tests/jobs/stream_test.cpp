@@ -150,9 +150,12 @@ TEST(StreamTest, EveryFileAndTextArrivesWholeWithOneEndOfJobCharacterAfterIt) {
             ASSERT_TRUE(printer.WaitForJobs(6)) << printer.JobsEnded() << " jobs ended, "
                                                 << printer.Received().size() << " bytes received";
             std::string fontJob = ExpectedFontJob(dir + "/FONTA.PFB");
-            std::string expected = "\x04" + macros[0] + "\x04" + macros[1] + "\x04" + macros[2] +
-                                   "\x04" + "\x04" + fontJob + "\x04" + fontJob + "\x04" + "\x04" +
-                                   header + "\x04";
+            // After the opening end-of-job character, every run ends with
+            // one: each file and text, and the empty run where a batch opens.
+            std::string expected = "\x04";
+            for (const std::string &job : {macros[0], macros[1], macros[2], std::string(), fontJob,
+                                           fontJob, std::string(), header})
+              expected.append(job).append("\x04");
             std::string received = printer.Received();
             EXPECT_EQ(received.size(), expected.size());
             EXPECT_TRUE(received == expected);

@@ -1,11 +1,11 @@
 // The Printers menu follows edits of the profile file while the window runs.
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "eventually.h"
 #include "main_window_fixture.h"
 #include "temp_dir.h"
 
@@ -39,13 +39,13 @@ class ProfileWatchTest : public MainWindowTest {
   }
   // Runs the message loop until the condition holds, for at most ten seconds.
   bool RunUntil(const std::function<bool()> &condition) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      DispatchPending();
-      platform::WaitForEvents(100);
-    }
-    return true;
+    return pagelark::test::Eventually(
+        condition, 10000,
+        [this](int ms) {
+          DispatchPending();
+          platform::WaitForEvents(ms);
+        },
+        100);
   }
   bool Received(const std::string &section) const {
     for (const std::string &s : iniChanges)

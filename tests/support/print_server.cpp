@@ -65,6 +65,7 @@ void Sleep(int ms) {
 pid_t Spawn(const std::vector<std::string> &command, const std::string &dir,
             const std::string &log) {
   std::vector<char *> argv;
+  argv.reserve(command.size() + 1);
   for (const std::string &each : command) argv.push_back(const_cast<char *>(each.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;

@@ -120,7 +120,8 @@ VirtualPrinter::VirtualPrinter(const Options &options) {
   if (!options.xonXoff) args.push_back("--no-xonxoff");
   args.push_back("--password=" + options.password);
   args.push_back("--job-timeout=" + std::to_string(options.jobTimeout.count() / 1000.0));
-  for (const auto &[name, path] : options.diskFonts) args.push_back("--font=" + name + "=" + path);
+  for (const auto &[name, path] : options.diskFonts)
+    args.push_back(std::string("--font=").append(name).append("=").append(path));
 
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -129,6 +130,7 @@ VirtualPrinter::VirtualPrinter(const Options &options) {
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
   std::vector<char *> argv;
+  argv.reserve(args.size() + 1);
   for (auto &a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   int rc = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);

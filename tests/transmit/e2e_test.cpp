@@ -7,12 +7,15 @@
 #include <filesystem>
 #include <memory>
 
+#include "pfb.h"
 #include "print_server.h"
 #include "transmit_fixture.h"
 #include "virtual_printer.h"
 
 namespace {
 
+using pagelark::test::FontDownload;
+using pagelark::test::FontNameOf;
 using pagelark::test::PrintServer;
 using pagelark::test::ReadFile;
 using pagelark::test::VirtualPrinter;
@@ -23,37 +26,6 @@ const char *const kFonts[] = {
     "/usr/share/fonts/X11/Type1/NimbusSans-Regular.pfb",
     "/usr/share/fonts/X11/Type1/P052-Bold.pfb",
 };
-
-// What the port must carry for a font: the preamble, then each clear-text
-// segment as it is and each binary one as upper-case hex, to the end segment.
-std::string DownloadOf(const std::string &pfb) {
-  std::string out = kPreamble;
-  size_t at = 0;
-  static const char digits[] = "0123456789ABCDEF";
-  while (at + 6 <= pfb.size() && static_cast<unsigned char>(pfb[at]) == 0x80 && pfb[at + 1] != 3) {
-    size_t length = 0;
-    for (int i = 0; i < 4; ++i)
-      length |= static_cast<size_t>(static_cast<unsigned char>(pfb[at + 2 + i])) << (8 * i);
-    std::string data = pfb.substr(at + 6, length);
-    if (pfb[at + 1] == 1) {
-      out += data;
-    } else {
-      for (unsigned char byte : data) {
-        out += digits[byte >> 4];
-        out += digits[byte & 15];
-      }
-    }
-    at += 6 + length;
-  }
-  return out;
-}
-
-std::string FontNameOf(const std::string &pfb) {
-  size_t at = pfb.find("/FontName /");
-  if (at == std::string::npos) return "";
-  at += 11;
-  return pfb.substr(at, pfb.find_first_of(" \r\n", at) - at);
-}
 
 struct Link {
   const char *name;
@@ -67,9 +39,9 @@ void PrintTo(const Link &link, std::ostream *out) {
   *out << link.name;
 }
 
-class DownloadTest : public TransmitTest, public ::testing::WithParamInterface<Link> {};
+class SendersOverLinksTest : public TransmitTest, public ::testing::WithParamInterface<Link> {};
 
-TEST_P(DownloadTest, FontsArriveWholeAndStayResident) {
+TEST_P(SendersOverLinksTest, FontsArriveWholeAndStayResident) {
   const Link &link = GetParam();
   for (const char *font : kFonts) {
     if (!std::filesystem::exists(font)) GTEST_SKIP() << font << " is not installed";
@@ -95,7 +67,7 @@ TEST_P(DownloadTest, FontsArriveWholeAndStayResident) {
   for (size_t i = 0; i < std::size(kFonts); ++i) {
     std::string pfb = ReadFile(kFonts[i]);
     fonts.Write("FONT" + std::to_string(i) + ".PFB", pfb);
-    expected.push_back(DownloadOf(pfb));
+    expected.push_back(FontDownload(pfb, kPreamble));
     names.push_back(FontNameOf(pfb));
   }
   fonts.Write("QUERY.PS", "FontDirectory /" + names[2] + " known ==\n");
@@ -144,7 +116,7 @@ TEST_P(DownloadTest, FontsArriveWholeAndStayResident) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Links, DownloadTest,
+    Links, SendersOverLinksTest,
     ::testing::Values(Link{"SerialSlow", VirtualPrinter::Link::Pty, 60000, "COM2:"},
                       Link{"Socket", VirtualPrinter::Link::Socket, 0, "LPT2:"},
                       Link{"PrintServer", VirtualPrinter::Link::Socket, 0, "LPT3:", true}),

@@ -14,6 +14,7 @@ class BlockRun {
     platform::SetMemoryChecking(true);
     block_ = GlobalAlloc(GHND, bytes.size() + 8);
     BYTE *data = static_cast<BYTE *>(GlobalLock(block_));
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result): bytes, not a string
     std::memcpy(data + 8, bytes.data(), bytes.size());
     run_ = PACEDRUN{data, static_cast<DWORD>(bytes.size()), block_, 8, GlobalLock, GlobalUnlock};
   }

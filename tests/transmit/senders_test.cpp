@@ -7,40 +7,24 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <vector>
 
+#include "pfb.h"
 #include "temp_dir.h"
 #include "transmit_fixture.h"
 
 namespace {
 
+using pagelark::test::BinaryBytes;
+using pagelark::test::Hex;
+
+// One segment of a font file, and the end segment.
 std::string Segment(int type, const std::string &data) {
-  std::string header = {'\x80', static_cast<char>(type)};
-  uint32_t length = static_cast<uint32_t>(data.size());
-  for (int i = 0; i < 4; ++i) header += static_cast<char>((length >> (8 * i)) & 0xFF);
-  return header + data;
+  return pagelark::test::Pfb().Segment(type, data).Bytes();
 }
-
-const std::string kEnd = "\x80\x03";
-
-std::string Hex(const std::string &bytes) {
-  std::string text;
-  char pair[3];
-  for (unsigned char byte : bytes) {
-    std::snprintf(pair, sizeof pair, "%02X", byte);
-    text += pair;
-  }
-  return text;
-}
-
-std::string Binary(size_t n) {
-  std::string bytes = std::string("\x00\x0A\xFF", 3);
-  while (bytes.size() < n) bytes += static_cast<char>((bytes.size() * 131 + 7) & 0xFF);
-  return bytes.substr(0, n);
-}
+const std::string kEnd = pagelark::test::Pfb().End().Bytes();
 
 // Lowers, on this thread and while it lives, the privilege that lets root
 // read a file without read permission, so that such a file really cannot be
@@ -100,12 +84,13 @@ std::vector<FontCase> FontCases() {
   const std::string trailer = std::string(512, '0') + "\ncleartomark\n";
   std::vector<FontCase> cases;
   for (size_t l2 : {0, 1, 128, 129, 256, 70000}) {
-    const std::string binary = Binary(l2);
+    const std::string binary = BinaryBytes(l2);
     cases.push_back({"three segments",
-                     Segment(1, clear) + Segment(2, binary) + Segment(1, trailer) + kEnd,
-                     clear + Hex(binary) + trailer, static_cast<int>(1 + (l2 + 127) / 128 + 3)});
+                     pagelark::test::Pfb().Text(clear).Binary(binary).Text(trailer).End().Bytes(),
+                     std::string(clear).append(Hex(binary)).append(trailer),
+                     static_cast<int>(1 + (l2 + 127) / 128 + 3)});
   }
-  const std::string a = Binary(300), b = Binary(200);
+  const std::string a = BinaryBytes(300), b = BinaryBytes(200);
   cases.push_back({"binary split over two segments",
                    Segment(1, clear) + Segment(2, a) + Segment(2, b) + Segment(1, trailer) + kEnd,
                    clear + Hex(a) + Hex(b) + trailer, 1 + 3 + 2 + 3});
@@ -154,7 +139,7 @@ TEST_F(SendersTest, HexTextHasNoBlanksLineEndsOrLowerCase) {
 
 TEST_F(SendersTest, FilesThatAreNoFontSendNothing) {
   const std::string clear = Segment(1, "%!PS-AdobeFont-1.0: Bad\n");
-  const std::string binary = Segment(2, Binary(100));
+  const std::string binary = Segment(2, BinaryBytes(100));
   struct Bad {
     const char *name;
     std::string content;
@@ -217,7 +202,7 @@ TEST_F(SendersTest, FileWithoutMemoryForItsContentSendsNothing) {
 }
 
 TEST_F(SendersTest, StalledPrinterEndsTheFontAndFreesEverything) {
-  temp.Write("FONT.PFB", Segment(1, "a") + Segment(2, Binary(1000)) + Segment(1, "d") + kEnd);
+  temp.Write("FONT.PFB", Segment(1, "a") + Segment(2, BinaryBytes(1000)) + Segment(1, "d") + kEnd);
   // The printer takes nothing more once the preamble and the first segment
   // are queued.
   script->status = [](const platform::CommScript &s) {
@@ -232,7 +217,7 @@ TEST_F(SendersTest, MacroFileGoesOutByteForByte) {
   std::string content = "%!PS\r\n/x 1 def\n";
   content += std::string("\x00\x04\x1A\xFF", 4);
   content += "\r\rshowpage\n";
-  std::string large = Binary(70000);
+  std::string large = BinaryBytes(70000);
   struct Macro {
     const char *name;
     std::string content;

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <string>
 
+#include "eventually.h"
 #include "platform/comm.h"
 #include "platform/platform.h"
 #include "temp_dir.h"
@@ -102,23 +103,20 @@ inline bool WriteAll(int16_t port, const std::string &bytes, int *errors = nullp
 // Status reads until one has all bits of want, for at most timeoutMs; the
 // bits seen, or 0.
 inline int AwaitCommError(int16_t port, int want, COMSTAT *status, int timeoutMs = 5000) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < deadline) {
-    int error = GetCommError(port, status);
-    if ((error & want) == want) return error;
-    platform::WaitForEvents(20);
-  }
-  return 0;
+  int error = 0;
+  bool seen = pagelark::test::Eventually(
+      [&] { return ((error = GetCommError(port, status)) & want) == want; }, timeoutMs,
+      [](int ms) { platform::WaitForEvents(ms); });
+  return seen ? error : 0;
 }
 
 // Waits until the output queue is empty, for at most timeoutMs.
 inline bool AwaitDrained(int16_t port, int timeoutMs = 5000) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   COMSTAT status;
-  for (;;) {
-    GetCommError(port, &status);
-    if (status.cbOutQue == 0) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    platform::WaitForEvents(50);
-  }
+  return pagelark::test::Eventually(
+      [&] {
+        GetCommError(port, &status);
+        return status.cbOutQue == 0;
+      },
+      timeoutMs, [](int ms) { platform::WaitForEvents(ms); }, 50);
 }

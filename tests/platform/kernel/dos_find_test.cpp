@@ -1,17 +1,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "dos_fixture.h"
+#include "eventually.h"
 #include "platform/kernel.h"
 
 namespace {
@@ -102,17 +101,17 @@ TEST_F(DosFindTest, NothingFoundAndMissingDirectoriesAreReported) {
 // Waits until the directory's last change lies further back than the grain
 // of file times, so that its listing is kept and reused.
 bool WaitUntilSettled(const std::string &directory) {
-  for (int tries = 0; tries < 500; ++tries) {
-    struct stat info {};
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    if (stat(directory.c_str(), &info) != 0) return false;
-    long long age =
-        (now.tv_sec - info.st_ctim.tv_sec) * 1'000'000'000LL + (now.tv_nsec - info.st_ctim.tv_nsec);
-    if (age > 300'000'000LL) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
+  return pagelark::test::Eventually(
+      [&] {
+        struct stat info {};
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        if (stat(directory.c_str(), &info) != 0) return false;
+        long long age = (now.tv_sec - info.st_ctim.tv_sec) * 1'000'000'000LL +
+                        (now.tv_nsec - info.st_ctim.tv_nsec);
+        return age > 300'000'000LL;
+      },
+      5000, {}, 10);
 }
 
 // A name stays with its file for as long as the file exists, whatever the

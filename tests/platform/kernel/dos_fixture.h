@@ -64,7 +64,8 @@ inline void MakeDosFixture(const TempDir &dir) {
   std::string path = dir.Join("sock.pfb");
   if (path.size() < sizeof address.sun_path) {
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    // Where no socket can be made, the listing just has one odd file fewer.
+    (void)bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof address);
   }
   close(sock);
 }

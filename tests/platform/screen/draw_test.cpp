@@ -30,7 +30,7 @@ struct Drawn {
   }
 };
 
-void Draw(Drawn *d, std::vector<WindowView> windows, platform::MenuTrackView menu = {},
+void Draw(Drawn *d, std::vector<WindowView> windows, const platform::MenuTrackView &menu = {},
           int cols = 80, int rows = 24) {
   DesktopView v;
   v.windows = std::move(windows);

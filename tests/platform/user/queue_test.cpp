@@ -14,6 +14,7 @@ class QueueTest : public WmTest {};
 
 std::vector<UINT> SeenMessages() {
   std::vector<UINT> out;
+  out.reserve(seen.size());
   for (const Seen &s : seen) out.push_back(s.message);
   return out;
 }
@@ -39,6 +40,7 @@ TEST_F(QueueTest, PostedMessagesKeepOrderAndQuitComesLast) {
   PostMessage(main, WM_USER, 3, 0);
   EXPECT_EQ(RunLoop(main), 5);
   std::vector<WPARAM> order;
+  order.reserve(seen.size());
   for (const Seen &s : seen) order.push_back(s.wParam);
   EXPECT_EQ(order, (std::vector<WPARAM>{1, 2, 3}));
 }

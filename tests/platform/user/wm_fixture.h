@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/desktop.h"
@@ -33,14 +34,14 @@ class TestFrontEnd : public platform::FrontEnd {
   int refreshes = 0;
 
   void Step(std::function<void()> f) {
-    steps.push_back([f] {
+    steps.push_back([f = std::move(f)] {
       f();
       return true;
     });
   }
   // Repeats f, waiting on the wait sources between tries, until it holds.
   void Until(std::function<bool()> f) {
-    steps.push_back([f] { return f() || (platform::WaitForEvents(50), false); });
+    steps.push_back([f = std::move(f)] { return f() || (platform::WaitForEvents(50), false); });
   }
   void Idle(bool mayBlock) override;
   void Refresh() override { refreshes++; }

@@ -9,14 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "eventually.h"
 #include "temp_dir.h"
 
 extern char **environ;
@@ -38,6 +36,7 @@ inline std::string RunProgram(const std::vector<std::string> &argv, int *status 
   posix_spawn_file_actions_addclose(&actions, out[0]);
   posix_spawn_file_actions_addclose(&actions, in[1]);
   std::vector<char *> args;
+  args.reserve(argv.size() + 1);
   for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
   args.push_back(nullptr);
   pid_t pid;
@@ -69,15 +68,7 @@ inline std::string Quoted(const std::string &s) {
   return out + "'";
 }
 
-// Polls a condition every 20 ms for at most timeoutMs.
-inline bool Eventually(const std::function<bool()> &condition, int timeoutMs = 15000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
+using pagelark::test::Eventually;
 
 // One character cell of a captured screen, with the attributes it is
 // shown with (colour numbers as SGR gives them; -1: the default).

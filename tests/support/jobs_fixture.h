@@ -1,5 +1,5 @@
-// What the jobs tests share: a directory of real fonts, the program run on
-// a scripted port or a real target, and reading the bytes on the wire.
+// What the jobs tests share: a directory of fonts, the program run on a
+// scripted port or a real target, and reading the bytes on the wire.
 #pragma once
 
 #include <memory>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "comm_testing.h"
+#include "pfb.h"
 #include "platform/headless.h"
 #include "scenario.h"
 
@@ -19,16 +20,15 @@ struct FONTFILE {
 };
 extern const FONTFILE kFonts[4];
 
-// Makes a private directory holding the given fonts and enters it.
-std::string EnterFontDirectory(int fontCount);
+// Makes a private directory holding the first fontCount of kFonts and
+// enters it: Debian's fonts, or small made fonts of the same file and font
+// names where nothing checks what a printer makes of them.
+enum class FONTS { Debian, Made };
+std::string EnterFontDirectory(int fontCount, FONTS fonts = FONTS::Debian);
 
-// The bytes a font puts on the wire between its end-of-job characters:
-// the preamble, clear text as it is, binary segments as hexadecimal text.
+// The bytes a font file puts on the wire between its end-of-job characters.
 std::string ExpectedFontJob(const std::string &pfbPath, const std::string &password = "0");
-
-// Splits a stream at its end-of-job characters: the parts between them,
-// (the first and last bytes must be end-of-job characters).
-std::vector<std::string> SplitJobs(const std::string &stream, bool *framed);
+using pagelark::test::SplitJobs;
 
 // Selects the first fonts of the font list, by count.
 void SelectFirst(int fonts);
@@ -43,6 +43,9 @@ void StallAfterStatusReads(platform::CommScript *script, int reads);
 // Profile text: one PostScript printer on COM1: at 115,200 baud with
 // XON/XOFF, its target at address, extra lines.
 std::string SerialProfile(const std::string &address, const std::string &extra = "");
+
+// Confirms the cancel box when the second of four files is being sent.
+void CancelDuringFileTwo(platform::HeadlessFrontEnd &fe);
 
 // The state of the window, once per change, for progress checks.
 struct PROGRESS {

@@ -15,53 +15,26 @@ const FONTFILE kFonts[4] = {
     {"URWBookman-Light.pfb", "BOOK.PFB", "URWBookman-Light"},
 };
 
-std::string EnterFontDirectory(int fontCount) {
+std::string EnterFontDirectory(int fontCount, FONTS fonts) {
   std::string dir = MakeTempDir();
-  for (int i = 0; i < fontCount; ++i) CopyFont(kFonts[i].debianFile, dir, kFonts[i].fileName);
+  for (int i = 0; i < fontCount; ++i) {
+    if (fonts == FONTS::Made) {
+      WriteFile(dir + "/" + kFonts[i].fileName, pagelark::test::MadeFont(kFonts[i].fontName));
+    } else {
+      CopyFont(kFonts[i].debianFile, dir, kFonts[i].fileName);
+    }
+  }
   EXPECT_EQ(chdir(dir.c_str()), 0);
   return dir;
 }
 
-static const char kHex[] = "0123456789ABCDEF";
-
 std::string ExpectedFontJob(const std::string &pfbPath, const std::string &password) {
-  std::string file = ReadFile(pfbPath);
-  std::string job = "serverdict begin " + password + " exitserver";
-  size_t at = 0;
-  while (at + 6 <= file.size() && (unsigned char)file[at] == 0x80 && file[at + 1] != 3) {
-    int type = file[at + 1];
-    size_t length = (unsigned char)file[at + 2] | (unsigned char)file[at + 3] << 8 |
-                    (unsigned char)file[at + 4] << 16 | (size_t)(unsigned char)file[at + 5] << 24;
-    std::string data = file.substr(at + 6, length);
-    if (type == 2) {
-      for (unsigned char c : data) {
-        job += kHex[c >> 4];
-        job += kHex[c & 15];
-      }
-    } else {
-      job += data;
-    }
-    at += 6 + length;
-  }
-  return job;
-}
-
-std::vector<std::string> SplitJobs(const std::string &stream, bool *framed) {
-  *framed = !stream.empty() && stream.front() == '\x04' && stream.back() == '\x04';
-  std::vector<std::string> jobs;
-  if (!*framed) return jobs;
-  size_t start = 1;
-  for (size_t at = 1; at < stream.size(); ++at) {
-    if (stream[at] == '\x04') {
-      jobs.push_back(stream.substr(start, at - start));
-      start = at + 1;
-    }
-  }
-  return jobs;
+  return pagelark::test::FontDownloadOf(pfbPath, pagelark::test::Exitserver(password));
 }
 
 void SelectFirst(int fonts) {
   std::vector<std::string> names;
+  names.reserve(fonts);
   for (int i = 0; i < fonts; ++i) names.push_back(kFonts[i].fontName);
   SelectEntries(names);
 }
@@ -82,6 +55,14 @@ std::string SerialProfile(const std::string &address, const std::string &extra) 
   return "[devices]\r\nPostScript Printer=PSCRIPT,COM1:\r\n[ports]\r\nCOM1:=115200,n,8,1,x\r\n"
          "[targets]\r\nCOM1:=" +
          address + "\r\n" + extra;
+}
+
+void CancelDuringFileTwo(platform::HeadlessFrontEnd &fe) {
+  fe.WhenBusy([&fe] {
+    if (ItemText(IDC_STATUS) != "Downloading font 2 of 4") return false;
+    fe.Key(VK_ESCAPE);  // the Cancel button, through the dialog keyboard
+    return true;
+  });
 }
 
 PROGRESS ViewProgress() {

@@ -1,0 +1,18 @@
+// The download scenarios written once for both links (download_scenarios.cpp):
+// each jobs test program instantiates both suites on its own link.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+
+#include "job_link.h"
+
+class DownloadScenarioTest : public ::testing::TestWithParam<LINKCASE> {};
+// The scenarios whose window differs with the run mode: true is windowed.
+class DownloadModeScenarioTest : public ::testing::TestWithParam<std::tuple<LINKCASE, bool>> {};
+
+// Test names: the link, and the run mode.
+std::string LinkName(const ::testing::TestParamInfo<LINKCASE> &info);
+std::string LinkModeName(const ::testing::TestParamInfo<std::tuple<LINKCASE, bool>> &info);
