@@ -424,7 +424,10 @@ int PrintQueuePort::Close() {
       if (job.phase == Phase::Ended) break;
       deadline = job.lastProgress + milliseconds(timeouts_.transmissionRetryMs);
       if (Clock::now() >= deadline || job.stallReported) {
-        dropped = job.size > 0;
+        // A job cut off here never ends on the server, even when the last
+        // queued bytes were handed over after the stall: not every byte
+        // reached the printer.
+        dropped = true;
         Abort();
         break;
       }
