@@ -4,6 +4,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 
 // Seconds on a steady clock (from an arbitrary start).
@@ -17,4 +18,17 @@ inline double CpuSeconds() {
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The shortest wall time of runs calls of run: the one least disturbed by
+// the rest of the machine.
+template <typename F>
+double BestOf(int runs, F run) {
+  double best = 1e9;
+  for (int i = 0; i < runs; i++) {
+    double start = Seconds();
+    run();
+    best = std::min(best, Seconds() - start);
+  }
+  return best;
 }

@@ -53,17 +53,6 @@ std::vector<fs::path> DebianFonts() {
   return fonts;
 }
 
-template <typename F>
-double Best(F run) {
-  double best = 1e9;
-  for (int i = 0; i < kRuns; i++) {
-    double start = Seconds();
-    run();
-    best = std::min(best, Seconds() - start);
-  }
-  return best;
-}
-
 std::string FileName(int number) {
   char name[64];
   if (number % 2 == 0)
@@ -172,9 +161,9 @@ int main(int argc, char **argv) {
                            dir / FileName(present));
     // A user lists a directory that has settled.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    double listing = Best([&] { ListTypeOneFonts(window, fileSpec, IDC_FONTLIST); });
+    double listing = BestOf(kRuns, [&] { ListTypeOneFonts(window, fileSpec, IDC_FONTLIST); });
     long listed = (long)SendDlgItemMessage(window, IDC_FONTLIST, LB_GETCOUNT, 0, 0);
-    double reader = Best([&] { ReadFirstBytes("."); });
+    double reader = BestOf(kRuns, [&] { ReadFirstBytes("."); });
     char calls[32] = "-";
     if (strace) {
       long list = CountCalls(self.c_str(), "--list", dir) - emptyList;

@@ -51,17 +51,6 @@ long LookUpEvery(int keys) {
   return found;
 }
 
-template <typename F>
-double Best(F run) {
-  double best = 1e9;
-  for (int i = 0; i < kRuns; i++) {
-    double start = Seconds();
-    run();
-    best = std::min(best, Seconds() - start);
-  }
-  return best;
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -74,7 +63,7 @@ int main(int argc, char **argv) {
 
   printf("%-34s %10s %10s %7s %8s\n", "", "profile ms", "lines ms", "ratio", "found");
   WriteProfile(path, startKeys, "pscript,LPT1:");
-  double lines = Best([&] { ReadLines(path); });
+  double lines = BestOf(kRuns, [&] { ReadLines(path); });
   // A start finds no profile before it: the one of the run before is let go
   // outside the time taken.
   double start = 1e9;
@@ -87,13 +76,13 @@ int main(int argc, char **argv) {
   printf("%-34s %10.2f %10.2f %7.2f\n", ("start, " + std::to_string(startKeys) + " keys").c_str(),
          start * 1e3, lines * 1e3, start / lines);
   long found = 0;
-  double lookups = Best([&] { found = LookUpEvery(startKeys); });
+  double lookups = BestOf(kRuns, [&] { found = LookUpEvery(startKeys); });
   printf("%-34s %10.2f %10.2f %7.2f %8ld\n", "  every key looked up", lookups * 1e3, lines * 1e3,
          lookups / lines, found);
 
   WriteProfile(path, saveKeys, "pscript,LPT1:");
   platform::UseProfile(source, nullptr);
-  lines = Best([&] { ReadLines(path); });
+  lines = BestOf(kRuns, [&] { ReadLines(path); });
   bool odd = false;
   // Each run saves the file anew (one value changed), then re-reads it.
   double rereadOnly = 1e9;
