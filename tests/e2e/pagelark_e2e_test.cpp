@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "pfb.h"
@@ -436,6 +437,18 @@ enum class OpenBox { None, Message, About, Cancel };
 
 class PagelarkExitTest : public ::testing::TestWithParam<OpenBox> {};
 
+// The process has ended: it is gone, or it is a zombie that no parent has
+// reaped yet (with the terminal gone, its parent, the tmux server, is gone
+// too, and the system's init reaps it in its own time).
+bool HasEnded(pid_t pid) {
+  if (kill(pid, 0) != 0) return true;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  size_t name = line.rfind(')');
+  return name != std::string::npos && name + 2 < line.size() && line[name + 2] == 'Z';
+}
+
 TEST_P(PagelarkExitTest, EveryWayOutEndsTheProgramAndGivesTheTerminalBack) {
   struct Way {
     const char *name;
@@ -494,7 +507,7 @@ TEST_P(PagelarkExitTest, EveryWayOutEndsTheProgramAndGivesTheTerminalBack) {
     } else {
       s.tmux().Command({"kill-server"});
     }
-    EXPECT_TRUE(screentest::Eventually([&] { return kill(pid, 0) != 0; }, 20000))
+    EXPECT_TRUE(screentest::Eventually([&] { return HasEnded(pid); }, 20000))
         << way.name << ": pagelark still runs\n"
         << s.Screen();
     if (!way.key && !way.signal) continue;
