@@ -80,7 +80,7 @@ TEST(PagelarkGoldenScreenTest, MenusBoxesADownloadAndTheIcon) {
   s.Keys({"M-p"});
   ExpectGolden(s, "menu-printers", "\u2713 PostScript Printer on LPT1:");
   s.Keys({"Right"});
-  ExpectGolden(s, "menu-special", "Download PS Header");
+  ExpectGolden(s, "menu-jobs", "Download PS Header");
   s.Keys({"Escape", "Escape"});
   ASSERT_TRUE(s.Hides("Download PS Header"));
   s.Keys({"M-Space"});

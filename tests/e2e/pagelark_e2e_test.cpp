@@ -38,6 +38,12 @@ bool NotUnderlined(const StyledCell &c) {
   return !c.underline;
 }
 
+// Puts two of Debian's fonts into dir as DING.PFB and SYMBOL.PFB.
+void CopyTwoFonts(const std::string &dir) {
+  std::filesystem::copy_file(e2e::kDebianFonts + "/D050000L.pfb", dir + "/DING.PFB");
+  std::filesystem::copy_file(e2e::kDebianFonts + "/StandardSymbolsPS.pfb", dir + "/SYMBOL.PFB");
+}
+
 // A font file of only a first segment whose header line names the font.
 std::string FontFileNamed(const std::string &name) {
   return pagelark::test::Pfb()
@@ -179,9 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Terminals, PagelarkTerminalTest,
 TEST(PagelarkDownloadTest, FontsGoToThePrinterWhileCaptionAndStatusLineTellTheProgress) {
   TempDir root;
   std::filesystem::create_directory(root.Path() + "/fonts");
-  std::filesystem::copy_file(e2e::kDebianFonts + "/D050000L.pfb", root.Path() + "/fonts/DING.PFB");
-  std::filesystem::copy_file(e2e::kDebianFonts + "/StandardSymbolsPS.pfb",
-                             root.Path() + "/fonts/SYMBOL.PFB");
+  CopyTwoFonts(root.Path() + "/fonts");
   VirtualPrinter::Options slow;
   slow.rate = 60000;  // about a second a font, long enough to watch
   slow.pages = VirtualPrinter::Pages::None;
@@ -260,9 +264,7 @@ TEST_P(PagelarkInputTest, ClicksAndKeysActOnWhatIsUnderThemAndNeverStick) {
   const int cols = GetParam().first, rows = GetParam().second;
   TempDir root;
   std::filesystem::create_directory(root.Path() + "/fonts");
-  std::filesystem::copy_file(e2e::kDebianFonts + "/D050000L.pfb", root.Path() + "/fonts/DING.PFB");
-  std::filesystem::copy_file(e2e::kDebianFonts + "/StandardSymbolsPS.pfb",
-                             root.Path() + "/fonts/SYMBOL.PFB");
+  CopyTwoFonts(root.Path() + "/fonts");
   VirtualPrinter::Options slow;
   slow.rate = 30000;  // a second or two a font
   slow.pages = VirtualPrinter::Pages::None;
@@ -459,9 +461,7 @@ TEST_P(PagelarkExitTest, EveryWayOutEndsTheProgramAndGivesTheTerminalBack) {
       {"SIGHUP", nullptr, SIGHUP},   {"SIGQUIT", nullptr, SIGQUIT}, {"SIGUSR1", nullptr, SIGUSR1},
       {"SIGUSR2", nullptr, SIGUSR2}, {"SIGALRM", nullptr, SIGALRM}, {"lost terminal", nullptr, 0}};
   TempDir root;
-  std::filesystem::copy_file(e2e::kDebianFonts + "/D050000L.pfb", root.Path() + "/DING.PFB");
-  std::filesystem::copy_file(e2e::kDebianFonts + "/StandardSymbolsPS.pfb",
-                             root.Path() + "/SYMBOL.PFB");
+  CopyTwoFonts(root.Path());
   VirtualPrinter::Options slow;
   slow.rate = 20000;  // two or three seconds a font
   slow.pages = VirtualPrinter::Pages::None;

@@ -15,6 +15,7 @@
 
 #include "base/ids.h"
 #include "jobs_fixture.h"
+#include "loopback.h"
 #include "platform/comm.h"
 #include "platform/platform.h"
 #include "virtual_printer.h"
@@ -86,17 +87,8 @@ constexpr size_t kFloodBytes = 8u << 20;
 class FloodingPrinter {
  public:
   FloodingPrinter() {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (bind(listener_, reinterpret_cast<sockaddr *>(&address), size) != 0 ||
-        listen(listener_, 1) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &size) != 0) {
-      return;
-    }
-    port_ = ntohs(address.sin_port);
+    listener_ = pagelark::test::ListenOnLoopback(&port_);
+    if (listener_ < 0) return;
     thread_ = std::thread([this] { Serve(); });
   }
   ~FloodingPrinter() {

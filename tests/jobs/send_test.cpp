@@ -27,19 +27,31 @@ struct SendRun {
   std::string errors;  // what the program wrote to stderr
 };
 
+// The command line of pagelark with the profile, written into dir, and args.
+struct SendCommand {
+  SendCommand(const TempDir &dir, const std::string &profile, const std::vector<std::string> &args)
+      : words{binary, "--profile", dir.Write("send.ini", profile)} {
+    words.insert(words.end(), args.begin(), args.end());
+  }
+  // The words as exec takes them, valid while the command lives.
+  std::vector<char *> Argv() {
+    std::vector<char *> argv;
+    argv.reserve(words.size() + 1);
+    for (std::string &word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    return argv;
+  }
+  const std::string binary = std::string(PAGELARK_BINARY_DIR) + "/app/pagelark";
+  std::vector<std::string> words;  // after binary, which it begins with
+};
+
 // Runs pagelark with the profile and args in dir, stdin from /dev/null and
 // stderr into a file; bounded by 120 s.
 SendRun RunSend(const TempDir &dir, const std::string &profile,
                 const std::vector<std::string> &args) {
-  std::string binary = std::string(PAGELARK_BINARY_DIR) + "/app/pagelark";
-  std::string profilePath = dir.Write("send.ini", profile);
   std::string errorsPath = dir.Path() + "/errors.txt";
-  std::vector<std::string> all = {binary, "--profile", profilePath};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char *> argv;
-  argv.reserve(all.size() + 1);
-  for (std::string &a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  SendCommand command(dir, profile, args);
+  std::vector<char *> argv = command.Argv();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -48,7 +60,7 @@ SendRun RunSend(const TempDir &dir, const std::string &profile,
   posix_spawn_file_actions_addchdir_np(&actions, dir.Path().c_str());
   pid_t pid = -1;
   SendRun run;
-  EXPECT_EQ(posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  EXPECT_EQ(posix_spawn(&pid, command.binary.c_str(), &actions, nullptr, argv.data(), environ), 0);
   posix_spawn_file_actions_destroy(&actions);
   for (int waited = 0; waited < 1200; ++waited) {
     int status = 0;
@@ -67,14 +79,8 @@ SendRun RunSend(const TempDir &dir, const std::string &profile,
 // and returns what the terminal showed.
 SendRun RunSendOnTerminal(const TempDir &dir, const std::string &profile,
                           const std::vector<std::string> &args) {
-  std::string binary = std::string(PAGELARK_BINARY_DIR) + "/app/pagelark";
-  std::string profilePath = dir.Write("send.ini", profile);
-  std::vector<std::string> all = {binary, "--profile", profilePath};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char *> argv;
-  argv.reserve(all.size() + 1);
-  for (std::string &a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  SendCommand command(dir, profile, args);
+  std::vector<char *> argv = command.Argv();
   int master = -1, slave = -1;
   SendRun run;
   if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return run;
@@ -85,7 +91,7 @@ SendRun RunSendOnTerminal(const TempDir &dir, const std::string &profile,
   posix_spawn_file_actions_addclose(&actions, master);
   posix_spawn_file_actions_addchdir_np(&actions, dir.Path().c_str());
   pid_t pid = -1;
-  EXPECT_EQ(posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  EXPECT_EQ(posix_spawn(&pid, command.binary.c_str(), &actions, nullptr, argv.data(), environ), 0);
   posix_spawn_file_actions_destroy(&actions);
   close(slave);
   // Reads the terminal until the program has closed it (EIO), bounded.

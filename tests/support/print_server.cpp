@@ -14,6 +14,8 @@
 #include <chrono>
 #include <filesystem>
 
+#include "loopback.h"
+
 extern char **environ;
 
 namespace pagelark::test {
@@ -28,22 +30,6 @@ constexpr int kRetrySliceMs = 20;
 constexpr int kPortAttempts = 3;
 // Bound of each command run against the server, in seconds.
 constexpr const char *kCommandTimeout = "30";
-
-// A loopback port that nothing listens on now.
-int FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  int port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr *>(&address), size) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  close(fd);
-  return port;
-}
 
 bool Accepts(int port) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -102,7 +88,7 @@ PrintServer::PrintServer() {
   // the spool below this directory.
   chmod(dir_.Path().c_str(), 0755);
   for (int attempt = 0; attempt < kPortAttempts && !Running(); ++attempt) {
-    if (!Start(FreePort())) failure_ = "cupsd did not start: " + Log();
+    if (!Start(FreeLoopbackPort())) failure_ = "cupsd did not start: " + Log();
   }
   if (Running()) failure_.clear();
 }

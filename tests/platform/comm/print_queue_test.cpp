@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "comm_fixture.h"
+#include "loopback.h"
 #include "port.h"
 #include "print_server.h"
 #include "virtual_printer.h"
@@ -26,19 +27,6 @@ std::string QuietJob(size_t size) {
   std::string job = "%!\n";
   for (int line = 0; job.size() < size; ++line) job += "(line " + std::to_string(line) + ") pop\n";
   return job;
-}
-
-// A loopback port that nothing listens on.
-int ClosedPort() {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&address), size), 0);
-  getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
 }
 
 // Points the default server of libcups (cups:QUEUE) at the test's server for
@@ -119,7 +107,8 @@ TEST_P(RefusalTest, FailsTheOpenWithTheServersReason) {
   std::string target = refusal.target;
   if (target.rfind("QUEUE/", 0) == 0) target = server_.QueueUri(target.substr(6));
   if (target.rfind("CLOSED/", 0) == 0) {
-    target = "ipp://127.0.0.1:" + std::to_string(ClosedPort()) + "/printers/" + target.substr(7);
+    target = "ipp://127.0.0.1:" + std::to_string(pagelark::test::FreeLoopbackPort()) +
+             "/printers/" + target.substr(7);
   }
   DefaultServer here(server_.Address());
   UseTargets("LPT1:=" + target + "\n", 5, 5);

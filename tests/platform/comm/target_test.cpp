@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "comm_fixture.h"
+#include "loopback.h"
 
 namespace {
 
@@ -29,21 +30,8 @@ class SocketPrinter {
   };
   explicit SocketPrinter(std::string greeting = "") : SocketPrinter(Options{std::move(greeting)}) {}
   explicit SocketPrinter(Options options) : options_(std::move(options)) {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (options_.bytesPerSecond > 0) {
-      int small = 4096;
-      setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (bind(listener_, reinterpret_cast<sockaddr *>(&address), size) != 0 ||
-        listen(listener_, 1) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &size) != 0) {
-      return;
-    }
-    port_ = ntohs(address.sin_port);
+    listener_ = pagelark::test::ListenOnLoopback(&port_, options_.bytesPerSecond > 0 ? 4096 : 0);
+    if (listener_ < 0) return;
     thread_ = std::thread([this] { Serve(); });
   }
   ~SocketPrinter() {
