@@ -50,7 +50,8 @@ struct Job {
   Phase phase = Phase::Opening;
   int openError = 0;
   std::string reason;
-  bool dead = false;  // the server is gone: nothing queued can reach it
+  bool dead = false;       // the server is gone: nothing queued can reach it
+  bool delivered = false;  // the server took the whole document and ended it
   bool closing = false;
   int fd = -1;  // the connection's socket while the thread uses it
   std::atomic<bool> abort{false};
@@ -223,10 +224,12 @@ void Serve(std::shared_ptr<Job> job, PrintQueue queue, std::string jobName) {
   }
   job->changed.notify_all();
   platform::WakeWaiter();
-  if (error == 0 && SendQueued(*job, http)) cupsFinishDocument(http, queue.resource.c_str());
+  bool delivered = error == 0 && SendQueued(*job, http) &&
+                   cupsFinishDocument(http, queue.resource.c_str()) <= IPP_STATUS_OK_CONFLICTING;
   {
     std::lock_guard<std::mutex> lock(job->mutex);
     job->fd = -1;
+    job->delivered = delivered;
   }
   httpClose(http);
   {
@@ -440,7 +443,9 @@ int PrintQueuePort::Close() {
   } else {
     thread_.join();
   }
-  return dropped ? IE_HARDWARE : 0;
+  // A job the server did not end as taken whole lost bytes, however it ended.
+  std::lock_guard<std::mutex> lock(job.mutex);
+  return dropped || !job.delivered ? IE_HARDWARE : 0;
 }
 
 }  // namespace
