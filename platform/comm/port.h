@@ -79,6 +79,10 @@ int OpenTarget(const std::string &target, const Timeouts &timeouts, Channel *cha
 // every kind of target that fails to open reports here.
 void NoteOpenFailure(const std::string &target, const std::string &reason);
 
+// Splits "host[:port]" or "[v6address][:port]"; *service keeps its default
+// when no port is given. False when the text names no host.
+bool SplitHostPort(std::string host, std::string *name, std::string *service);
+
 // A queue of a print server: ipp://host[:port]/printers/QUEUE, ipps://...,
 // or cups:QUEUE on the server that the print commands use.
 struct PrintQueue {

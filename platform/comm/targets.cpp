@@ -144,22 +144,6 @@ int LockSocketTarget(const addrinfo &address) {
   return fd;
 }
 
-// Splits "host[:port]" or "[v6address][:port]"; *service keeps its default
-// when no port is given. False when the text names no host.
-bool SplitHostPort(std::string host, std::string *name, std::string *service) {
-  if (!host.empty() && host[0] == '[') {
-    size_t close = host.find(']');
-    if (close == std::string::npos) return false;
-    if (close + 1 < host.size() && host[close + 1] == ':') *service = host.substr(close + 2);
-    host = host.substr(1, close - 1);
-  } else if (size_t colon = host.rfind(':'); colon != std::string::npos) {
-    *service = host.substr(colon + 1);
-    host.resize(colon);
-  }
-  *name = host;
-  return !host.empty() && !service->empty();
-}
-
 int OpenSocket(const std::string &address, const Timeouts &timeouts, Channel *channel) {
   std::string host;
   std::string service = std::to_string(kDefaultSocketPort);
@@ -237,6 +221,20 @@ int OpenTargetOfKind(const std::string &target, const Timeouts &timeouts, Channe
 }
 
 }  // namespace
+
+bool SplitHostPort(std::string host, std::string *name, std::string *service) {
+  if (!host.empty() && host[0] == '[') {
+    size_t close = host.find(']');
+    if (close == std::string::npos) return false;
+    if (close + 1 < host.size() && host[close + 1] == ':') *service = host.substr(close + 2);
+    host = host.substr(1, close - 1);
+  } else if (size_t colon = host.rfind(':'); colon != std::string::npos) {
+    *service = host.substr(colon + 1);
+    host.resize(colon);
+  }
+  *name = host;
+  return !host.empty() && !service->empty();
+}
 
 bool IsPrintQueue(const std::string &target) {
   return target.rfind("ipp://", 0) == 0 || target.rfind("ipps://", 0) == 0 ||
