@@ -57,11 +57,26 @@ struct Timeouts {
 };
 Timeouts ReadTimeouts();
 
+// A lock file held in the user's own folder, for a target that has no
+// device to lock.
+struct LockFile {
+  int fd = -1;
+  int folder = -1;
+  std::string name;
+};
+// Takes the lock file of that name: 0, IE_OPEN when another program holds
+// it, IE_HARDWARE when the folder or the file cannot be had; *reason says
+// why. A file left by a program that ended without removing it is taken
+// over.
+int TakeLockFile(const std::string &name, LockFile *lock, std::string *reason);
+// Removes the file (while it is still the one held) and lets it go.
+void ReleaseLockFile(LockFile *lock);
+
 // An opened target: a descriptor in non-blocking mode, locked for this port.
 enum class TargetKind { Device, Socket, File };
 struct Channel {
   int fd = -1;
-  int lockFd = -1;  // a socket target's lock file
+  LockFile lock;  // a socket target's
   TargetKind kind = TargetKind::Device;
   bool tty = false;
   bool backChannel = false;  // the device can send bytes back

@@ -549,7 +549,7 @@ int QueuedPort::Close() {
   }
   close(channel_.fd);  // releases the lock
   channel_.fd = -1;
-  if (channel_.lockFd >= 0) close(channel_.lockFd);
+  ReleaseLockFile(&channel_.lock);
   close(wake_);
   return dropped ? IE_HARDWARE : 0;
 }

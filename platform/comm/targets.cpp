@@ -53,13 +53,20 @@ int LockChannel(int fd) {
   return IE_OPEN;
 }
 
+// Opens a target's path, following no other user's link out of a shared
+// directory; the reason of a failure is kept.
+int OpenTargetPath(const std::string &path, int flags) {
+  return platform::OpenFollowingOwnLinks(path.c_str(), flags | O_NOCTTY | O_NONBLOCK, 0666,
+                                         &failure);
+}
+
 int OpenDevice(const std::string &path, Channel *channel) {
-  int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  int fd = OpenTargetPath(path, O_RDWR);
   bool backChannel = fd >= 0;
   if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EINVAL)) {
-    fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    fd = OpenTargetPath(path, O_WRONLY);
   }
-  if (fd < 0) return Fail(errno == EBUSY ? IE_OPEN : IE_HARDWARE, errno);
+  if (fd < 0) return errno == EBUSY ? Fail(IE_OPEN, errno) : IE_HARDWARE;
   struct stat info;
   if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
     close(fd);
@@ -90,12 +97,17 @@ int OpenDevice(const std::string &path, Channel *channel) {
   return 0;
 }
 
+// Opened without truncating: the file is cut only once it is known to be
+// an ordinary file reached by the rule and this port holds its lock.
 int OpenFileTarget(const std::string &path, Channel *channel) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) return Fail(IE_HARDWARE, errno);
+  int fd = OpenTargetPath(path, O_WRONLY | O_CREAT);
+  if (fd < 0) return IE_HARDWARE;
   int locked = LockChannel(fd);
   // Each job writes the file anew, once it holds the lock.
-  if (locked == 0 && ftruncate(fd, 0) != 0) locked = Fail(IE_HARDWARE, errno);
+  struct stat info {};
+  if (locked == 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ftruncate(fd, 0) != 0) {
+    locked = Fail(IE_HARDWARE, errno);
+  }
   if (locked < 0) {
     close(fd);
     return locked;
@@ -120,9 +132,9 @@ int AwaitConnect(int fd, int timeoutMs) {
 }
 
 // A socket printer has no device to lock: a lock file named after its
-// address (under $XDG_RUNTIME_DIR, else /tmp) keeps a second writer off it
-// while the first is connected. Its descriptor, or IE_OPEN or IE_HARDWARE.
-int LockSocketTarget(const addrinfo &address) {
+// address, in the user's own folder, keeps a second writer off it while the
+// first is connected. 0, or IE_OPEN or IE_HARDWARE.
+int LockSocketTarget(const addrinfo &address, LockFile *lock) {
   char host[NI_MAXHOST], service[NI_MAXSERV];
   if (getnameinfo(address.ai_addr, address.ai_addrlen, host, sizeof host, service, sizeof service,
                   NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
@@ -132,16 +144,7 @@ int LockSocketTarget(const addrinfo &address) {
   for (char &c : name) {
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') c = '_';
   }
-  const char *runtime = std::getenv("XDG_RUNTIME_DIR");
-  std::string dir = runtime && runtime[0] == '/' ? runtime : "/tmp";
-  int fd = open((dir + "/" + name).c_str(), O_RDWR | O_CREAT | O_NOCTTY | O_CLOEXEC, 0600);
-  if (fd < 0) return Fail(IE_HARDWARE, errno);
-  int locked = LockChannel(fd);
-  if (locked < 0) {
-    close(fd);
-    return locked;
-  }
-  return fd;
+  return TakeLockFile(name, lock, &failure);
 }
 
 int OpenSocket(const std::string &address, const Timeouts &timeouts, Channel *channel) {
@@ -160,10 +163,11 @@ int OpenSocket(const std::string &address, const Timeouts &timeouts, Channel *ch
     failure = gai_strerror(resolved);
     return IE_HARDWARE;
   }
-  int lock = LockSocketTarget(*found);
-  if (lock < 0) {
+  LockFile lock;
+  int locked = LockSocketTarget(*found, &lock);
+  if (locked < 0) {
     freeaddrinfo(found);
-    return lock;
+    return locked;
   }
   int fd = -1;
   int error = EADDRNOTAVAIL;
@@ -187,11 +191,11 @@ int OpenSocket(const std::string &address, const Timeouts &timeouts, Channel *ch
   }
   freeaddrinfo(found);
   if (fd < 0) {
-    close(lock);
+    ReleaseLockFile(&lock);
     return Fail(IE_HARDWARE, error);
   }
   channel->fd = fd;
-  channel->lockFd = lock;
+  channel->lock = lock;
   channel->kind = TargetKind::Socket;
   channel->backChannel = true;
   return 0;

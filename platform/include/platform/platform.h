@@ -4,6 +4,7 @@
 #pragma once
 
 #include <poll.h>
+#include <sys/types.h>
 
 #include <functional>
 #include <string>
@@ -34,6 +35,26 @@ std::string ProfilePath();
 std::vector<std::string> ReloadProfile();
 // Replaces the profile with the given text (tests).
 void UseProfileText(const std::string &text);
+
+// ---- Files among other users --------------------------------------------
+// Opens path as open(2) does, close-on-exec, except that a symbolic link
+// met on the way is followed only where the kernel's protected-symlinks
+// rule would follow it, whether that rule is switched on or not: the link
+// belongs to this user, or its directory is not both sticky and writable by
+// everyone, or the link and its directory have one owner. A last component
+// is opened without following first, so that nothing is created or
+// truncated through a link before the rule is applied. -1 on failure, with
+// errno set (EACCES for a refused link) and *reason, when given, saying why.
+int OpenFollowingOwnLinks(const char *path, int flags, mode_t mode, std::string *reason);
+// A folder that only this user may enter, made (mode 0700) when missing:
+// opened as a directory, never through a link, and checked to belong to
+// this user and to be closed to everyone else. An O_PATH descriptor for the
+// *at calls, or -1 with *reason saying why.
+int OpenPrivateFolder(const std::string &path, bool make, std::string *reason);
+// The user's own folder for locks: $XDG_RUNTIME_DIR when it passes the
+// checks above, else /tmp/runtime-UID (made when missing), checked on every
+// call; *path names the one taken. -1 with *reason when neither will do.
+int OpenUserRuntimeFolder(std::string *path, std::string *reason);
 
 // ---- Memory checking -----------------------------------------------------
 // In checking mode a movable block moves at every lock that follows an
