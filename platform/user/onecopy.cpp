@@ -63,11 +63,9 @@ std::string ChannelDir() {
     base = std::string(runtime) + "/wm-classes";
   else
     base = "/tmp/wm-classes-" + std::to_string(geteuid());
-  if (mkdir(base.c_str(), 0700) != 0 && errno != EEXIST) return "";
-  struct stat st;
-  if (lstat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() ||
-      (st.st_mode & 077) != 0)
-    return "";
+  int folder = OpenPrivateFolder(base, true, nullptr);
+  if (folder < 0) return "";
+  close(folder);
   return base;
 }
 

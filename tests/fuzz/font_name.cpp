@@ -12,20 +12,32 @@
 
 namespace {
 
-// One file of the harness's own, written anew for each input.
-const std::string &InputPath() {
-  static const std::string path = [] {
+// One file of the harness's own, written anew for each input, in a folder
+// that goes when the harness ends.
+class InputFile {
+ public:
+  InputFile() {
     char folder[] = "/tmp/fuzz-font-name-XXXXXX";
     if (!mkdtemp(folder)) abort();
-    return std::string(folder) + "/input.pfb";
-  }();
-  return path;
-}
+    folder_ = folder;
+    path_ = folder_ + "/input.pfb";
+  }
+  ~InputFile() {
+    unlink(path_.c_str());
+    rmdir(folder_.c_str());
+  }
+  const std::string &Path() const { return path_; }
+
+ private:
+  std::string folder_;
+  std::string path_;
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  const std::string &path = InputPath();
+  static const InputFile input;
+  const std::string &path = input.Path();
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0 || write(fd, data, size) != static_cast<ssize_t>(size)) abort();
   close(fd);

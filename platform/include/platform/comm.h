@@ -10,7 +10,9 @@
 // from the profile's directory). Unmapped, LPTn: is /dev/usb/lp(n-1) where
 // that exists, else /dev/lp(n-1), and COMn: is /dev/ttyS(n-1). One writer at
 // a time per target: a device, tty or file is locked while open, a socket
-// target by a lock file of its own under $XDG_RUNTIME_DIR. The [windows]
+// target by a lock file of its own in the user's own folder (see
+// OpenUserRuntimeFolder). A target path follows no other user's symbolic
+// link out of a shared directory (see OpenFollowingOwnLinks). The [windows]
 // section gives the time-outs in seconds: DeviceNotSelectedTimeout (15)
 // bounds the first write after an open, and TransmissionRetryTimeout (45) is
 // how long queued bytes may stand still before the printer counts as

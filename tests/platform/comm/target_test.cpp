@@ -1,9 +1,14 @@
 // Socket and file targets: a raw TCP printer on loopback, its back channel,
-// a port that cannot connect, and print-to-file writing the file anew.
+// a port that cannot connect, print-to-file writing the file anew, and
+// both among other users, who cannot stop a job or redirect it.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
 
 #include <chrono>
@@ -12,6 +17,7 @@
 
 #include "comm_fixture.h"
 #include "loopback.h"
+#include "other_user.h"
 
 namespace {
 
@@ -193,6 +199,94 @@ TEST(SocketTarget, TwoPortsOnOnePrinterTakeTurns) {
   unsetenv("XDG_RUNTIME_DIR");
 }
 
+bool Exists(const std::string &path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0;
+}
+
+// The lock file of a socket printer on loopback, by the name it has always
+// had.
+std::string LockName(const SocketPrinter &printer) {
+  return "printer-socket-127.0.0.1-" + std::to_string(printer.port()) + ".lock";
+}
+
+// Another user squats on every name this printer's lock file ever had: in
+// /tmp they hold the lock (which said "in use by another program"), and in
+// an $XDG_RUNTIME_DIR of theirs that su left set they made it a link to a
+// file root would have created. Neither stops the job or makes root create
+// anything, and the job leaves no lock file behind.
+TEST(SocketTarget, OtherUsersLockFilesCannotStopAJob) {
+  std::string why = pagelark::test::WhyNoOtherUser();
+  if (!why.empty()) GTEST_SKIP() << why;
+  pagelark::test::TempDir theirs;
+  ASSERT_EQ(chmod(theirs.Path().c_str(), 01777), 0);
+  const std::string runtime = theirs.Join("run");
+  ASSERT_EQ(pagelark::test::RunAsOtherUser({"mkdir", "-m", "700", runtime}), 0);
+  for (bool su : {true, false}) {
+    SocketPrinter printer;
+    ASSERT_GT(printer.port(), 0);
+    const std::string name = LockName(printer);
+    ASSERT_EQ(pagelark::test::RunAsOtherUser(
+                  {"ln", "-s", theirs.Join("made-by-root"), runtime + "/" + name}),
+              0);
+    const std::string held = "/tmp/" + name;
+    pagelark::test::OtherUserCommand holder({"flock", held, "cat"});
+    EXPECT_TRUE(pagelark::test::Eventually([&] {
+      int fd = open(held.c_str(), O_RDONLY | O_CLOEXEC);
+      bool locked = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0;
+      if (fd >= 0) close(fd);
+      return locked;
+    }));
+    if (su)
+      setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    else
+      unsetenv("XDG_RUNTIME_DIR");
+    UseTargets("LPT1:=" + printer.Target() + "\n");
+    const std::string own = "/tmp/runtime-" + std::to_string(geteuid()) + "/" + name;
+    int16_t port = OpenComm("LPT1:", 2, 512);
+    char reason[256] = "";
+    GetCommOpenError(reason, sizeof reason);
+    EXPECT_GE(port, 0) << reason;
+    EXPECT_TRUE(Exists(own));
+    EXPECT_TRUE(WriteAll(port, "job"));
+    EXPECT_EQ(CloseComm(port), 0);
+    EXPECT_FALSE(Exists(own));
+    unsetenv("XDG_RUNTIME_DIR");
+    holder.Stop();
+    unlink(held.c_str());
+    EXPECT_EQ(printer.Job(), "job");
+    EXPECT_FALSE(Exists(theirs.Join("made-by-root")));
+  }
+}
+
+// A program that died holding the lock left its file behind: the next open
+// takes it over, and its close removes it.
+TEST(SocketTarget, TakesOverTheLockOfAProgramThatDied) {
+  pagelark::test::TempDir runtime;
+  setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+  SocketPrinter printer;
+  ASSERT_GT(printer.port(), 0);
+  const std::string lock = runtime.Join(LockName(printer));
+  pid_t died = fork();
+  if (died == 0) {
+    int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0 && flock(fd, LOCK_EX) == 0) raise(SIGKILL);
+    _exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(died, &status, 0), died);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_TRUE(Exists(lock));
+  UseTargets("LPT1:=" + printer.Target() + "\n");
+  int16_t port = OpenComm("LPT1:", 2, 512);
+  ASSERT_GE(port, 0);
+  ASSERT_TRUE(WriteAll(port, "after"));
+  EXPECT_EQ(CloseComm(port), 0);
+  EXPECT_EQ(printer.Job(), "after");
+  EXPECT_FALSE(Exists(lock));
+  unsetenv("XDG_RUNTIME_DIR");
+}
+
 TEST(SocketTarget, ThatDoesNotAnswerDoesNotOpen) {
   int closedPort;
   {
@@ -274,6 +368,37 @@ TEST(DeviceTarget, ThatFailsEveryWriteCostsNoCpuAndCloses) {
   port = OpenComm("LPT1:", 2, 512);
   EXPECT_GE(port, 0);
   CloseComm(port);
+}
+
+// A file target in a shared directory (sticky, writable by all, as /tmp)
+// that another user replaced by a link to a root-only file: the open is
+// refused, saying why, and the file stays as it was; a link of the user's
+// own there is followed.
+TEST(FileTarget, DoesNotWriteThroughAnotherUsersLink) {
+  std::string why = pagelark::test::WhyNoOtherUser();
+  if (!why.empty()) GTEST_SKIP() << why;
+  pagelark::test::TempDir dir;
+  ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+  const std::string secret = dir.Write("secret", "root only");
+  ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+  const std::string shared = dir.Join("shared");
+  ASSERT_EQ(mkdir(shared.c_str(), 0), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  ASSERT_EQ(pagelark::test::RunAsOtherUser({"ln", "-s", secret, shared + "/printer-output.ps"}), 0);
+  ASSERT_EQ(symlink(dir.Join("mine.prn").c_str(), (shared + "/own.ps").c_str()), 0);
+  UseTargets("LPT1:=file:" + shared + "/printer-output.ps\nLPT2:=file:" + shared + "/own.ps\n");
+  EXPECT_EQ(OpenComm("LPT1:", 2, 512), IE_HARDWARE);
+  char reason[512];
+  ASSERT_GT(GetCommOpenError(reason, sizeof reason), 0);
+  EXPECT_NE(std::string(reason).find("another user's symbolic link in a shared directory"),
+            std::string::npos)
+      << reason;
+  EXPECT_EQ(ReadFile(secret), "root only");
+  int16_t port = OpenComm("LPT2:", 2, 512);
+  ASSERT_GE(port, 0);
+  ASSERT_TRUE(WriteAll(port, "mine"));
+  CloseComm(port);
+  EXPECT_EQ(ReadFile(dir.Join("mine.prn")), "mine");
 }
 
 TEST(FileTarget, InADirectoryThatIsMissingDoesNotOpen) {
