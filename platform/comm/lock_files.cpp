@@ -43,7 +43,8 @@ int TakeLockFile(const std::string &name, LockFile *lock, std::string *reason) {
     if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
       if (fd >= 0) error = errno;
       if (error != EWOULDBLOCK) {
-        *reason = path + "/" + name + ": " + std::strerror(error);
+        *reason = path;
+        reason->append("/").append(name).append(": ").append(std::strerror(error));
         result = IE_HARDWARE;
       }
       if (fd >= 0) close(fd);

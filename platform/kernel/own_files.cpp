@@ -99,7 +99,6 @@ int OpenFollowingOwnLinks(const char *path, int flags, mode_t mode, std::string 
     std::string name = stack.back();
     stack.pop_back();
     const bool last = stack.empty();
-    const std::string at = shown + "/" + name;
     int fd = last ? openat(dir, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode)
                   : openat(dir, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     int error = errno;
@@ -120,7 +119,7 @@ int OpenFollowingOwnLinks(const char *path, int flags, mode_t mode, std::string 
       } else {
         close(dir);
         dir = fd;
-        shown = at;
+        shown.append("/").append(name);
         continue;
       }
     } else if (fd >= 0) {

@@ -16,6 +16,7 @@ pid_t Start(const std::vector<std::string> &command, int input) {
   std::vector<std::string> words{"runuser", "-u", kOtherUser, "--"};
   words.insert(words.end(), command.begin(), command.end());
   std::vector<char *> argv;
+  argv.reserve(words.size() + 1);
   for (std::string &word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   pid_t pid = fork();

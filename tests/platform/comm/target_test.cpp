@@ -226,9 +226,9 @@ TEST(SocketTarget, OtherUsersLockFilesCannotStopAJob) {
     SocketPrinter printer;
     ASSERT_GT(printer.port(), 0);
     const std::string name = LockName(printer);
-    ASSERT_EQ(pagelark::test::RunAsOtherUser(
-                  {"ln", "-s", theirs.Join("made-by-root"), runtime + "/" + name}),
-              0);
+    std::string link = runtime;
+    link.append("/").append(name);
+    ASSERT_EQ(pagelark::test::RunAsOtherUser({"ln", "-s", theirs.Join("made-by-root"), link}), 0);
     const std::string held = "/tmp/" + name;
     pagelark::test::OtherUserCommand holder({"flock", held, "cat"});
     EXPECT_TRUE(pagelark::test::Eventually([&] {
