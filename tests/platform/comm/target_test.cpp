@@ -247,10 +247,12 @@ TEST(SocketTarget, OtherUsersLockFilesCannotStopAJob) {
     char reason[256] = "";
     GetCommOpenError(reason, sizeof reason);
     EXPECT_GE(port, 0) << reason;
-    EXPECT_TRUE(Exists(own));
-    EXPECT_TRUE(WriteAll(port, "job"));
-    EXPECT_EQ(CloseComm(port), 0);
-    EXPECT_FALSE(Exists(own));
+    if (port >= 0) {
+      EXPECT_TRUE(Exists(own));
+      EXPECT_TRUE(WriteAll(port, "job"));
+      EXPECT_EQ(CloseComm(port), 0);
+      EXPECT_FALSE(Exists(own));
+    }
     unsetenv("XDG_RUNTIME_DIR");
     holder.Stop();
     unlink(held.c_str());
