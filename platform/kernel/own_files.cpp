@@ -100,44 +100,28 @@ int OpenFollowingOwnLinks(const char *path, int flags, mode_t mode, std::string 
     stack.pop_back();
     const bool last = stack.empty();
     int fd = last ? openat(dir, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode)
-                  : openat(dir, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+                  : openat(dir, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+      close(dir);
+      if (last) return fd;
+      dir = fd;
+      shown.append("/").append(name);
+      continue;
+    }
+    // O_NOFOLLOW refuses a link (ELOOP; ENOTDIR on the way; EACCES when
+    // O_CREAT in a sticky directory finds one that is not ours): it is
+    // followed by the rule, unless the caller asked for no last link.
     int error = errno;
     struct stat info {};
-    bool link = false;
-    if (fd >= 0 && !last) {
-      if (fstat(fd, &info) != 0) {
-        error = errno;
-        close(fd);
-        fd = -1;
-      } else if (S_ISLNK(info.st_mode)) {
-        link = true;
-        close(fd);
-      } else if (!S_ISDIR(info.st_mode)) {
-        close(fd);
-        close(dir);
-        return Fail(ENOTDIR, std::strerror(ENOTDIR), reason);
-      } else {
-        close(dir);
-        dir = fd;
-        shown.append("/").append(name);
-        continue;
-      }
-    } else if (fd >= 0) {
+    bool link = (!last || !(flags & O_NOFOLLOW)) &&
+                (error == ELOOP || error == ENOTDIR || error == EACCES) &&
+                fstatat(dir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(info.st_mode);
+    if (!link) Fail(error, std::strerror(error), reason);
+    if (!link || FollowLink(&dir, name, info, &shown, &stack, &links, reason) != 0) {
+      error = errno;
       close(dir);
-      return fd;
-    } else if (last && (error == ELOOP || error == EACCES) && !(flags & O_NOFOLLOW)) {
-      // Refused by O_NOFOLLOW (or, with O_CREAT in a sticky directory, as
-      // not ours to create over): the last component may be a link.
-      link = fstatat(dir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
-    }
-    if (!link) {
-      close(dir);
-      return Fail(error, std::strerror(error), reason);
-    }
-    if (FollowLink(&dir, name, info, &shown, &stack, &links, reason) != 0) {
-      int refused = errno;
-      close(dir);
-      errno = refused;
+      errno = error;
       return -1;
     }
   }
