@@ -9,9 +9,9 @@
 #include <string>
 
 #include "clock.h"
-#include "main_window.h"
 #include "screen/screen.h"
-#include "temp_dir.h"
+#include "support/screen/main_window.h"
+#include "support/temp_dir.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "app/program.h"
 #include "platform/desktop.h"
 #include "platform/platform.h"
-#include "scenario.h"
+#include "support/program/scenario.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "app/resources.h"
 #include "base/ids.h"
 #include "platform/platform.h"
-#include "scenario.h"
+#include "support/program/scenario.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "browser_fixture.h"
+#include "support/program/browser_fixture.h"
 
 namespace {
 

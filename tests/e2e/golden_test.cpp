@@ -11,7 +11,7 @@
 #include <fstream>
 #include <thread>
 
-#include "session.h"
+#include "support/tmux/session.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <fstream>
 #include <thread>
 
-#include "pfb.h"
-#include "session.h"
+#include "support/pfb.h"
+#include "support/tmux/session.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <tuple>
 
-#include "job_link.h"
+#include "support/program/job_link.h"
 
 class DownloadScenarioTest : public ::testing::TestWithParam<LINKCASE> {};
 // The scenarios whose window differs with the run mode: true is windowed.

@@ -14,11 +14,11 @@
 #include <thread>
 
 #include "base/ids.h"
-#include "jobs_fixture.h"
-#include "loopback.h"
 #include "platform/comm.h"
 #include "platform/platform.h"
-#include "virtual_printer.h"
+#include "support/comm/loopback.h"
+#include "support/printer/virtual_printer.h"
+#include "support/program/jobs_fixture.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <cstring>
 
 #include "base/ids.h"
-#include "jobs_fixture.h"
 #include "platform/platform.h"
-#include "virtual_printer.h"
+#include "support/printer/virtual_printer.h"
+#include "support/program/jobs_fixture.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "base/ids.h"
 #include "base/state.h"
-#include "jobs_fixture.h"
 #include "platform/platform.h"
+#include "support/program/jobs_fixture.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include "base/ids.h"
 #include "download_scenarios.h"
-#include "jobs_fixture.h"
 #include "platform/platform.h"
-#include "print_server.h"
-#include "virtual_printer.h"
+#include "support/print_server/print_server.h"
+#include "support/printer/virtual_printer.h"
+#include "support/program/jobs_fixture.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include <memory>
 
-#include "jobs_fixture.h"
-#include "virtual_printer.h"
+#include "support/printer/virtual_printer.h"
+#include "support/program/jobs_fixture.h"
 
 extern char **environ;
 

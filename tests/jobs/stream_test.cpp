@@ -9,9 +9,9 @@
 
 #include "base/ids.h"
 #include "base/state.h"
-#include "jobs_fixture.h"
 #include "platform/platform.h"
-#include "virtual_printer.h"
+#include "support/printer/virtual_printer.h"
+#include "support/program/jobs_fixture.h"
 
 namespace {
 

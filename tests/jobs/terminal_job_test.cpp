@@ -6,9 +6,9 @@
 
 #include <cstdlib>
 
-#include "jobs_fixture.h"
-#include "tmux.h"
-#include "virtual_printer.h"
+#include "support/printer/virtual_printer.h"
+#include "support/program/jobs_fixture.h"
+#include "support/tmux/tmux.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "temp_dir.h"
-#include "tmux.h"
+#include "support/temp_dir.h"
+#include "support/tmux/tmux.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "pfb.h"
-#include "print_server.h"
-#include "transmit_fixture.h"
-#include "virtual_printer.h"
+#include "support/comm/transmit_fixture.h"
+#include "support/pfb.h"
+#include "support/print_server/print_server.h"
+#include "support/printer/virtual_printer.h"
 
 namespace {
 

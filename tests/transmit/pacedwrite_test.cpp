@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "transmit_fixture.h"
+#include "support/comm/transmit_fixture.h"
 
 namespace {
 

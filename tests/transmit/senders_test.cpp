@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "pfb.h"
-#include "temp_dir.h"
-#include "transmit_fixture.h"
+#include "support/comm/transmit_fixture.h"
+#include "support/pfb.h"
+#include "support/temp_dir.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ps_text.h"
+#include "support/printer/ps_text.h"
 
 namespace {
 

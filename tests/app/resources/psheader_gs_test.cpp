@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "ghostscript.h"
-#include "ps_text.h"
+#include "support/printer/ghostscript.h"
+#include "support/printer/ps_text.h"
 
 namespace {
 

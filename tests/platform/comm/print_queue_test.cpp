@@ -10,11 +10,11 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "comm_fixture.h"
-#include "loopback.h"
 #include "port.h"
-#include "print_server.h"
-#include "virtual_printer.h"
+#include "support/comm/comm_fixture.h"
+#include "support/comm/loopback.h"
+#include "support/print_server/print_server.h"
+#include "support/printer/virtual_printer.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <chrono>
 #include <thread>
 
-#include "comm_fixture.h"
 #include "platform/desktop.h"
+#include "support/comm/comm_fixture.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "comm_fixture.h"
-#include "loopback.h"
+#include "support/comm/comm_fixture.h"
+#include "support/comm/loopback.h"
 
 namespace {
 

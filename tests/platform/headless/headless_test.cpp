@@ -8,10 +8,10 @@
 
 #include <string>
 
-#include "../screen/main_window.h"
 #include "base/ids.h"
 #include "platform/platform.h"
-#include "temp_dir.h"
+#include "support/screen/main_window.h"
+#include "support/temp_dir.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "dos_fixture.h"
-#include "eventually.h"
 #include "platform/kernel.h"
+#include "support/eventually.h"
+#include "support/kernel/dos_fixture.h"
 
 namespace {
 

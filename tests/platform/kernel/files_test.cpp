@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "dos_fixture.h"
 #include "platform/kernel.h"
+#include "support/kernel/dos_fixture.h"
 
 namespace {
 

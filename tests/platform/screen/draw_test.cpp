@@ -7,7 +7,7 @@
 
 #include "screen/screen.h"
 #include "screen/text.h"
-#include "views.h"
+#include "support/screen/views.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "screen/hittest.h"
-#include "views.h"
+#include "support/screen/views.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "../screen/main_window.h"
 #include "platform/terminal.h"
+#include "support/screen/main_window.h"
 
 namespace {
 

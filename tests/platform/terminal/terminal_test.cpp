@@ -10,7 +10,7 @@
 
 #include "platform/user.h"
 #include "screen/keys.h"
-#include "tmux.h"
+#include "support/tmux/tmux.h"
 
 namespace {
 

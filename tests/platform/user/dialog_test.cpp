@@ -1,6 +1,6 @@
 // The dialog keyboard and mouse on the main window, modal boxes and the
 // message box.
-#include "wm_fixture.h"
+#include "support/wm/wm_fixture.h"
 
 namespace wmtest {
 namespace {

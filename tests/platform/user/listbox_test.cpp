@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/kernel.h"
-#include "wm_fixture.h"
+#include "support/wm/wm_fixture.h"
 
 namespace wmtest {
 namespace {

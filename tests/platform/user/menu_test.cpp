@@ -1,6 +1,6 @@
 // Menus: building and changing them, choosing by keys and mouse, grayed
 // versus disabled, the system menu and Alt+F4.
-#include "wm_fixture.h"
+#include "support/wm/wm_fixture.h"
 
 namespace wmtest {
 namespace {

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "wm_fixture.h"
+#include "support/wm/wm_fixture.h"
 
 extern char **environ;
 

@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "wm_fixture.h"
+#include "support/wm/wm_fixture.h"
 
 namespace wmtest {
 namespace {

@@ -1,4 +1,4 @@
-#include "virtual_printer.h"
+#include "support/printer/virtual_printer.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "comm_testing.h"
-#include "pfb.h"
 #include "platform/headless.h"
-#include "scenario.h"
+#include "support/comm/comm_testing.h"
+#include "support/pfb.h"
+#include "support/program/scenario.h"
 
 // Four of Debian's fonts under 8.3 names, in the order of their font names,
 // which is the order of the font list (and not that of the file names).

@@ -1,4 +1,4 @@
-#include "print_server.h"
+#include "support/print_server/print_server.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -14,7 +14,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "loopback.h"
+#include "support/comm/loopback.h"
 
 extern char **environ;
 

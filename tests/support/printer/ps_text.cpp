@@ -1,4 +1,4 @@
-#include "ps_text.h"
+#include "support/printer/ps_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // What the jobs tests share.
-#include "jobs_fixture.h"
+#include "support/program/jobs_fixture.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tmux.h"
-#include "virtual_printer.h"
+#include "support/printer/virtual_printer.h"
+#include "support/tmux/tmux.h"
 
 namespace e2e {
 

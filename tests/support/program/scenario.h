@@ -13,7 +13,7 @@
 #include "platform/desktop.h"
 #include "platform/headless.h"
 #include "platform/user.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 // Runs body in a forked child with a bound on its time; the test fails when
 // the child records a failure (printed by the child) or does not exit.

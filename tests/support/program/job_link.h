@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "comm_testing.h"
-#include "jobs_fixture.h"
 #include "platform/headless.h"
-#include "virtual_printer.h"
+#include "support/comm/comm_testing.h"
+#include "support/printer/virtual_printer.h"
+#include "support/program/jobs_fixture.h"
 
 // How the printer is reached: a serial line (a pty with XON/XOFF) at a rate
 // or a loopback socket, and extra profile lines. The scripted port takes

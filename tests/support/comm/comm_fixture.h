@@ -11,10 +11,10 @@
 #include <chrono>
 #include <string>
 
-#include "eventually.h"
 #include "platform/comm.h"
 #include "platform/platform.h"
-#include "temp_dir.h"
+#include "support/eventually.h"
+#include "support/temp_dir.h"
 
 // A pty: the master is the printer's side, the slave path the port's target.
 // A second descriptor on the slave, opened before the driver takes the line,

@@ -1,4 +1,4 @@
-#include "wm_fixture.h"
+#include "support/wm/wm_fixture.h"
 
 #include <stdlib.h>
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "browser/browser.h"
-#include "main_window_fixture.h"
-#include "temp_dir.h"
+#include "support/program/main_window_fixture.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 

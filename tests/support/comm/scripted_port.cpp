@@ -4,8 +4,8 @@
 #include <map>
 #include <mutex>
 
-#include "comm_testing.h"
 #include "port.h"
+#include "support/comm/comm_testing.h"
 
 namespace platform {
 

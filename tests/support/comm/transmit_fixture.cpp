@@ -1,4 +1,4 @@
-#include "transmit_fixture.h"
+#include "support/comm/transmit_fixture.h"
 
 const char kPreamble[] = "serverdict begin 0 exitserver";
 

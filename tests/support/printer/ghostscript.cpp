@@ -1,4 +1,4 @@
-#include "ghostscript.h"
+#include "support/printer/ghostscript.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "job_link.h"
+#include "support/program/job_link.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

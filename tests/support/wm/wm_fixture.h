@@ -15,7 +15,7 @@
 #include "platform/platform.h"
 #include "platform/resources.h"
 #include "platform/user.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace wmtest {
 

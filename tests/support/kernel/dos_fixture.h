@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 using pagelark::test::CurrentDir;
 using pagelark::test::TempDir;

@@ -1,5 +1,5 @@
 // Running the real program in a child process, and looking at its window.
-#include "scenario.h"
+#include "support/program/scenario.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,9 +15,9 @@
 
 #include "app/program.h"
 #include "base/ids.h"
-#include "eventually.h"
 #include "platform/platform.h"
-#include "temp_dir.h"
+#include "support/eventually.h"
+#include "support/temp_dir.h"
 
 extern char **environ;
 

@@ -1,4 +1,4 @@
-#include "main_window_fixture.h"
+#include "support/program/main_window_fixture.h"
 
 #include "browser/browser.h"
 #include "platform/resources.h"

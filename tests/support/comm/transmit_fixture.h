@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "comm_testing.h"
 #include "platform/platform.h"
 #include "platform/resources.h"
+#include "support/comm/comm_testing.h"
 #include "transmit/transmit.h"
 
 extern const char kPreamble[];

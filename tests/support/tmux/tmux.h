@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "eventually.h"
-#include "temp_dir.h"
+#include "support/eventually.h"
+#include "support/temp_dir.h"
 
 extern char **environ;
 
