@@ -18,6 +18,8 @@
 #include "support/printer/virtual_printer.h"
 #include "support/program/scenario.h"
 
+using namespace pagelark::test;
+
 namespace {
 
 const unsigned kRate = 11520;

@@ -21,6 +21,8 @@
 #include "support/program/scenario.h"
 #include "support/temp_dir.h"
 
+using namespace pagelark::test;
+
 namespace {
 
 const char kDefaultFont[] = "/usr/share/fonts/X11/Type1/Z003-MediumItalic.pfb";

@@ -25,6 +25,8 @@
 #include "support/printer/virtual_printer.h"
 #include "support/program/scenario.h"
 
+using namespace pagelark::test;
+
 namespace {
 
 const unsigned kRates[] = {960, 8192, 11520};

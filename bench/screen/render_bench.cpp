@@ -16,7 +16,7 @@
 namespace {
 
 HWND MainWindow(int fonts) {
-  HWND hwnd = screentest::CreateMainWindow();
+  HWND hwnd = pagelark::test::CreateMainWindow();
   char name[40];
   for (int i = 0; i < fonts; ++i) {
     std::snprintf(name, sizeof name, "NimbusSans-Font%06d", i);

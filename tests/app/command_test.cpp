@@ -9,6 +9,8 @@
 #include "platform/platform.h"
 #include "support/program/scenario.h"
 
+using namespace pagelark::test;
+
 namespace {
 
 using platform::HeadlessFrontEnd;

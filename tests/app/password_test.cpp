@@ -11,6 +11,8 @@
 #include "platform/platform.h"
 #include "support/program/scenario.h"
 
+using namespace pagelark::test;
+
 namespace {
 
 struct TokenCase {

@@ -7,6 +7,8 @@
 
 #include "support/program/browser_fixture.h"
 
+using namespace pagelark::test;
+
 namespace {
 
 class DirListTest : public BrowserTest {

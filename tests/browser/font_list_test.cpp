@@ -10,6 +10,8 @@
 #include "platform/desktop.h"
 #include "support/program/browser_fixture.h"
 
+using namespace pagelark::test;
+
 namespace {
 
 // While it lives, files are read as their modes say, by root too: the

@@ -3,6 +3,8 @@
 
 #include "support/program/browser_fixture.h"
 
+using namespace pagelark::test;
+
 namespace {
 
 class ModesTest : public BrowserTest {

@@ -12,6 +12,8 @@
 #include "platform/platform.h"
 #include "support/program/scenario.h"
 
+using namespace pagelark::test;
+
 namespace {
 
 TEST(RunningProgramListingTest, ControlCharactersInNamesDoNotReachTheScreen) {

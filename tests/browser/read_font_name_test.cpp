@@ -3,6 +3,8 @@
 
 #include "support/program/browser_fixture.h"
 
+using namespace pagelark::test;
+
 namespace {
 
 const char kHeader[] = "\x80\x01\x40\x00\x00\x00";

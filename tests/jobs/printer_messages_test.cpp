@@ -8,9 +8,11 @@
 #include "platform/platform.h"
 #include "support/program/jobs_fixture.h"
 
+using namespace pagelark::test;
+
 namespace {
 
-using platform::CommCallKind;
+using pagelark::test::CommCallKind;
 using platform::HeadlessFrontEnd;
 
 const char kProfile[] = "[devices]\r\nPostScript Printer=PSCRIPT,LPT1:\r\n";

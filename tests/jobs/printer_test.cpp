@@ -13,6 +13,8 @@
 #include "support/printer/virtual_printer.h"
 #include "support/program/jobs_fixture.h"
 
+using namespace pagelark::test;
+
 namespace {
 
 using pagelark::test::PrintServer;

@@ -15,6 +15,8 @@
 #include "support/printer/virtual_printer.h"
 #include "support/program/jobs_fixture.h"
 
+using namespace pagelark::test;
+
 extern char **environ;
 
 namespace {

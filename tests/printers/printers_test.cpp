@@ -7,6 +7,8 @@
 #include "platform/comm.h"
 #include "support/program/main_window_fixture.h"
 
+using namespace pagelark::test;
+
 namespace {
 
 using Items = std::vector<std::string>;

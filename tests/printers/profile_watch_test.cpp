@@ -9,6 +9,8 @@
 #include "support/program/main_window_fixture.h"
 #include "support/temp_dir.h"
 
+using namespace pagelark::test;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -15,6 +15,8 @@
 #include "platform/platform.h"
 #include "support/program/scenario.h"
 
+using namespace pagelark::test;
+
 namespace {
 
 using platform::HeadlessFrontEnd;

@@ -3,6 +3,8 @@
 // in order on one open port: a field left empty keeps what the port has.
 #include "support/comm/transmit_fixture.h"
 
+using namespace pagelark::test;
+
 namespace {
 
 using SerialTest = TransmitTest;

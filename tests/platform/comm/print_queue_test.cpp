@@ -16,6 +16,8 @@
 #include "support/print_server/print_server.h"
 #include "support/printer/virtual_printer.h"
 
+using namespace pagelark::test;
+
 namespace {
 
 using pagelark::test::PrintServer;

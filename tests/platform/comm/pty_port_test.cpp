@@ -10,6 +10,8 @@
 #include "platform/desktop.h"
 #include "support/comm/comm_fixture.h"
 
+using namespace pagelark::test;
+
 namespace {
 
 const char kXon[] = "\x11";

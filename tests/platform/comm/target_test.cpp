@@ -13,6 +13,8 @@
 #include "support/comm/comm_fixture.h"
 #include "support/comm/loopback.h"
 
+using namespace pagelark::test;
+
 namespace {
 
 using pagelark::test::ReadFile;

@@ -13,6 +13,8 @@
 #include "support/eventually.h"
 #include "support/kernel/dos_fixture.h"
 
+using namespace pagelark::test;
+
 namespace {
 
 using pagelark::test::ReadFile;

@@ -6,6 +6,8 @@
 #include "platform/kernel.h"
 #include "support/kernel/dos_fixture.h"
 
+using namespace pagelark::test;
+
 namespace {
 
 class FilesTest : public ::testing::Test {

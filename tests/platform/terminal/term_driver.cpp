@@ -53,7 +53,7 @@ int main(int argc, char **argv) {
     return 1;
   }
   platform::SetFrontEnd(terminal.get());
-  HWND main = screentest::CreateMainWindow();
+  HWND main = pagelark::test::CreateMainWindow();
   const char *fonts[] = {"Alpha", "Bravo", "Charlie", "Delta", "Echo\x1b]0;owned\x07", "Foxtrot"};
   for (const char *f : fonts) SendDlgItemMessage(main, 12, LB_ADDSTRING, 0, (LPARAM)f);
   bool abortOnce = argc > 2 && std::strcmp(argv[2], "--abort") == 0;
@@ -65,12 +65,12 @@ int main(int argc, char **argv) {
       TranslateMessage(&msg);
       DispatchMessage(&msg);
     }
-    for (WPARAM c : screentest::Commands()) {
+    for (WPARAM c : pagelark::test::Commands()) {
       std::fprintf(logFile, "command %u\n", c);
       if (c == IDCANCEL) PostQuitMessage(0);
     }
     std::fflush(logFile);
-    screentest::Commands().clear();
+    pagelark::test::Commands().clear();
     if (!IsWindow(main)) break;  // closed: SIGINT, SIGTERM, SIGHUP
   }
   platform::SetFrontEnd(nullptr);

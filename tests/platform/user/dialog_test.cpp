@@ -2,7 +2,7 @@
 // message box.
 #include "support/wm/wm_fixture.h"
 
-namespace wmtest {
+namespace pagelark::test {
 namespace {
 
 struct KeyStep {
@@ -277,4 +277,4 @@ TEST_F(DialogTest, CloseMinimiseAndRestore) {
 }
 
 }  // namespace
-}  // namespace wmtest
+}  // namespace pagelark::test

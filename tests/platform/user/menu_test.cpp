@@ -2,7 +2,7 @@
 // versus disabled, the system menu and Alt+F4.
 #include "support/wm/wm_fixture.h"
 
-namespace wmtest {
+namespace pagelark::test {
 namespace {
 
 class MenuTest : public WmTest {
@@ -159,4 +159,4 @@ TEST_F(MenuTest, WindowUnderAModalBoxTakesNoMenuInput) {
 }
 
 }  // namespace
-}  // namespace wmtest
+}  // namespace pagelark::test

@@ -16,7 +16,7 @@
 
 extern char **environ;
 
-namespace wmtest {
+namespace pagelark::test {
 namespace {
 
 class OneCopyTest : public WmTest {
@@ -146,4 +146,4 @@ TEST_F(OneCopyTest, NoOtherCopyFindsNothing) {
 }
 
 }  // namespace
-}  // namespace wmtest
+}  // namespace pagelark::test

@@ -6,7 +6,7 @@
 
 namespace {
 
-using wmtest::WmTest;
+using pagelark::test::WmTest;
 
 class ProgressTest : public WmTest {};
 

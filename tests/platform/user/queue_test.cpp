@@ -7,7 +7,7 @@
 
 #include "support/wm/wm_fixture.h"
 
-namespace wmtest {
+namespace pagelark::test {
 namespace {
 
 class QueueTest : public WmTest {};
@@ -148,4 +148,4 @@ TEST_F(QueueTest, CloseSignalBecomesWmClose) {
 }
 
 }  // namespace
-}  // namespace wmtest
+}  // namespace pagelark::test

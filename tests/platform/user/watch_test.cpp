@@ -5,7 +5,7 @@
 #include "platform/kernel.h"
 #include "support/wm/wm_fixture.h"
 
-namespace wmtest {
+namespace pagelark::test {
 namespace {
 
 class WatchTest : public WmTest {
@@ -41,4 +41,4 @@ TEST_F(WatchTest, ChangedSectionsReachTheWindow) {
 }
 
 }  // namespace
-}  // namespace wmtest
+}  // namespace pagelark::test

@@ -16,6 +16,8 @@
 #include "support/eventually.h"
 #include "support/temp_dir.h"
 
+namespace pagelark::test {
+
 // A pty: the master is the printer's side, the slave path the port's target.
 // A second descriptor on the slave, opened before the driver takes the line,
 // lets the test look at its settings and sync with its input processing.
@@ -120,3 +122,5 @@ inline bool AwaitDrained(int16_t port, int timeoutMs = 5000) {
       },
       timeoutMs, [](int ms) { platform::WaitForEvents(ms); }, 50);
 }
+
+}  // namespace pagelark::test

@@ -13,7 +13,7 @@
 
 #include "platform/comm.h"
 
-namespace platform {
+namespace pagelark::test {
 
 enum class CommCallKind { Open, Write, GetError, Flush, Close, BuildDCB, SetState };
 
@@ -58,4 +58,4 @@ struct CommScript {
 void InstallScriptedPort(const char *portName, std::shared_ptr<CommScript> script);
 void RemoveScriptedPort(const char *portName);
 
-}  // namespace platform
+}  // namespace pagelark::test

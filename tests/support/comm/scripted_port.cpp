@@ -7,7 +7,7 @@
 #include "port.h"
 #include "support/comm/comm_testing.h"
 
-namespace platform {
+namespace pagelark::test {
 
 std::string CommScript::Written() const {
   std::string bytes;
@@ -32,10 +32,15 @@ int CommScript::Count(CommCallKind kind) const {
   return count;
 }
 
-}  // namespace platform
+}  // namespace pagelark::test
 
 namespace platform::comm {
 namespace {
+
+using pagelark::test::CommCall;
+using pagelark::test::CommCallKind;
+using pagelark::test::CommScript;
+using pagelark::test::CommStatus;
 
 struct Scripts {
   std::mutex mutex;
@@ -166,7 +171,9 @@ class ScriptStandIn final : public PortStandIn {
 
 }  // namespace platform::comm
 
-namespace platform {
+namespace pagelark::test {
+
+namespace comm = platform::comm;
 
 void InstallScriptedPort(const char *portName, std::shared_ptr<CommScript> script) {
   comm::PortName name;
@@ -186,4 +193,4 @@ void RemoveScriptedPort(const char *portName) {
   scripts.byKey.erase(name.key);
 }
 
-}  // namespace platform
+}  // namespace pagelark::test

@@ -1,5 +1,7 @@
 #include "support/comm/transmit_fixture.h"
 
+namespace pagelark::test {
+
 const char kPreamble[] = "serverdict begin 0 exitserver";
 
 namespace {
@@ -21,21 +23,21 @@ BOOL TraceProc(HWND, UINT message, WPARAM, LPARAM) {
   return TRUE;
 }
 
-char LetterOf(platform::CommCallKind kind) {
+char LetterOf(pagelark::test::CommCallKind kind) {
   switch (kind) {
-    case platform::CommCallKind::Open:
+    case pagelark::test::CommCallKind::Open:
       return 'O';
-    case platform::CommCallKind::Write:
+    case pagelark::test::CommCallKind::Write:
       return 'W';
-    case platform::CommCallKind::GetError:
+    case pagelark::test::CommCallKind::GetError:
       return 'E';
-    case platform::CommCallKind::Flush:
+    case pagelark::test::CommCallKind::Flush:
       return 'F';
-    case platform::CommCallKind::Close:
+    case pagelark::test::CommCallKind::Close:
       return 'C';
-    case platform::CommCallKind::BuildDCB:
+    case pagelark::test::CommCallKind::BuildDCB:
       return 'B';
-    case platform::CommCallKind::SetState:
+    case pagelark::test::CommCallKind::SetState:
       return 'S';
   }
   return '?';
@@ -54,17 +56,17 @@ void TransmitTest::SetUp() {
   hwnd = CreateDialog(kInstance, "MAIN", 0, TraceProc);
   ASSERT_NE(hwnd, 0);
   currentTrace = &trace;
-  script = std::make_shared<platform::CommScript>();
+  script = std::make_shared<pagelark::test::CommScript>();
   // Every driver call leaves one message queued, so that each pass of the
   // pump shows in the trace exactly once.
-  script->onCall = [this](const platform::CommCall &call) {
+  script->onCall = [this](const pagelark::test::CommCall &call) {
     trace += LetterOf(call.kind);
     if (!tracePending) {
       tracePending = true;
       PostMessage(hwnd, WM_TRACE, 0, 0);
     }
   };
-  platform::InstallScriptedPort("COM1:", script);
+  pagelark::test::InstallScriptedPort("COM1:", script);
   port = OpenComm("COM1:", INQUEUE_SIZE, OUTQUEUE_SIZE);
   ASSERT_GE(port, 0);
   StartTrace();
@@ -82,8 +84,10 @@ void TransmitTest::StartTrace() {
 
 void TransmitTest::TearDown() {
   if (port >= 0) CloseComm(port);
-  platform::RemoveScriptedPort("COM1:");
+  pagelark::test::RemoveScriptedPort("COM1:");
   currentTrace = nullptr;
   if (hwnd) DestroyWindow(hwnd);
   tracePending = false;
 }
+
+}  // namespace pagelark::test

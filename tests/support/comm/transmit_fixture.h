@@ -12,6 +12,8 @@
 #include "support/comm/comm_testing.h"
 #include "transmit/transmit.h"
 
+namespace pagelark::test {
+
 extern const char kPreamble[];
 
 // One letter per event, in order: P a message pumped, E GetCommError, W
@@ -27,9 +29,11 @@ class TransmitTest : public ::testing::Test {
 
   HWND hwnd = 0;
   int16_t port = -1;
-  std::shared_ptr<platform::CommScript> script;
+  std::shared_ptr<pagelark::test::CommScript> script;
   std::string trace;
 };
 
 // n copies of text.
 std::string Repeat(const std::string &text, size_t n);
+
+}  // namespace pagelark::test

@@ -11,8 +11,7 @@
 
 #include "support/temp_dir.h"
 
-using pagelark::test::CurrentDir;
-using pagelark::test::TempDir;
+namespace pagelark::test {
 
 // The ordinary files of the fixture; each holds its own name as content.
 struct OrdinaryFile {
@@ -69,3 +68,5 @@ inline void MakeDosFixture(const TempDir &dir) {
   }
   close(sock);
 }
+
+}  // namespace pagelark::test

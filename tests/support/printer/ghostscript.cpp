@@ -12,7 +12,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace gstest {
+namespace pagelark::test {
 
 namespace {
 
@@ -190,4 +190,4 @@ std::vector<Span> ParseTxtwrite(const std::string &xml) {
   return spans;
 }
 
-}  // namespace gstest
+}  // namespace pagelark::test

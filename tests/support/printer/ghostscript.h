@@ -7,7 +7,7 @@
 
 #include "support/temp_dir.h"
 
-namespace gstest {
+namespace pagelark::test {
 
 // The PostScript end-of-job character that separates jobs on the stream.
 inline constexpr char kEndOfJob = '\x04';
@@ -45,4 +45,4 @@ struct Span {
 
 std::vector<Span> ParseTxtwrite(const std::string &xml);
 
-}  // namespace gstest
+}  // namespace pagelark::test

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace pstext {
+namespace pagelark::test {
 
 std::string ReadText(const std::string &file) {
   const std::string path = std::string(PAGELARK_SOURCE_DIR) + "/app/resources/" + file;
@@ -38,4 +38,4 @@ std::vector<std::string> SplitCrlfLines(const std::string &text) {
   return lines;
 }
 
-}  // namespace pstext
+}  // namespace pagelark::test

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace pstext {
+namespace pagelark::test {
 
 // The placeholder the texts carry where the exitserver password goes.
 inline constexpr const char *kPasswordPlaceholder = "@PASSWORD@";
@@ -20,4 +20,4 @@ std::string WithPassword(const std::string &text, const std::string &password);
 // end with CRLF yields its trailing part as a last line.
 std::vector<std::string> SplitCrlfLines(const std::string &text);
 
-}  // namespace pstext
+}  // namespace pagelark::test

@@ -12,6 +12,8 @@
 #include "support/program/main_window_fixture.h"
 #include "support/temp_dir.h"
 
+namespace pagelark::test {
+
 namespace fs = std::filesystem;
 
 // The Type 1 fonts of gsfonts and texlive-fonts-recommended.
@@ -26,8 +28,6 @@ inline std::vector<fs::path> DebianFonts() {
   }
   return fonts;
 }
-
-using pagelark::test::ReadFile;
 
 // The second word of a line whose words only blanks separate.
 inline std::string SecondBlankWord(const std::string &line) {
@@ -96,3 +96,5 @@ class BrowserTest : public MainWindowTest {
   fs::path dir_;
   std::optional<pagelark::test::CurrentDir> here_;
 };
+
+}  // namespace pagelark::test

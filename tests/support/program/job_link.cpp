@@ -7,7 +7,7 @@
 
 #include "platform/platform.h"
 
-using pagelark::test::VirtualPrinter;
+namespace pagelark::test {
 
 void PrintTo(const LINKCASE &link, std::ostream *out) {
   *out << link.name;
@@ -41,17 +41,17 @@ class ScriptedLink : public JobLink {
   std::string Stream() const override { return script_->Written(); }
   std::vector<std::string> Jobs() const override { return NonEmptyRuns(Stream()); }
   void StallAfter(platform::HeadlessFrontEnd &, std::size_t bytes) override {
-    script_->status = [bytes](const platform::CommScript &s) {
-      return s.Written().size() >= bytes ? platform::CommStatus{CE_PTO, 512}
-                                         : platform::CommStatus{0, 0};
+    script_->status = [bytes](const pagelark::test::CommScript &s) {
+      return s.Written().size() >= bytes ? pagelark::test::CommStatus{CE_PTO, 512}
+                                         : pagelark::test::CommStatus{0, 0};
     };
   }
   void Resume() override { script_->status = nullptr; }
-  platform::CommScript *Script() override { return script_.get(); }
+  pagelark::test::CommScript *Script() override { return script_.get(); }
 
  private:
   std::string extra_;
-  std::shared_ptr<platform::CommScript> script_;
+  std::shared_ptr<pagelark::test::CommScript> script_;
 };
 
 VirtualPrinter::Options PrinterOptions(const LINKSETUP &setup) {
@@ -124,3 +124,5 @@ std::unique_ptr<JobLink> MakeScriptedLink(const LINKSETUP &setup) {
 std::unique_ptr<JobLink> MakePrinterLink(const LINKSETUP &setup) {
   return std::make_unique<PrinterLink>(setup);
 }
+
+}  // namespace pagelark::test

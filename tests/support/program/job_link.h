@@ -16,6 +16,8 @@
 #include "support/printer/virtual_printer.h"
 #include "support/program/jobs_fixture.h"
 
+namespace pagelark::test {
+
 // How the printer is reached: a serial line (a pty with XON/XOFF) at a rate
 // or a loopback socket, and extra profile lines. The scripted port takes
 // the place of whichever port the profile names.
@@ -52,7 +54,7 @@ class JobLink {
   // The printer takes data again.
   virtual void Resume() = 0;
   // What only one link can tell: the driver calls, or the printer itself.
-  virtual platform::CommScript *Script() { return nullptr; }
+  virtual pagelark::test::CommScript *Script() { return nullptr; }
   virtual pagelark::test::VirtualPrinter *Printer() { return nullptr; }
 };
 
@@ -67,3 +69,5 @@ std::unique_ptr<JobLink> MakeScriptedLink(const LINKSETUP &setup);
 std::unique_ptr<JobLink> MakePrinterLink(const LINKSETUP &setup);
 inline const LINKCASE kScriptedLink = {"ScriptedPort", MakeScriptedLink};
 inline const LINKCASE kPrinterLink = {"VirtualPrinter", MakePrinterLink};
+
+}  // namespace pagelark::test

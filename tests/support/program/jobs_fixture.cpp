@@ -8,6 +8,8 @@
 #include "base/state.h"
 #include "platform/platform.h"
 
+namespace pagelark::test {
+
 const FONTFILE kFonts[4] = {
     {"C059-Roman.pfb", "ROMAN.PFB", "C059-Roman"},
     {"NimbusMonoPS-Bold.pfb", "MONO.PFB", "NimbusMonoPS-Bold"},
@@ -39,15 +41,16 @@ void SelectFirst(int fonts) {
   SelectEntries(names);
 }
 
-std::shared_ptr<platform::CommScript> InstallScript() {
-  auto script = std::make_shared<platform::CommScript>();
-  platform::InstallScriptedPort("LPT1:", script);
+std::shared_ptr<pagelark::test::CommScript> InstallScript() {
+  auto script = std::make_shared<pagelark::test::CommScript>();
+  pagelark::test::InstallScriptedPort("LPT1:", script);
   return script;
 }
 
-void StallAfterStatusReads(platform::CommScript *script, int reads) {
-  script->status = [reads, done = 0](const platform::CommScript &) mutable {
-    return ++done > reads ? platform::CommStatus{CE_PTO, 512} : platform::CommStatus{0, 0};
+void StallAfterStatusReads(pagelark::test::CommScript *script, int reads) {
+  script->status = [reads, done = 0](const pagelark::test::CommScript &) mutable {
+    return ++done > reads ? pagelark::test::CommStatus{CE_PTO, 512}
+                          : pagelark::test::CommStatus{0, 0};
   };
 }
 
@@ -101,3 +104,5 @@ void ExpectFailedStart(platform::HeadlessFrontEnd &fe, const FAILEDSTART &run) {
     PostQuitMessage(0);
   });
 }
+
+}  // namespace pagelark::test

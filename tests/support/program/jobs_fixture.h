@@ -11,6 +11,8 @@
 #include "support/pfb.h"
 #include "support/program/scenario.h"
 
+namespace pagelark::test {
+
 // Four of Debian's fonts under 8.3 names, in the order of their font names,
 // which is the order of the font list (and not that of the file names).
 struct FONTFILE {
@@ -28,17 +30,16 @@ std::string EnterFontDirectory(int fontCount, FONTS fonts = FONTS::Debian);
 
 // The bytes a font file puts on the wire between its end-of-job characters.
 std::string ExpectedFontJob(const std::string &pfbPath, const std::string &password = "0");
-using pagelark::test::SplitJobs;
 
 // Selects the first fonts of the font list, by count.
 void SelectFirst(int fonts);
 
 // A scripted port installed as LPT1: for the run.
-std::shared_ptr<platform::CommScript> InstallScript();
+std::shared_ptr<pagelark::test::CommScript> InstallScript();
 // Makes the port report room for a while, then a printer that stopped
 // taking data: every status read after the first `reads` is a timeout with
 // a full queue.
-void StallAfterStatusReads(platform::CommScript *script, int reads);
+void StallAfterStatusReads(pagelark::test::CommScript *script, int reads);
 
 // Profile text: one PostScript printer on COM1: at 115,200 baud with
 // XON/XOFF, its target at address, extra lines.
@@ -69,3 +70,5 @@ struct FAILEDSTART {
 // it is closed the window must be idle and as the user left it (minimised
 // only when run.endsMinimised); then the program is ended.
 void ExpectFailedStart(platform::HeadlessFrontEnd &fe, const FAILEDSTART &run);
+
+}  // namespace pagelark::test

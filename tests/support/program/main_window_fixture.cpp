@@ -4,6 +4,8 @@
 #include "platform/resources.h"
 #include "printers/printers.h"
 
+namespace pagelark::test {
+
 namespace {
 
 const STRINGRESOURCE kStrings[] = {
@@ -156,3 +158,5 @@ void MainWindowTest::DispatchPending() {
     DispatchMessage(&msg);
   }
 }
+
+}  // namespace pagelark::test

@@ -15,6 +15,8 @@
 #include "platform/platform.h"
 #include "platform/user.h"
 
+namespace pagelark::test {
+
 // The instance the test resources are registered for.
 #define TEST_INSTANCE 7
 
@@ -46,3 +48,5 @@ class MainWindowTest : public testing::Test {
   HWND window_ = 0;
   std::vector<std::vector<char>> buffers_;
 };
+
+}  // namespace pagelark::test

@@ -21,6 +21,8 @@
 
 extern char **environ;
 
+namespace pagelark::test {
+
 void InChild(const std::function<void()> &body, int timeLimitSeconds) {
   fflush(stdout);
   fflush(stderr);
@@ -208,3 +210,5 @@ HWND TopBox() {
   }
   return 0;
 }
+
+}  // namespace pagelark::test

@@ -15,6 +15,8 @@
 #include "platform/user.h"
 #include "support/temp_dir.h"
 
+namespace pagelark::test {
+
 // Runs body in a forked child with a bound on its time; the test fails when
 // the child records a failure (printed by the child) or does not exit.
 void InChild(const std::function<void()> &body, int timeLimitSeconds = 120);
@@ -25,7 +27,6 @@ std::string MakeTempDir();
 // Copies one of Debian's Type 1 fonts (by file name) into dir under newName.
 void CopyFont(const std::string &fontFile, const std::string &dir, const std::string &newName);
 void WriteFile(const std::string &path, const std::string &bytes);
-using pagelark::test::ReadFile;
 
 // Profile text: one PostScript printer on LPT1:, its target, extra lines.
 std::string ProfileWithTarget(const std::string &target, const std::string &extra = "");
@@ -69,3 +70,5 @@ std::vector<std::string> SelectedEntries();
 void SelectEntries(const std::vector<std::string> &texts);
 // The open modal box on top of the main window, or 0.
 HWND TopBox();
+
+}  // namespace pagelark::test

@@ -12,7 +12,7 @@
 #include "platform/resources.h"
 #include "platform/user.h"
 
-namespace screentest {
+namespace pagelark::test {
 
 inline constexpr HINSTANCE kInstance = 7;
 
@@ -70,4 +70,4 @@ inline int RunLoop(HWND main) {
   return msg.wParam;
 }
 
-}  // namespace screentest
+}  // namespace pagelark::test

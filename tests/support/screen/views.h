@@ -10,7 +10,7 @@
 #include "app/resources.h"
 #include "platform/desktop.h"
 
-namespace screentest {
+namespace pagelark::test {
 
 inline const DIALOGRESOURCE &Template(const char *name) {
   for (int i = 0; i < DIALOG_COUNT; ++i) {
@@ -100,4 +100,4 @@ inline platform::ControlView *ControlById(platform::WindowView &w, int id) {
   return nullptr;
 }
 
-}  // namespace screentest
+}  // namespace pagelark::test

@@ -11,7 +11,7 @@
 #include "support/printer/virtual_printer.h"
 #include "support/tmux/tmux.h"
 
-namespace e2e {
+namespace pagelark::test {
 
 inline const std::string kPagelark = PAGELARK_PATH;
 inline const std::string kDebianFonts = "/usr/share/fonts/X11/Type1";
@@ -34,7 +34,7 @@ class Session {
     if (profile.empty()) {
       profile = temp_.Write("win.ini", "[devices]\r\nPostScript Printer=PSCRIPT,LPT1:\r\n");
     }
-    using screentest::Quoted;
+    using pagelark::test::Quoted;
     // The shell outlives pagelark (Ctrl+C is for pagelark alone), shows
     // its exit code and the line settings, and keeps the pane open, so
     // that the terminal's state after the end can be read.
@@ -44,7 +44,7 @@ class Session {
                 options.term, options.cols, options.rows, {"XDG_RUNTIME_DIR=" + runtime});
   }
 
-  screentest::Tmux &tmux() { return tmux_; }
+  pagelark::test::Tmux &tmux() { return tmux_; }
   const pagelark::test::TempDir &temp() const { return temp_; }
 
   std::string Screen() const { return tmux_.Capture(); }
@@ -52,7 +52,7 @@ class Session {
 
   // Waits until one screen shows every text.
   bool ShowsAll(const std::vector<std::string> &texts, int timeoutMs = 15000) const {
-    return screentest::Eventually(
+    return pagelark::test::Eventually(
         [&] {
           std::string screen = Screen();
           for (const std::string &t : texts) {
@@ -64,17 +64,17 @@ class Session {
   }
   bool Shows(const std::string &text) const { return ShowsAll({text}); }
   bool Hides(const std::string &text) const {
-    return screentest::Eventually([&] { return Screen().find(text) == std::string::npos; });
+    return pagelark::test::Eventually([&] { return Screen().find(text) == std::string::npos; });
   }
 
   // Waits until the first cell of text (its first occurrence from the top)
   // satisfies the condition.
   template <typename Condition>
   bool CellOf(const std::string &text, Condition condition) const {
-    return screentest::Eventually([&] {
-      std::vector<screentest::StyledRow> rows = tmux_.CaptureStyled();
+    return pagelark::test::Eventually([&] {
+      std::vector<pagelark::test::StyledRow> rows = tmux_.CaptureStyled();
       int row, col;
-      return screentest::FindCells(rows, text, &row, &col) && condition(rows[row][col]);
+      return pagelark::test::FindCells(rows, text, &row, &col) && condition(rows[row][col]);
     });
   }
 
@@ -86,14 +86,14 @@ class Session {
     int row, col;
     if (!Find(text, &row, &col)) return false;
     std::string bytes;
-    for (int i = 0; i < times; ++i) bytes += screentest::MouseBytes(sgr_, 0, row, col);
+    for (int i = 0; i < times; ++i) bytes += pagelark::test::MouseBytes(sgr_, 0, row, col);
     tmux_.Bytes(bytes);
     return true;
   }
   bool DoubleClick(const std::string &text) const { return Click(text, 2); }
   bool Find(const std::string &text, int *row, int *col) const {
-    return screentest::Eventually(
-        [&] { return screentest::FindCells(tmux_.CaptureStyled(), text, row, col); });
+    return pagelark::test::Eventually(
+        [&] { return pagelark::test::FindCells(tmux_.CaptureStyled(), text, row, col); });
   }
 
   // The process of pagelark: the child of the pane's shell.
@@ -108,7 +108,7 @@ class Session {
   // Waits for pagelark to end; its exit code, -1 when it did not.
   int ExitCode() const {
     std::string after;
-    if (!screentest::Eventually([&] {
+    if (!pagelark::test::Eventually([&] {
           after = tmux_.CaptureAll();
           return after.find("pagelark-done") != std::string::npos;
         })) {
@@ -138,8 +138,8 @@ class Session {
 
  private:
   pagelark::test::TempDir temp_;
-  screentest::Tmux tmux_;
+  pagelark::test::Tmux tmux_;
   bool sgr_;
 };
 
-}  // namespace e2e
+}  // namespace pagelark::test

@@ -19,7 +19,7 @@
 
 extern char **environ;
 
-namespace screentest {
+namespace pagelark::test {
 
 // Runs a command without a shell; returns its standard output.
 inline std::string RunProgram(const std::vector<std::string> &argv, int *status = nullptr,
@@ -280,4 +280,4 @@ inline std::string MouseBytes(bool sgr, int button, int row, int col) {
   return press;
 }
 
-}  // namespace screentest
+}  // namespace pagelark::test

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-namespace wmtest {
+namespace pagelark::test {
 
 std::vector<Seen> seen;
 std::function<bool(HWND, UINT, WPARAM, LPARAM)> hook;
@@ -158,4 +158,4 @@ std::vector<WPARAM> WmTest::Commands() const {
   return out;
 }
 
-}  // namespace wmtest
+}  // namespace pagelark::test

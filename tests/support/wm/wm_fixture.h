@@ -17,7 +17,7 @@
 #include "platform/user.h"
 #include "support/temp_dir.h"
 
-namespace wmtest {
+namespace pagelark::test {
 
 constexpr HINSTANCE kInstance = 7;
 constexpr int kFontList = 12;
@@ -83,4 +83,4 @@ class WmTest : public ::testing::Test {
   const std::string runtimeDir = runtime.Path();
 };
 
-}  // namespace wmtest
+}  // namespace pagelark::test
