@@ -424,9 +424,13 @@ TEST(PagelarkKeysTest, EscapeAloneIsNotTakenAsTheStartOfAnAltKey) {
   s.Keys({"M-a"});
   ASSERT_TRUE(s.Shows("About Pagelark"));
   s.Keys({"Escape"});
-  // Longer than a person notices, and far shorter than ncurses' default
-  // wait of a second for the rest of an escape sequence.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The letter follows twice the program's wait for the rest of a sequence
+  // (300 ms) after pagelark has read the Escape, and far sooner than
+  // ncurses' default wait of a second. Timed from the press alone, a busy
+  // machine that let pagelark read the Escape late would bring the two
+  // within the wait.
+  ASSERT_TRUE(s.InputRead());
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
   s.Keys({"x"});
   EXPECT_TRUE(s.Hides("About Pagelark")) << s.Screen();
   s.Keys({"Escape"});

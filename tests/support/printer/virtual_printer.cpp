@@ -68,12 +68,6 @@ std::vector<std::pair<std::string, std::string>> ReadKeyValues(const std::string
 
 }  // namespace
 
-std::string WriteProfile(const TempDir &dir, const std::string &port, const std::string &target,
-                         const std::string &extra) {
-  return dir.Write("win.ini", "[devices]\nPostScript Printer=PSCRIPT," + port + "\n\n[targets]\n" +
-                                  port + "=" + target + "\n\n" + extra);
-}
-
 std::vector<PageString> ParseTextPage(const std::string &xml, double pageHeight) {
   std::vector<PageString> out;
   std::istringstream in(xml);

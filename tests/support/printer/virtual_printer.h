@@ -36,15 +36,10 @@
 #include <thread>
 #include <vector>
 
+#include "support/profile.h"
 #include "support/temp_dir.h"
 
 namespace pagelark::test {
-
-// Writes a profile (WIN.INI format) into dir: a [devices] section with one
-// "PostScript Printer" on port, and a [targets] section mapping port to
-// target, followed by extra. Returns its path.
-std::string WriteProfile(const TempDir &dir, const std::string &port, const std::string &target,
-                         const std::string &extra = "");
 
 // One string that a printed page shows, as the text output device saw it.
 struct PageString {

@@ -55,29 +55,9 @@ void InChild(const std::function<void()> &body, int timeLimitSeconds) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the run recorded failures (see above)";
 }
 
-std::string MakeTempDir() {
-  // One directory per process holds them all and goes at its exit.
-  static pagelark::test::TempDir root;
-  std::string base = root.Path() + "/dir-XXXXXX";
-  std::vector<char> name(base.begin(), base.end());
-  name.push_back('\0');
-  if (!mkdtemp(name.data())) ADD_FAILURE() << "mkdtemp failed";
-  return name.data();
-}
-
 void CopyFont(const std::string &fontFile, const std::string &dir, const std::string &newName) {
   std::filesystem::copy_file("/usr/share/fonts/X11/Type1/" + fontFile, dir + "/" + newName,
                              std::filesystem::copy_options::overwrite_existing);
-}
-
-void WriteFile(const std::string &path, const std::string &bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-std::string ProfileWithTarget(const std::string &target, const std::string &extra) {
-  return "[devices]\r\nPostScript Printer=PSCRIPT,LPT1:\r\n[targets]\r\nLPT1:=" + target + "\r\n" +
-         extra;
 }
 
 int RunProgram(platform::HeadlessFrontEnd &fe, const std::string &profileText) {

@@ -13,6 +13,7 @@
 #include "platform/desktop.h"
 #include "platform/headless.h"
 #include "platform/user.h"
+#include "support/profile.h"
 #include "support/temp_dir.h"
 
 namespace pagelark::test {
@@ -21,15 +22,8 @@ namespace pagelark::test {
 // the child records a failure (printed by the child) or does not exit.
 void InChild(const std::function<void()> &body, int timeLimitSeconds = 120);
 
-// A fresh private directory that lives until the process ends (a forked
-// run's until its parent's run ends). Returns its path.
-std::string MakeTempDir();
 // Copies one of Debian's Type 1 fonts (by file name) into dir under newName.
 void CopyFont(const std::string &fontFile, const std::string &dir, const std::string &newName);
-void WriteFile(const std::string &path, const std::string &bytes);
-
-// Profile text: one PostScript printer on LPT1:, its target, extra lines.
-std::string ProfileWithTarget(const std::string &target, const std::string &extra = "");
 
 // Runs Pagelark in the current directory on fe with the profile text, and
 // returns its exit code.

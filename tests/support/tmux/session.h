@@ -3,7 +3,10 @@
 // and after the end the exit code and the state the terminal was left in.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -94,6 +97,21 @@ class Session {
   bool Find(const std::string &text, int *row, int *col) const {
     return pagelark::test::Eventually(
         [&] { return pagelark::test::FindCells(tmux_.CaptureStyled(), text, row, col); });
+  }
+
+  // Waits until pagelark has read every byte typed so far: the input queue
+  // of the pane's terminal is empty.
+  bool InputRead() const {
+    std::string tty = tmux_.Format("#{pane_tty}");
+    tty.pop_back();
+    int fd = open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    bool read = pagelark::test::Eventually([&] {
+      int waiting = -1;
+      return ioctl(fd, FIONREAD, &waiting) == 0 && waiting == 0;
+    });
+    close(fd);
+    return read;
   }
 
   // The process of pagelark: the child of the pane's shell.
