@@ -18,11 +18,6 @@ namespace {
 using pagelark::test::CommCallKind;
 using platform::HeadlessFrontEnd;
 
-// The serial printer may hold the line for a second before the program
-// gives up on it.
-const char kShortTimeouts[] =
-    "[windows]\r\nDeviceNotSelectedTimeout=1\r\nTransmissionRetryTimeout=1\r\n";
-
 std::string FontJob(int index) {
   return ExpectedFontJob(kFonts[index].fileName);
 }

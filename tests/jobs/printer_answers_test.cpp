@@ -109,9 +109,7 @@ class FloodingPrinter {
 
  private:
   void Serve() {
-    pollfd entry{listener_, POLLIN, 0};
-    if (poll(&entry, 1, 30000) <= 0) return;
-    int fd = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    int fd = pagelark::test::AcceptOne(listener_, 30000, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;
     std::string block;
     while (block.size() < 65536) block += kFloodUnit;

@@ -25,11 +25,6 @@ namespace {
 using pagelark::test::VirtualPrinter;
 using platform::HeadlessFrontEnd;
 
-// The serial printer may hold the line for a second before the program
-// gives up on it.
-const char kShortTimeouts[] =
-    "[windows]\r\nDeviceNotSelectedTimeout=1\r\nTransmissionRetryTimeout=1\r\n";
-
 VirtualPrinter::Options SerialPrinter(unsigned rate = 0) {
   VirtualPrinter::Options options;
   options.link = VirtualPrinter::Link::Pty;

@@ -52,9 +52,7 @@ class SocketPrinter {
 
  private:
   void Serve() {
-    pollfd entry{listener_, POLLIN, 0};
-    if (poll(&entry, 1, 10000) <= 0) return;
-    int fd = accept(listener_, nullptr, nullptr);
+    int fd = pagelark::test::AcceptOne(listener_, 10000);
     if (fd < 0) return;
     if (!options_.greeting.empty()) {
       send(fd, options_.greeting.data(), options_.greeting.size(), MSG_NOSIGNAL);

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -34,6 +35,12 @@ int ListenOnLoopback(int *port, int receiveBuffer) {
     return -1;
   }
   return fd;
+}
+
+int AcceptOne(int listener, int timeoutMs, int flags) {
+  pollfd entry{listener, POLLIN, 0};
+  if (poll(&entry, 1, timeoutMs) <= 0) return -1;
+  return accept4(listener, nullptr, nullptr, flags);
 }
 
 int FreeLoopbackPort() {

@@ -22,6 +22,11 @@ struct FONTFILE {
 };
 extern const FONTFILE kFonts[4];
 
+// Profile lines that let a printer hold the line for a second before the
+// program gives up on it.
+inline constexpr char kShortTimeouts[] =
+    "[windows]\r\nDeviceNotSelectedTimeout=1\r\nTransmissionRetryTimeout=1\r\n";
+
 // Makes a private directory holding the first fontCount of kFonts and
 // enters it: Debian's fonts, or small made fonts of the same file and font
 // names where nothing checks what a printer makes of them.
