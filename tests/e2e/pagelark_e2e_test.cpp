@@ -17,13 +17,9 @@
 #include "support/pfb.h"
 #include "support/tmux/session.h"
 
-namespace {
+using namespace pagelark::test;
 
-using pagelark::test::Session;
-using pagelark::test::StartOptions;
-using pagelark::test::StyledCell;
-using pagelark::test::TempDir;
-using pagelark::test::VirtualPrinter;
+namespace {
 
 bool Reverse(const StyledCell &c) {
   return c.reverse;

@@ -15,7 +15,6 @@ using namespace pagelark::test;
 
 namespace {
 
-using pagelark::test::CommCallKind;
 using platform::HeadlessFrontEnd;
 
 std::string FontJob(int index) {

@@ -16,7 +16,6 @@ using namespace pagelark::test;
 
 namespace {
 
-using pagelark::test::CommCallKind;
 using platform::HeadlessFrontEnd;
 
 const char kProfile[] = "[devices]\r\nPostScript Printer=PSCRIPT,LPT1:\r\n";

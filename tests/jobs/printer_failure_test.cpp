@@ -22,7 +22,6 @@ using namespace pagelark::test;
 
 namespace {
 
-using pagelark::test::VirtualPrinter;
 using platform::HeadlessFrontEnd;
 
 VirtualPrinter::Options SerialPrinter(unsigned rate = 0) {

@@ -17,8 +17,6 @@ using namespace pagelark::test;
 
 namespace {
 
-using pagelark::test::PrintServer;
-using pagelark::test::VirtualPrinter;
 using platform::HeadlessFrontEnd;
 
 std::string PrinterProfile(const VirtualPrinter &printer) {

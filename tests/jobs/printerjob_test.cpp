@@ -12,8 +12,6 @@ using namespace pagelark::test;
 
 namespace {
 
-using pagelark::test::CommCallKind;
-using pagelark::test::CommScript;
 using platform::HeadlessFrontEnd;
 
 std::string Profile(const std::string &password, const std::string &port = "LPT1:") {

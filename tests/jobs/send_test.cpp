@@ -22,9 +22,6 @@ extern char **environ;
 
 namespace {
 
-using pagelark::test::TempDir;
-using pagelark::test::VirtualPrinter;
-
 struct SendRun {
   int exitCode = -1;
   std::string errors;  // what the program wrote to stderr

@@ -17,7 +17,6 @@ using namespace pagelark::test;
 
 namespace {
 
-using pagelark::test::VirtualPrinter;
 using platform::HeadlessFrontEnd;
 using Clock = std::chrono::steady_clock;
 

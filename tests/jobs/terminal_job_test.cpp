@@ -14,9 +14,6 @@ using namespace pagelark::test;
 
 namespace {
 
-using pagelark::test::TempDir;
-using pagelark::test::VirtualPrinter;
-
 const std::string kPagelark = std::string(PAGELARK_BINARY_DIR) + "/app/pagelark";
 
 // Waits a bounded time for the text to show, on the screen or in the lines
@@ -39,7 +36,6 @@ TEST(TerminalJobTest, KeysDownloadAFontAndTheCommandPrintsTheFontList) {
   setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 
   pagelark::test::Tmux terminal;
-  using pagelark::test::Quoted;
   terminal.Start("cd " + Quoted(fonts) + " && " + Quoted(kPagelark) + " --profile " +
                      Quoted(profile) + "; echo pagelark-exit=$?",
                  "xterm-256color", 100, 32, {"XDG_RUNTIME_DIR=" + runtime});

@@ -16,12 +16,6 @@ using namespace pagelark::test;
 
 namespace {
 
-using pagelark::test::FontDownload;
-using pagelark::test::FontNameOf;
-using pagelark::test::PrintServer;
-using pagelark::test::ReadFile;
-using pagelark::test::VirtualPrinter;
-
 // Fonts of gsfonts and texlive-fonts-recommended: one below 64 KB, two above.
 const char *const kFonts[] = {
     "/usr/share/fonts/type1/texlive-fonts-recommended/pcrr8a.pfb",

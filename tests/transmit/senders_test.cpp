@@ -19,9 +19,6 @@ using namespace pagelark::test;
 
 namespace {
 
-using pagelark::test::BinaryBytes;
-using pagelark::test::Hex;
-
 // One segment of a font file, and the end segment.
 std::string Segment(int type, const std::string &data) {
   return pagelark::test::Pfb().Segment(type, data).Bytes();

@@ -20,8 +20,6 @@ using namespace pagelark::test;
 
 namespace {
 
-using pagelark::test::PrintServer;
-using pagelark::test::VirtualPrinter;
 using ::testing::HasSubstr;
 
 // A PostScript job of about size bytes that does nothing.

@@ -17,8 +17,6 @@ using namespace pagelark::test;
 
 namespace {
 
-using pagelark::test::ReadFile;
-
 std::vector<std::string> FindAll(const std::string &pattern) {
   std::vector<std::string> names;
   find_t found{};

@@ -51,4 +51,25 @@ int FreeLoopbackPort() {
   return port;
 }
 
+LoopbackPeer::LoopbackPeer(const Options &options, std::function<void(int fd)> serve) {
+  listener_ = ListenOnLoopback(&port_, options.receiveBuffer);
+  if (listener_ < 0) return;
+  thread_ = std::thread([this, options, serve = std::move(serve)] {
+    int fd = AcceptOne(listener_, options.acceptTimeoutMs, options.acceptFlags);
+    if (fd < 0) return;
+    serve(fd);
+    close(fd);
+  });
+}
+
+LoopbackPeer::~LoopbackPeer() {
+  if (listener_ >= 0) shutdown(listener_, SHUT_RDWR);
+  Join();
+  if (listener_ >= 0) close(listener_);
+}
+
+void LoopbackPeer::Join() {
+  if (thread_.joinable()) thread_.join();
+}
+
 }  // namespace pagelark::test

@@ -36,7 +36,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/profile.h"
+#include "support/profile_text.h"
 #include "support/temp_dir.h"
 
 namespace pagelark::test {

@@ -13,7 +13,7 @@
 #include "platform/desktop.h"
 #include "platform/headless.h"
 #include "platform/user.h"
-#include "support/profile.h"
+#include "support/profile_text.h"
 #include "support/temp_dir.h"
 
 namespace pagelark::test {

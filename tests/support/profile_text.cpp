@@ -1,4 +1,4 @@
-#include "support/profile.h"
+#include "support/profile_text.h"
 
 namespace pagelark::test {
 
