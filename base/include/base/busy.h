@@ -1,6 +1,5 @@
 // The window disabled while a printer job runs, wholly or all but Cancel
-// (the word "lock" is kept for memory blocks and a port's hold on its
-// target).
+// ("lock" is the word of memory blocks).
 #pragma once
 
 #include "platform/user.h"
