@@ -1,4 +1,4 @@
-#include "other_user.h"
+#include "support/other_user.h"
 
 #include <fcntl.h>
 #include <pwd.h>

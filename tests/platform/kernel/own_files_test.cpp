@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "other_user.h"
 #include "platform/platform.h"
-#include "temp_dir.h"
+#include "support/other_user.h"
+#include "support/temp_dir.h"
 
 namespace {
 
