@@ -2,7 +2,9 @@
 // symbolic link out of a shared directory, and the folders of the user's
 // own that hold what no one else may make, hold or replace.
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,6 +39,14 @@ void PushComponents(const std::string &path, std::vector<std::string> *stack) {
 bool MayFollow(const struct stat &link, const struct stat &dir) {
   bool shared = (dir.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
   return !shared || link.st_uid == geteuid() || link.st_uid == dir.st_uid;
+}
+
+// A process's descriptors in /proc (/dev/stdout among them) are links to
+// what no path may reach, a pipe or a deleted file: only the kernel can
+// follow them, and they lie in folders no other user writes to.
+bool OnProcFs(int dir) {
+  struct statfs info {};
+  return fstatfs(dir, &info) == 0 && info.f_type == PROC_SUPER_MAGIC;
 }
 
 int Fail(int error, const std::string &why, std::string *reason) {
@@ -117,6 +127,12 @@ int OpenFollowingOwnLinks(const char *path, int flags, mode_t mode, std::string 
                 (error == ELOOP || error == ENOTDIR || error == EACCES) &&
                 fstatat(dir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
                 S_ISLNK(info.st_mode);
+    if (link && last && OnProcFs(dir)) {
+      fd = openat(dir, name.c_str(), flags | O_CLOEXEC, mode);
+      error = errno;
+      close(dir);
+      return fd >= 0 ? fd : Fail(error, std::strerror(error), reason);
+    }
     if (!link) Fail(error, std::strerror(error), reason);
     if (!link || FollowLink(&dir, name, info, &shown, &stack, &links, reason) != 0) {
       error = errno;

@@ -128,6 +128,22 @@ TEST(OwnLinks, ChainsRelativeAndAbsoluteOpenTheirFile) {
   }
 }
 
+// A process's descriptors in /proc name pipes that no path reaches: as
+// /dev/stdout does, they open what the descriptor holds.
+TEST(OwnLinks, ADescriptorInProcOpensItsPipe) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  std::string reason;
+  std::string path = "/dev/fd/" + std::to_string(ends[1]);
+  int fd = platform::OpenFollowingOwnLinks(path.c_str(), O_WRONLY, 0, &reason);
+  ASSERT_GE(fd, 0) << reason;
+  EXPECT_EQ(write(fd, "p", 1), 1);
+  char got = 0;
+  EXPECT_EQ(read(ends[0], &got, 1), 1);
+  EXPECT_EQ(got, 'p');
+  for (int each : {fd, ends[0], ends[1]}) close(each);
+}
+
 // The user's own folder is made private when missing and refused when it
 // is a link, another user's, or open to others.
 TEST_F(LinksAmongUsers, PrivateFoldersAreCheckedOnEveryUse) {
