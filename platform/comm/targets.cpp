@@ -40,11 +40,6 @@ int Fail(int code, int error) {
   return code;
 }
 
-bool Exists(const std::string &path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0;
-}
-
 // Takes the exclusive lock that keeps two users off one printer.
 int LockChannel(int fd) {
   if (flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
@@ -267,14 +262,24 @@ bool ParsePrintQueue(const std::string &target, PrintQueue *queue) {
   return true;
 }
 
+bool DeviceExists(const std::string &path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
+}
+
+bool HasTarget(const PortName &name) {
+  char value[2];
+  return GetProfileString("targets", name.key.c_str(), "", value, sizeof value) > 0;
+}
+
 std::string TargetOf(const PortName &name) {
   char value[256];
   GetProfileString("targets", name.key.c_str(), "", value, sizeof value);
-  if (value[0]) return value;
+  if (value[0] || name.named) return value;
   std::string number = std::to_string(name.number - 1);
   if (!name.lpt) return "/dev/ttyS" + number;
   std::string usb = "/dev/usb/lp" + number;
-  return Exists(usb) ? usb : "/dev/lp" + number;
+  return DeviceExists(usb) ? usb : "/dev/lp" + number;
 }
 
 int OpenTarget(const std::string &target, const Timeouts &timeouts, Channel *channel) {
