@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ids.h"
 #include "base/state.h"
 #include "browser/browser.h"
 #include "jobs/jobs.h"
@@ -153,6 +154,7 @@ class ProgressWatch : public platform::FrontEnd {
   explicit ProgressWatch(platform::FrontEnd *inner) : inner_(inner) {}
   void Idle(bool mayBlock) override {
     inner_->Idle(mayBlock);
+    if (interrupted) AppState.cancelRequested = 1;
     Report();
   }
   void Refresh() override {
@@ -190,8 +192,11 @@ static void SleepFor(int ms) {
 static int ReachPrinter(void) {
   int16_t port = OpenComm(sendPortName, INQUEUE_SIZE, OUTQUEUE_SIZE);
   if (port < 0) {
-    char reason[300];
-    GetCommOpenError(reason, sizeof reason);
+    char reason[TEXTA_SIZE + 300];
+    LoadString(AppState.hInstance, IDS_NOACCESS, reason, TEXTA_SIZE);
+    int length = lstrlen(reason);
+    reason[length++] = '\n';
+    GetCommOpenError(reason + length, sizeof reason - length);
     NoteSend(reason);
     return SENDFILES_UNREACHED;
   }

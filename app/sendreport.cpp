@@ -93,7 +93,12 @@ void ReportFile(const SENDPRINTER *printer, const SENDFILES *files, char **field
   AppendMember(&json, "font", font ? fields[5] : NULL);
   json.append(",\"bytes\":").append(fields[3]);
   AppendMember(&json, "status", reason[0] ? "failed" : "sent");
-  AppendMember(&json, "reason", reason);
+  // The reason names the target as the system tried it: with no password.
+  std::string said = reason;
+  size_t at = said.find(printer->target);
+  if (printer->target[0] && at != std::string::npos)
+    said.replace(at, strlen(printer->target), target);
+  AppendMember(&json, "reason", said.c_str());
   AppendMember(&json, "job", NULL);
   json.append(",\"messages\":[");
   std::string messages = fields[6];
