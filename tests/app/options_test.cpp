@@ -70,6 +70,49 @@ TEST(OptionsTest, ParsesTheCommandLine) {
   }
 }
 
+// The options of a --send run: each only with --send, and a dry run needs
+// no file.
+TEST(OptionsTest, SendRunOptions) {
+  struct SendCase {
+    std::vector<std::string> args;
+    int result;
+    int jobs, retries;
+    bool dryRun, report;
+  };
+  const SendCase cases[] = {
+      {{"--send", "--jobs", "4", "--retry", "2", "a.ps"}, 1, 4, 2, false, false},
+      {{"--send", "--dry-run", "--report", "json"}, 1, 0, 0, true, true},
+      {{"--send", "--retry", "0", "a.ps"}, 1, 0, 0, false, false},
+      {{"--send", "--jobs", "0", "a.ps"}, -1},
+      {{"--send", "--jobs", "x", "a.ps"}, -1},
+      {{"--send", "--retry", "-1", "a.ps"}, -1},
+      {{"--send", "--report", "xml", "a.ps"}, -1},
+      {{"--send", "--report"}, -1},
+      {{"--dry-run"}, -1},
+      {{"--jobs", "2"}, -1},
+      {{"--report", "json"}, -1},
+  };
+  for (const SendCase &c : cases) {
+    std::vector<char *> argv{(char *)"pagelark"};
+    for (const std::string &a : c.args) argv.push_back((char *)a.c_str());
+    PROGRAMOPTIONS options;
+    int exitCode = -100;
+    testing::internal::CaptureStderr();
+    int result = ParseOptions((int)argv.size(), argv.data(), &options, &exitCode);
+    testing::internal::GetCapturedStderr();
+    std::string name = c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : "");
+    EXPECT_EQ(result, c.result) << name;
+    if (result < 0) {
+      EXPECT_EQ(exitCode, EXIT_USAGE) << name;
+      continue;
+    }
+    EXPECT_EQ(options.jobs, c.jobs) << name;
+    EXPECT_EQ(options.retries, c.retries) << name;
+    EXPECT_EQ(options.dryRun != 0, c.dryRun) << name;
+    EXPECT_EQ(options.reportJson != 0, c.report) << name;
+  }
+}
+
 TEST(OptionsTest, AProfileThatCannotBeReadStopsTheStart) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(ChooseProfile("/nonexistent/pagelark.ini"), -1);
