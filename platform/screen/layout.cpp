@@ -73,6 +73,9 @@ void PlaceMenuBar(const WindowView &w, WindowBox *box) {
   }
 }
 
+// A popup that shows fewer items than this below its bar item goes up.
+constexpr int kFewestPopupRows = 4;
+
 void PlacePopup(const DesktopView &view, DesktopLayout *layout) {
   const MenuTrackView &track = view.menu;
   if (!track.active || !track.popupOpen) return;
@@ -102,7 +105,12 @@ void PlacePopup(const DesktopView &view, DesktopLayout *layout) {
   // left shows what fits, scrolled to keep the highlighted item in view.
   int limit = layout->statusRow >= 0 ? layout->statusRow : layout->rows;
   int count = static_cast<int>(track.items.size());
-  int shown = std::max(0, std::min(count, limit - 2));
+  // Below its bar item while a few items fit there, else as high as it must.
+  int shown = std::max(0, std::min(count, limit - std::max(row, 0) - 2));
+  if (shown < std::min(count, kFewestPopupRows)) {
+    shown = std::max(0, std::min(count, limit - 2));
+    row = limit - shown - 2;
+  }
   int top = shown < count ? Clamp(track.topIndex, 0, count - shown) : 0;
   popup.visibleRows = shown < count ? shown : 0;
   popup.moreAbove = top > 0;
