@@ -449,7 +449,7 @@ class SlowPrinter {
 // summary: the printer that waits for the same target does not start.
 TEST(SendSiteTest, InterruptEndsEveryJobAfterItsFileWithASummary) {
   TempDir dir;
-  std::string big = "%!PS\n" + std::string(60000, '%') + "\n";
+  std::string big = "%!PS\n" + std::string(20000, '%') + "\n";
   for (const char *name : {"one.ps", "two.ps", "three.ps"}) dir.Write(name, big);
   SlowPrinter printer(60000);
   std::string profile =
@@ -459,7 +459,7 @@ TEST(SendSiteTest, InterruptEndsEveryJobAfterItsFileWithASummary) {
       RunSend(dir, profile,
               {"--send", "--printer", "P1", "--printer", "P2", "one.ps", "two.ps", "three.ps"},
               [&printer](pid_t pid) {
-                for (int i = 0; i < 200 && printer.Received() < 10000; ++i) usleep(20000);
+                for (int i = 0; i < 200 && printer.Received() < 2000; ++i) usleep(20000);
                 kill(pid, SIGINT);
               });
   EXPECT_EQ(run.exitCode, 130) << run.errors;
