@@ -187,11 +187,10 @@ static void SleepFor(int ms) {
   poll(NULL, 0, ms);
 }
 
-// Opens and closes the port, as a dry run checks a printer. 0, or
-// SENDFILES_UNREACHED with the reason held.
+// Reaches the printer's target without a job, as a dry run checks it. 0,
+// or SENDFILES_UNREACHED with the reason held.
 static int ReachPrinter(void) {
-  int16_t port = OpenComm(sendPortName, INQUEUE_SIZE, OUTQUEUE_SIZE);
-  if (port < 0) {
+  if (ProbeComm(sendPortName) < 0) {
     char reason[TEXTA_SIZE + 300];
     LoadString(AppState.hInstance, IDS_NOACCESS, reason, TEXTA_SIZE);
     int length = lstrlen(reason);
@@ -200,7 +199,6 @@ static int ReachPrinter(void) {
     NoteSend(reason);
     return SENDFILES_UNREACHED;
   }
-  CloseComm(port);
   return 0;
 }
 

@@ -104,6 +104,14 @@ bool IsOpen(Driver &driver, const std::string &key) {
   return false;
 }
 
+// An unmapped port whose default device the system does not have: true
+// after noting so for GetCommOpenError.
+bool LacksDevice(const PortName &name, const std::string &target) {
+  if (HasTarget(name) || DeviceExists(target)) return false;
+  NoteOpenFailure(target, "no such device, and [targets] maps no target to " + name.key);
+  return true;
+}
+
 }  // namespace
 
 void NoteOpenFailure(const std::string &target, const std::string &reason) {
@@ -204,10 +212,7 @@ int16_t OpenComm(LPCSTR port, UINT inQueue, UINT outQueue) {
     lock.unlock();
     Timeouts timeouts = ReadTimeouts();
     std::string target = TargetOf(name);
-    if (!HasTarget(name) && !DeviceExists(target)) {
-      NoteOpenFailure(target, "no such device, and [targets] maps no target to " + name.key);
-      return IE_HARDWARE;
-    }
+    if (LacksDevice(name, target)) return IE_HARDWARE;
     if (IsPrintQueue(target)) {
       std::string reason;
       int error =
@@ -238,6 +243,33 @@ int16_t OpenComm(LPCSTR port, UINT inQueue, UINT outQueue) {
   driver.fast[static_cast<size_t>(handle)] = opened.get();
   driver.ports[handle] = OpenPort{std::move(opened), name.key, PortId(name)};
   return handle;
+}
+
+int ProbeComm(LPCSTR port) {
+  PortName name;
+  if (!port || !ParsePortName(port, std::strlen(port), &name)) return IE_BADID;
+  if (standIn.load()) {
+    int16_t handle = OpenComm(port, 2, 1);
+    if (handle < 0) return handle;
+    CloseComm(handle);
+    return 0;
+  }
+  {
+    Driver &driver = TheDriver();
+    std::lock_guard<std::mutex> lock(driver.mutex);
+    if (IsOpen(driver, name.key)) {
+      NoteOpenFailure(name.key, "in use by this program");
+      return IE_OPEN;
+    }
+  }
+  Timeouts timeouts = ReadTimeouts();
+  std::string target = TargetOf(name);
+  if (LacksDevice(name, target)) return IE_HARDWARE;
+  if (!IsPrintQueue(target)) return ProbeTarget(target, timeouts);
+  std::string reason;
+  int error = ProbePrintQueue(target, timeouts, &reason);
+  if (error < 0) NoteOpenFailure(target, reason);
+  return error;
 }
 
 int GetCommOpenError(LPSTR buffer, int size) {

@@ -106,6 +106,13 @@ bool ParsePrintQueue(const std::string &target, PrintQueue *queue);
 int OpenPrintQueue(const std::string &target, const std::string &jobName, UINT outQueue,
                    const Timeouts &timeouts, BYTE id, std::unique_ptr<Port> *port,
                    std::string *reason);
+// Asks the queue's server whether the queue takes jobs now, within the
+// open's time-out, starting none. 0, IE_DEFAULT for a target that names no
+// queue, or IE_HARDWARE with *reason.
+int ProbePrintQueue(const std::string &target, const Timeouts &timeouts, std::string *reason);
+// Opens and locks a target as OpenTarget does, without emptying a file, and
+// lets it go again. 0, or OpenTarget's failure.
+int ProbeTarget(const std::string &target, const Timeouts &timeouts);
 
 // What a printer sends back in %%[ ... ]%% messages, one a line: the last
 // few kilobytes of whole messages, never a control character. The port's

@@ -85,12 +85,12 @@ int OpenDevice(const std::string &path, Channel *channel) {
   return 0;
 }
 
-int OpenFileTarget(const std::string &path, Channel *channel) {
+int OpenFileTarget(const std::string &path, bool anew, Channel *channel) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) return Fail(IE_HARDWARE, errno);
   int locked = LockChannel(fd);
   // Each job writes the file anew, once it holds the lock.
-  if (locked == 0 && ftruncate(fd, 0) != 0) locked = Fail(IE_HARDWARE, errno);
+  if (locked == 0 && anew && ftruncate(fd, 0) != 0) locked = Fail(IE_HARDWARE, errno);
   if (locked < 0) {
     close(fd);
     return locked;
@@ -218,14 +218,15 @@ std::string FromProfileDirectory(const std::string &path) {
   return profile.substr(0, slash + 1) + path;
 }
 
-// Opens the target by its kind.
-int OpenTargetOfKind(const std::string &target, const Timeouts &timeouts, Channel *channel) {
+// Opens the target by its kind; a file is emptied when anew.
+int OpenTargetOfKind(const std::string &target, const Timeouts &timeouts, bool anew,
+                     Channel *channel) {
   if (target.rfind("socket://", 0) == 0) return OpenSocket(target.substr(9), timeouts, channel);
   failure = "names no printer";
   if (target.rfind("file:", 0) == 0) {
     std::string path = target.substr(5);
     if (path.rfind("//", 0) == 0) path.erase(0, 2);
-    return path.empty() ? IE_DEFAULT : OpenFileTarget(FromProfileDirectory(path), channel);
+    return path.empty() ? IE_DEFAULT : OpenFileTarget(FromProfileDirectory(path), anew, channel);
   }
   if (target.empty() || target[0] != '/') return IE_DEFAULT;
   return OpenDevice(target, channel);
@@ -283,9 +284,22 @@ std::string TargetOf(const PortName &name) {
 }
 
 int OpenTarget(const std::string &target, const Timeouts &timeouts, Channel *channel) {
-  int result = OpenTargetOfKind(target, timeouts, channel);
+  int result = OpenTargetOfKind(target, timeouts, true, channel);
   if (result < 0) NoteOpenFailure(target, failure);
   return result;
+}
+
+int ProbeTarget(const std::string &target, const Timeouts &timeouts) {
+  Channel channel;
+  int result = OpenTargetOfKind(target, timeouts, false, &channel);
+  if (result < 0) {
+    NoteOpenFailure(target, failure);
+    return result;
+  }
+  if (channel.haveSaved) tcsetattr(channel.fd, TCSANOW, &channel.saved);
+  close(channel.fd);
+  if (channel.lockFd >= 0) close(channel.lockFd);
+  return 0;
 }
 
 }  // namespace platform::comm

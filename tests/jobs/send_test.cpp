@@ -19,6 +19,7 @@
 
 #include "jobs_fixture.h"
 #include "loopback.h"
+#include "print_server.h"
 #include "virtual_printer.h"
 
 extern char **environ;
@@ -472,29 +473,51 @@ TEST(SendSiteTest, InterruptEndsEveryJobAfterItsFileWithASummary) {
       << run.errors;
 }
 
-// A dry run opens and closes each printer's target and sends nothing:
-// exit 0 when every printer was reached, 1 when one was not.
+// A dry run reaches each printer's target and sends nothing: a socket
+// printer, a file (not emptied), a print server's queue (no job), and ones
+// that cannot be reached; exit 0 when every printer was reached.
 TEST(SendSiteTest, DryRunReachesEachPrinterAndSendsNothing) {
   TempDir dir;
-  dir.Write("job.ps", kMacro);
   VirtualPrinter::Options options;
   options.pages = VirtualPrinter::Pages::None;
   VirtualPrinter printer(options);
-  int closed = pagelark::test::FreeLoopbackPort();
+  pagelark::test::PrintServer server;
+  if (!server.Running()) GTEST_SKIP() << server.Failure();
+  ASSERT_TRUE(server.AddRawQueue("open", printer.Address()));
+  ASSERT_TRUE(server.AddRawQueue("closed", printer.Address()));
+  ASSERT_TRUE(server.RejectJobs("closed"));
+  std::string kept = dir.Write("kept.prn", "earlier job");
+  int free = pagelark::test::FreeLoopbackPort();
   std::string profile =
-      "[devices]\nP1=PSCRIPT,LPT1:\nGone=PSCRIPT,LPT2:\n[targets]\nLPT1:=" + printer.Address() +
-      "\nLPT2:=socket://127.0.0.1:" + std::to_string(closed) + "\n";
-  SendRun run = RunSend(dir, profile, {"--send", "--dry-run", "--printer", "P1", "job.ps"});
+      "[devices]\nSocket=PSCRIPT,LPT1:\nFile=PSCRIPT,LPT2:\nQueue=PSCRIPT,LPT3:\n"
+      "Gone=PSCRIPT,LPT4:\nRejecting=PSCRIPT,LPT5:\nMissing=PSCRIPT,LPT99:\n[targets]\nLPT1:=" +
+      printer.Address() + "\nLPT2:=file:" + kept + "\nLPT3:=" + server.QueueUri("open") +
+      "\nLPT4:=socket://127.0.0.1:" + std::to_string(free) +
+      "\nLPT5:=" + server.QueueUri("closed") + "\n";
+  SendRun run = RunSend(dir, profile,
+                        {"--send", "--dry-run", "--printer", "Socket", "--printer", "File",
+                         "--printer", "Queue", "unsent.ps"});
   EXPECT_EQ(run.exitCode, 0) << run.errors;
-  EXPECT_EQ(run.errors, "P1 on LPT1:\treached\t" + printer.Address() + "\n");
-  run = RunSend(dir, profile, {"--send", "--dry-run", "--printer", "P1", "--printer", "Gone"});
+  for (const std::string &line : {"Socket on LPT1:\treached\t" + printer.Address() + "\n",
+                                  "File on LPT2:\treached\tfile:" + kept + "\n",
+                                  "Queue on LPT3:\treached\t" + server.QueueUri("open") + "\n"})
+    EXPECT_NE(run.errors.find(line), std::string::npos) << run.errors;
+  EXPECT_EQ(ReadFile(kept), "earlier job");
+
+  run = RunSend(dir, profile,
+                {"--send", "--dry-run", "--printer", "Socket", "--printer", "Gone", "--printer",
+                 "Rejecting", "--printer", "Missing"});
   EXPECT_EQ(run.exitCode, 1) << run.errors;
-  EXPECT_NE(
-      run.errors.find("Gone on LPT2:\tunreachable\tCan't access printer: socket://127.0.0.1:" +
-                      std::to_string(closed) + ": Connection refused\n"),
-      std::string::npos)
-      << run.errors;
+  for (const std::string &line :
+       {"Gone on LPT4:\tunreachable\tCan't access printer: socket://127.0.0.1:" +
+            std::to_string(free) + ": Connection refused\n",
+        "Rejecting on LPT5:\tunreachable\tCan't access printer: " + server.QueueUri("closed") +
+            ": the queue does not accept jobs",
+        std::string("Missing on LPT99:\tunreachable\tCan't access printer: /dev/lp98: no such "
+                    "device, and [targets] maps no target to LPT99:\n")})
+    EXPECT_NE(run.errors.find(line), std::string::npos) << run.errors;
   EXPECT_TRUE(printer.Received().empty());
+  EXPECT_EQ(run.errors.find("not sent"), std::string::npos) << run.errors;
 }
 
 }  // namespace

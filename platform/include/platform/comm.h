@@ -116,6 +116,12 @@ struct DCB {
 // locked while open), IE_HARDWARE when the target cannot be opened or
 // connected, IE_DEFAULT for a target that names nothing.
 int16_t OpenComm(LPCSTR port, UINT inQueue, UINT outQueue);
+// Whether the port could be opened now, without a job: its target is
+// opened, locked and let go (a file is not emptied), a print server's queue
+// asked whether it takes jobs. Waits up to DeviceNotSelectedTimeout for a
+// connection, without dispatching messages. 0, or what OpenComm would
+// return, its reason for GetCommOpenError.
+int ProbeComm(LPCSTR port);
 // Copies why the last OpenComm of this thread failed, "TARGET: reason" (the
 // system's words, control characters shown as '?'), cut to size - 1
 // characters; returns the length, 0 when that open gave no reason.
