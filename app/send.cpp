@@ -35,7 +35,13 @@ static BOOL holdNotes;
 static std::string heldNotes;
 // A file that has ended waits for its messages until the next one begins
 // or the job closes.
-static std::string endedFile;
+struct ENDEDFILE {
+  int index;  // -1: none waits
+  BOOL font;
+  long long bytes;
+  std::string reason;
+};
+static ENDEDFILE endedFile = {-1, FALSE, 0, ""};
 // Which files of an attempt that did not reach the printer are fonts.
 static std::vector<char> unreachedFonts;
 static volatile sig_atomic_t interrupted;
@@ -86,30 +92,6 @@ static std::string NewMessages(void) {
   return fresh;
 }
 
-// Gives the file that ended last its messages and sends its line.
-static void FlushEndedFile(void) {
-  if (endedFile.empty()) return;
-  std::string line = endedFile;
-  AppendField(&line, NewMessages().c_str());
-  WriteToParent(line);
-  endedFile.clear();
-}
-
-static void ProgressOfSend(int done, int total, LPCSTR next) {
-  (void)total;
-  if (interrupted) AppState.cancelRequested = 1;
-  FlushEndedFile();
-  if (!next) return;
-  if (holdNotes) {
-    holdNotes = FALSE;
-    if (!heldNotes.empty()) NoteSend(heldNotes.c_str());
-    heldNotes.clear();
-  }
-  currentFile = done;
-  currentDone = 0;
-  WriteToParent("F\t" + std::to_string(done));
-}
-
 // Ends the line of a file with its reason and font name; the messages
 // follow when the file's line is sent.
 static std::string FileLine(int index, BOOL font, long long bytes, const char *reason) {
@@ -120,6 +102,45 @@ static std::string FileLine(int index, BOOL font, long long bytes, const char *r
   AppendField(&line, reason);
   AppendField(&line, name);
   return line;
+}
+
+// Gives the file that ended last its messages and sends its line: a file
+// the printer answered with an error failed, the error its reason.
+static void FlushEndedFile(void) {
+  if (endedFile.index < 0) return;
+  std::string messages = NewMessages();
+  std::string reason = endedFile.reason;
+  if (reason.empty() && HoldsPrinterError(messages.c_str()) > 0) {
+    for (size_t at = 0; at < messages.size();) {
+      size_t end = messages.find('\n', at);
+      std::string line = messages.substr(at, end == std::string::npos ? end : end - at);
+      if (HoldsPrinterError(line.c_str()) > 0) {
+        reason = line;
+        break;
+      }
+      at = end == std::string::npos ? messages.size() : end + 1;
+    }
+  }
+  std::string line = FileLine(endedFile.index, endedFile.font, endedFile.bytes, reason.c_str());
+  AppendField(&line, messages.c_str());
+  WriteToParent(line);
+  endedFile.index = -1;
+}
+
+static void ProgressOfSend(int done, int total, LPCSTR next) {
+  (void)total;
+  if (interrupted) AppState.cancelRequested = 1;
+  // The last file's messages are in once the job has closed.
+  if (!next) return;
+  FlushEndedFile();
+  if (holdNotes) {
+    holdNotes = FALSE;
+    if (!heldNotes.empty()) NoteSend(heldNotes.c_str());
+    heldNotes.clear();
+  }
+  currentFile = done;
+  currentDone = 0;
+  WriteToParent("F\t" + std::to_string(done));
 }
 
 static void FileDone(int index, BOOL font, LPCSTR reason) {
@@ -142,7 +163,7 @@ static void FileDone(int index, BOOL font, LPCSTR reason) {
       _lclose(file);
     }
   }
-  endedFile = FileLine(index, font, bytes, reason ? reason : "");
+  endedFile = ENDEDFILE{index, font, bytes, reason ? reason : ""};
   // The files the printer never got have no messages of their own.
   if (reason) FlushEndedFile();
 }

@@ -260,8 +260,14 @@ TEST(SendTest, APrintersErrorIsShownAndGivesExitOne) {
   VirtualPrinter printer(options);
   std::string profile = Profile({printer.Address()});
 
-  SendRun run = RunSend(dir, profile, {"--send", "bad.ps"});
+  SendRun run = RunSend(dir, profile, {"--send", "--report", "json", "bad.ps"});
   EXPECT_EQ(run.exitCode, 1) << run.errors;
+  // In the report the file failed, the printer's error its reason.
+  const std::string error = "%%[ Error: undefined; OffendingCommand: nosuchoperator ]%%";
+  EXPECT_NE(run.output.find("\"status\":\"failed\",\"reason\":\"" + error + "\""),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("\"messages\":[\"" + error), std::string::npos) << run.output;
   EXPECT_NE(run.errors.find(
                 "P1 on LPT1:\tnote\t%%[ Error: undefined; OffendingCommand: nosuchoperator ]%%"),
             std::string::npos)

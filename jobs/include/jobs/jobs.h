@@ -27,6 +27,9 @@ typedef void (*JOBPROGRESSPROC)(int done, int total, LPCSTR next);
 // Told how each file ended, in order: font when it is in the PFB layout,
 // reason NULL when it was sent, else why not.
 typedef void (*JOBFILEPROC)(int index, BOOL font, LPCSTR reason);
+// 1 when a message of the lines (each "%%[ ... ]%%") begins with "Error:"
+// or "PrinterError:", else -1.
+int HoldsPrinterError(LPCSTR messages);
 // What SendFiles returns beyond 0 and 1: the printer could not be reached
 // and was sent nothing.
 #define SENDFILES_UNREACHED 2
