@@ -72,9 +72,11 @@ bool HasBar(const SENDPRINTER &printer) {
 std::string Bars(int *lines) {
   int cols, rows;
   TerminalSize(&cols, &rows);
-  int labelWidth = 0, fileWidth = 0;
+  int labelWidth = 0;
   for (int i = 0; i < viewCount; ++i)
     labelWidth = std::max(labelWidth, (int)strlen(viewPrinters[i].label));
+  const char kWaiting[] = "waiting";
+  int fileWidth = (int)strlen(kWaiting);
   for (int i = 0; i < viewFiles->count; ++i)
     fileWidth = std::max(fileWidth, (int)strlen(viewFiles->paths[i]));
   int width = cols - 1;
@@ -91,7 +93,7 @@ std::string Bars(int *lines) {
     long long done = BytesDone(printer);
     int perCent = total > 0 ? (int)(done * 100 / total) : 0;
     int filled = total > 0 ? (int)(done * barWidth / total) : 0;
-    std::string file = printer.state == SEND_WAITING ? "waiting"
+    std::string file = printer.state == SEND_WAITING ? kWaiting
                        : printer.fileIndex >= 0 && printer.fileIndex < viewFiles->count
                            ? Clean(viewFiles->paths[printer.fileIndex])
                            : "";
@@ -127,10 +129,13 @@ void Redraw(const std::string &note) {
 // A line of the printer: above the bars on a terminal, else
 // "PRINTER<TAB>EVENT<TAB>TEXT".
 void Say(const SENDPRINTER &printer, const char *event, const std::string &text) {
+  // "NAME on LPT1: text": a label that ends with its port's colon needs
+  // no other.
+  std::string label = Clean(printer.label);
   if (onTerminal)
-    Redraw(Clean(printer.label) + ": " + text);
+    Redraw(label + (label.back() == ':' ? " " : ": ") + text);
   else
-    Emit(Clean(printer.label) + "\t" + event + "\t" + text + "\n");
+    Emit(label + "\t" + event + "\t" + text + "\n");
 }
 
 int FilesNotSent(const SENDPRINTER &printer) {

@@ -181,10 +181,16 @@ TEST(SendTest, OnATerminalEachPrinterHasAProgressBar) {
   VirtualPrinter::Options options;
   options.pages = VirtualPrinter::Pages::None;
   VirtualPrinter first(options), second(options);
-  SendRun run =
-      RunSendOnTerminal(dir, Profile({first.Address(), second.Address()}),
-                        {"--send", "--printer", "P1", "--printer", "P2", "one.ps", "two.ps"});
-  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  std::string gone = "socket://127.0.0.1:" + std::to_string(pagelark::test::FreeLoopbackPort());
+  SendRun run = RunSendOnTerminal(
+      dir, Profile({first.Address(), second.Address(), gone}),
+      {"--send", "--printer", "P1", "--printer", "P2", "--printer", "P3", "one.ps", "two.ps"});
+  EXPECT_EQ(run.exitCode, 1) << run.errors;
+  // A printer that cannot be reached is one line above the bars.
+  const std::string dead =
+      "P3 on LPT3: Can't access printer: " + gone + ": Connection refused; 2 files not sent\r\n";
+  EXPECT_NE(run.errors.find(dead), std::string::npos) << run.errors;
+  EXPECT_EQ(run.errors.find(dead), run.errors.rfind(dead)) << run.errors;
   // The bars fill by bytes: both files are the same size, so half way
   // stands between them.
   for (const char *printer : {"P1 on LPT1:", "P2 on LPT2:"}) {
@@ -193,7 +199,7 @@ TEST(SendTest, OnATerminalEachPrinterHasAProgressBar) {
         << run.errors;
     EXPECT_TRUE(std::regex_search(run.errors, std::regex(name + R"( \[#+\.+\]  50% two\.ps)")))
         << run.errors;
-    EXPECT_NE(run.errors.find(name + ": 2 of 2 files sent"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find(name + " 2 of 2 files sent"), std::string::npos) << run.errors;
   }
   // As wide as the terminal: the line of a bar fills 79 of its 80 columns.
   std::smatch bar;
@@ -477,6 +483,40 @@ TEST(SendSiteTest, InterruptEndsEveryJobAfterItsFileWithASummary) {
       << run.errors;
   EXPECT_NE(run.errors.find("P2 on LPT2:\tinterrupted\t3 files not sent\n"), std::string::npos)
       << run.errors;
+}
+
+// --retry tries a busy printer again, waiting longer each time, until it
+// is free; --jobs 1 serves one printer after the other.
+TEST(SendSiteTest, RetryWaitsForABusyPrinterAndJobsLimitsThePrintersAtOnce) {
+  TempDir dir;
+  dir.Write("job.ps", kMacro);
+  std::string held = dir.Path() + "/held.prn";
+  std::string profile = Profile({"file:" + held, "file:" + dir.Path() + "/other.prn"});
+  int fd = open(held.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  SendRun run = RunSend(dir, profile, {"--send", "--retry", "3", "job.ps"}, [&](pid_t) {
+    sleep(2);  // the tries after 1 s and after 2 s more find it held
+    close(fd);
+  });
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_NE(run.errors.find("P1 on LPT1:\tretry\tCan't access printer: file:" + held +
+                            ": in use by another program; trying again in 1 s\n"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_NE(run.errors.find("; trying again in 2 s\n"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("P1 on LPT1:\tnote\t1 of 1 files sent\n"), std::string::npos)
+      << run.errors;
+  EXPECT_TRUE(ReadFile(held) == "\x04" + kMacro + "\x04");
+
+  run =
+      RunSend(dir, profile,
+              {"--send", "--jobs", "1", "--printer", "P1", "--printer", "P2", "job.ps", "job.ps"});
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  size_t firstEnds = run.errors.find("P1 on LPT1:\tnote\t2 of 2 files sent\n");
+  size_t secondBegins = run.errors.find("P2 on LPT2:\tfile\t1 of 2");
+  ASSERT_NE(firstEnds, std::string::npos) << run.errors;
+  EXPECT_LT(firstEnds, secondBegins) << run.errors;
 }
 
 // A dry run reaches each printer's target and sends nothing: a socket
