@@ -67,23 +67,29 @@ static int UsageError(const char *arg, int *exitCode) {
   return -1;
 }
 
-// A count of --jobs or --retry: decimal, 0 to 1000.
-static int ParseCount(const char *text, int *count) {
+// A number of the command line: decimal, 0 to most.
+static int ParseNumber(const char *text, unsigned long most, unsigned long *number) {
   if (!text || !*text) return -1;
   char *end = NULL;
   unsigned long value = strtoul(text, &end, 10);
-  if (*end || text[0] == '-' || text[0] == '+' || value > 1000) return -1;
-  *count = (int)value;
+  if (*end || text[0] == '-' || text[0] == '+' || value > most) return -1;
+  *number = value;
   return 1;
 }
 
-// A command number: decimal, 0 to 65535.
+// A command number: 0 to 65535.
 static int ParseCommandNumber(const char *text, UINT *command) {
-  if (!text || !*text) return -1;
-  char *end = NULL;
-  unsigned long value = strtoul(text, &end, 10);
-  if (*end || text[0] == '-' || text[0] == '+' || value > 0xFFFF) return -1;
+  unsigned long value = 0;
+  if (ParseNumber(text, 0xFFFF, &value) < 0) return -1;
   *command = (UINT)value;
+  return 1;
+}
+
+// A count of --jobs or --retry: 0 to 1000.
+static int ParseCount(const char *text, int *count) {
+  unsigned long value = 0;
+  if (ParseNumber(text, 1000, &value) < 0) return -1;
+  *count = (int)value;
   return 1;
 }
 
