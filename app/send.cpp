@@ -152,7 +152,8 @@ static void FileDone(int index, BOOL font, LPCSTR reason) {
     return;
   }
   FlushEndedFile();
-  long long bytes = reason || index != currentFile ? 0 : currentDone;
+  // A file given up part way counts what went; one refused sent nothing.
+  long long bytes = index == currentFile ? currentDone : 0;
   if (!reason) {
     // A file sent whole counts all of its bytes, however the last step of
     // its progress was shown.

@@ -263,8 +263,9 @@ TEST(PagelarkSiteTest, EveryPrinterOfALongMenuIsReachedAndGetsItsDownload) {
   std::string devices = "[devices]\r\n", targets = "[targets]\r\n";
   for (int i = 1; i <= 60; ++i) {
     std::string n = std::to_string(i);
-    devices += "P" + n + "=PSCRIPT,LPT" + n + ":\r\n";
-    targets += "LPT" + n + ":=file:" + root.Path() + "/lpt" + n + ".prn\r\n";
+    devices.append("P").append(n).append("=PSCRIPT,LPT").append(n).append(":\r\n");
+    targets.append("LPT").append(n).append(":=file:").append(root.Path());
+    targets.append("/lpt").append(n).append(".prn\r\n");
   }
   devices += "Annex=PSCRIPT,NET1:\r\n";
   targets += "NET1:=file:" + root.Path() + "/net1.prn\r\n";
@@ -299,14 +300,15 @@ TEST(PagelarkSiteTest, EveryPrinterOfALongMenuIsReachedAndGetsItsDownload) {
       {{"M-p", "Home", "Enter"}, "/net1.prn"},
       {{"M-p", "End", "Enter"}, "/lpt1.prn"},
   };
-  for (const auto &[keys, target] : choices) {
+  for (const auto &choice : choices) {
+    const std::string target = root.Path() + choice.second;
     SCOPED_TRACE(target);
-    s.Keys(keys);
+    s.Keys(choice.first);
     ASSERT_TRUE(s.Click("D050000L"));
     ASSERT_TRUE(s.Shows("Fonts Selected:1")) << s.Screen();
     s.Keys({"Enter"});
     EXPECT_TRUE(screentest::Eventually([&] {
-      return pagelark::test::ReadFile(root.Path() + target).size() > 1000;
+      return pagelark::test::ReadFile(target).size() > 1000;
     })) << s.Screen();
     EXPECT_TRUE(s.ShowsAll({"Fonts Selected:0"}, 30000)) << s.Screen();
   }

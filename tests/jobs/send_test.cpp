@@ -320,8 +320,8 @@ TEST(SendSiteTest, SixtyPrintersAndNamedPortsEachReachTheirOwnTarget) {
   printers.push_back({"Annex", "NET1:"});
   printers.push_back({"Lab", "Lab-Queue"});
   for (const auto &[name, port] : printers) {
-    devices += name + "=PSCRIPT," + port + "\n";
-    targets += port + "=file:" + dir.Join(name + ".prn") + "\n";
+    devices.append(name).append("=PSCRIPT,").append(port).append("\n");
+    targets.append(port).append("=file:").append(dir.Join(name + ".prn")).append("\n");
     args.insert(args.end(), {"--printer", name});
   }
   args.push_back("job.ps");

@@ -119,8 +119,8 @@ int16_t OpenComm(LPCSTR port, UINT inQueue, UINT outQueue);
 // Whether the port could be opened now, without a job: its target is
 // opened, locked and let go (a file is not emptied), a print server's queue
 // asked whether it takes jobs. Waits up to DeviceNotSelectedTimeout for a
-// connection, without dispatching messages. 0, or what OpenComm would
-// return, its reason for GetCommOpenError.
+// connection. 0, or what OpenComm would return, its reason for
+// GetCommOpenError.
 int ProbeComm(LPCSTR port);
 // Copies why the last OpenComm of this thread failed, "TARGET: reason" (the
 // system's words, control characters shown as '?'), cut to size - 1
