@@ -330,8 +330,9 @@ TEST(SendSiteTest, SixtyPrintersAndNamedPortsEachReachTheirOwnTarget) {
   for (const auto &[name, port] : printers) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(ReadFile(dir.Join(name + ".prn")) == "\x04" + kMacro + "\x04");
-    EXPECT_NE(run.errors.find(name + " on " + port + "\tnote\t1 of 1 files sent\n"),
-              std::string::npos);
+    std::string line = name;
+    line.append(" on ").append(port).append("\tnote\t1 of 1 files sent\n");
+    EXPECT_NE(run.errors.find(line), std::string::npos);
   }
   EXPECT_EQ(ParsedReport(dir, run.output).size(), printers.size());
 }
