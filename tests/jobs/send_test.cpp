@@ -518,6 +518,21 @@ TEST(SendSiteTest, RetryWaitsForABusyPrinterAndJobsLimitsThePrintersAtOnce) {
   size_t secondBegins = run.errors.find("P2 on LPT2:\tfile\t1 of 2");
   ASSERT_NE(firstEnds, std::string::npos) << run.errors;
   EXPECT_LT(firstEnds, secondBegins) << run.errors;
+
+  // Two printers on one target: this run serves them one after the other.
+  std::string shared =
+      "[devices]\nP1=PSCRIPT,LPT1:\nP2=PSCRIPT,LPT2:\n[targets]\nLPT1:=file:" + held +
+      "\nLPT2:=file:" + held + "\n";
+  run = RunSend(dir, shared, {"--send", "--printer", "P1", "--printer", "P2", "job.ps"});
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  size_t waits =
+      run.errors.find("P2 on LPT2:\twaiting\twaits for P1 on LPT1:, which uses the same target\n");
+  ASSERT_NE(waits, std::string::npos) << run.errors;
+  EXPECT_LT(run.errors.find("P1 on LPT1:\tnote\t1 of 1 files sent\n"),
+            run.errors.find("P2 on LPT2:\tfile\t1 of 1"))
+      << run.errors;
+  EXPECT_NE(run.errors.find("P2 on LPT2:\tnote\t1 of 1 files sent\n"), std::string::npos)
+      << run.errors;
 }
 
 // A dry run reaches each printer's target and sends nothing: a socket
