@@ -43,17 +43,24 @@ const OptionCase kOptionCases[] = {
     {{"--send", "--command", "34", "a.pfb"}, -1, EXIT_USAGE, NULL, false, 0},
 };
 
+// ParseOptions of "pagelark ARGS", what it prints set aside.
+int Parse(const std::vector<std::string> &args, PROGRAMOPTIONS *options, int *exitCode) {
+  std::vector<char *> argv{(char *)"pagelark"};
+  for (const std::string &a : args) argv.push_back((char *)a.c_str());
+  *exitCode = -100;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  int result = ParseOptions((int)argv.size(), argv.data(), options, exitCode);
+  testing::internal::GetCapturedStdout();
+  testing::internal::GetCapturedStderr();
+  return result;
+}
+
 TEST(OptionsTest, ParsesTheCommandLine) {
   for (const OptionCase &c : kOptionCases) {
-    std::vector<char *> argv{(char *)"pagelark"};
-    for (const std::string &a : c.args) argv.push_back((char *)a.c_str());
     PROGRAMOPTIONS options;
-    int exitCode = -100;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    int result = ParseOptions((int)argv.size(), argv.data(), &options, &exitCode);
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
+    int exitCode;
+    int result = Parse(c.args, &options, &exitCode);
     std::string name = c.args.empty() ? "(none)" : c.args[0];
     EXPECT_EQ(result, c.result) << name;
     if (result < 0) {
@@ -93,13 +100,9 @@ TEST(OptionsTest, SendRunOptions) {
       {{"--report", "json"}, -1},
   };
   for (const SendCase &c : cases) {
-    std::vector<char *> argv{(char *)"pagelark"};
-    for (const std::string &a : c.args) argv.push_back((char *)a.c_str());
     PROGRAMOPTIONS options;
-    int exitCode = -100;
-    testing::internal::CaptureStderr();
-    int result = ParseOptions((int)argv.size(), argv.data(), &options, &exitCode);
-    testing::internal::GetCapturedStderr();
+    int exitCode;
+    int result = Parse(c.args, &options, &exitCode);
     std::string name = c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : "");
     EXPECT_EQ(result, c.result) << name;
     if (result < 0) {
