@@ -26,6 +26,9 @@ static void CatchInterrupts(void) {
   struct sigaction action = {};
   action.sa_handler = NoteInterrupt;
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, NULL);
+  // A report read by a program that stops reading must not end the run:
+  // the writes fail instead, here and in the printers' processes.
+  signal(SIGPIPE, SIG_IGN);
 }
 
 // Tells the view of an event the parent makes itself.

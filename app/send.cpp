@@ -199,7 +199,7 @@ class ProgressWatch : public platform::FrontEnd {
   unsigned long seen_ = 0;
 };
 
-// Ctrl+C ends the job after the file being sent.
+// Ctrl+C, SIGTERM and a hangup end the job after the file being sent.
 static void TakeInterrupt(int) {
   interrupted = 1;
 }
@@ -230,8 +230,7 @@ int SendToPrinter(const SENDPRINTER *printer, const PROGRAMOPTIONS *options, int
   lstrcpy(sendPortName, printer->pair.port);
   struct sigaction action = {};
   action.sa_handler = TakeInterrupt;
-  sigaction(SIGINT, &action, NULL);
-  sigaction(SIGTERM, &action, NULL);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, NULL);
   if (AllocWorkBuffers() < 0) {
     NoteSend("Not enough memory");
     return 1;
