@@ -45,6 +45,8 @@ static ENDEDFILE endedFile = {-1, FALSE, 0, ""};
 // Which files of an attempt that did not reach the printer are fonts.
 static std::vector<char> unreachedFonts;
 static volatile sig_atomic_t interrupted;
+// The job has dealt with its last file and is closing.
+static BOOL jobEnding;
 
 // Appends text as one field: tabs become blanks, line ends SENDFIELD_LINES.
 static void AppendField(std::string *line, const char *text) {
@@ -70,7 +72,11 @@ static void WriteToParent(std::string line) {
   }
 }
 
+static void FlushEndedFile(void);
+
 static void NoteSend(LPCSTR text) {
+  // Once the last file is done, what the job says comes after its line.
+  if (jobEnding) FlushEndedFile();
   if (holdNotes) {
     if (!heldNotes.empty()) heldNotes += '\n';
     heldNotes += text;
@@ -130,8 +136,12 @@ static void FlushEndedFile(void) {
 static void ProgressOfSend(int done, int total, LPCSTR next) {
   (void)total;
   if (interrupted) AppState.cancelRequested = 1;
-  // The last file's messages are in once the job has closed.
-  if (!next) return;
+  // The last file's messages are in once the job has closed: its line
+  // waits for the job's first note after this, or the job's end.
+  if (!next) {
+    jobEnding = TRUE;
+    return;
+  }
   FlushEndedFile();
   if (holdNotes) {
     holdNotes = FALSE;
@@ -241,6 +251,7 @@ int SendToPrinter(const SENDPRINTER *printer, const PROGRAMOPTIONS *options, int
   for (int attempt = 0;; ++attempt) {
     holdNotes = TRUE;
     heldNotes.clear();
+    jobEnding = FALSE;
     result = options->dryRun
                  ? ReachPrinter()
                  : SendFiles(sendPortName, options->fileCount, (const LPCSTR *)options->files,
