@@ -1,6 +1,7 @@
 // pagelark --send: the files go to each printer with no window, every
-// printer in a process of its own on its own port. This is the printer's
-// process: it sends, and tells the parent what happens on a pipe.
+// printer in a process of its own on its own port. Here: the run's start,
+// and the printer's process, which sends and tells the parent on a pipe
+// what happens.
 #include "send.h"
 
 #include <poll.h>
