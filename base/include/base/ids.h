@@ -61,3 +61,4 @@
 #define IDS_NOTAFONT 45
 #define IDS_TOOLARGE 46
 #define IDS_SENTCOUNT 47
+#define IDS_CANCELLED 48
