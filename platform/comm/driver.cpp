@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/kernel.h"
-#include "platform/platform.h"
+#include "platform/loop.h"
 #include "port.h"
 
 namespace platform::comm {

@@ -14,8 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/desktop.h"
-#include "platform/platform.h"
+#include "platform/loop.h"
 #include "port.h"
 
 namespace platform::comm {

@@ -27,8 +27,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/desktop.h"
-#include "platform/platform.h"
+#include "platform/loop.h"
 #include "port.h"
 
 namespace platform::comm {

@@ -17,8 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/desktop.h"
 #include "platform/kernel.h"
+#include "platform/loop.h"
 #include "platform/platform.h"
 #include "port.h"
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/platform.h"
+#include "platform/loop.h"
 #include "wm.h"
 
 namespace platform {
@@ -146,6 +146,7 @@ void SetListVisibleRows(HWND listBox, int rows) {
 }
 
 void SetFrontEnd(FrontEnd *frontEnd) {
+  PlugIntoLoop();
   current = frontEnd;
 }
 

@@ -16,6 +16,7 @@
 #include "app/program.h"
 #include "base/ids.h"
 #include "eventually.h"
+#include "platform/loop.h"
 #include "platform/platform.h"
 #include "temp_dir.h"
 

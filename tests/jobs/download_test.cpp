@@ -10,6 +10,7 @@
 #include "base/state.h"
 #include "download_scenarios.h"
 #include "jobs_fixture.h"
+#include "platform/loop.h"
 #include "platform/platform.h"
 
 namespace {

@@ -15,6 +15,7 @@
 
 #include "base/ids.h"
 #include "jobs_fixture.h"
+#include "platform/loop.h"
 #include "platform/platform.h"
 #include "virtual_printer.h"
 

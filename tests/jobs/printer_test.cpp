@@ -9,6 +9,7 @@
 #include "base/ids.h"
 #include "download_scenarios.h"
 #include "jobs_fixture.h"
+#include "platform/loop.h"
 #include "platform/platform.h"
 #include "print_server.h"
 #include "virtual_printer.h"

@@ -6,6 +6,7 @@
 #include "base/ids.h"
 #include "base/state.h"
 #include "jobs_fixture.h"
+#include "platform/loop.h"
 #include "platform/platform.h"
 
 namespace {

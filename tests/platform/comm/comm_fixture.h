@@ -13,6 +13,7 @@
 
 #include "eventually.h"
 #include "platform/comm.h"
+#include "platform/loop.h"
 #include "platform/platform.h"
 #include "temp_dir.h"
 
