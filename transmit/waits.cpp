@@ -9,9 +9,12 @@ void SetStallProc(STALLPROC proc) {
 }
 
 int WaitForQueueLevel(int16_t port, HWND hwnd, UINT level, COMSTAT *status, int *error) {
+  BOOL first = TRUE;
   do {
     PumpMessages(hwnd);
     *error = GetCommError(port, status);
+    if (first && level == QUEUE_HALF_OF_FIRST) level = status->cbOutQue / 2;
+    first = FALSE;
     if (*error & CE_PTO) {
       if (!stallProc || !stallProc(port, hwnd)) return SEND_STALLED;
       *error &= ~CE_PTO;
@@ -31,9 +34,9 @@ int WriteWhole(int16_t port, HWND hwnd, const void *data, int count) {
       bytes += taken;
       count -= taken;
     }
-    // What did not fit goes once the queue has room for a burst again; the
-    // status read also clears the full queue's CE_TXFULL.
-    if (count > 0 && WaitForQueueLevel(port, hwnd, PW_THRESHOLD, &status, &error) != SEND_OK)
+    // What did not fit goes once the queue has fallen to half the level it
+    // was full at; the status read also clears the full queue's CE_TXFULL.
+    if (count > 0 && WaitForQueueLevel(port, hwnd, QUEUE_HALF_OF_FIRST, &status, &error) != SEND_OK)
       return SEND_STALLED;
   }
   return SEND_OK;

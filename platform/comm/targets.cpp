@@ -27,9 +27,11 @@ namespace {
 
 constexpr int kDefaultSocketPort = 9100;
 constexpr int kDefaultIppPort = 631;
+// A socket's first send buffer; the port sizes it to the printer's pace.
 constexpr int kSendBuffer = 4096;
-// A socket is writable while fewer bytes than this wait unsent.
-constexpr int kUnsentLow = 256;
+// A socket is writable once no byte waits unsent, so that its poll tells
+// when everything written has left.
+constexpr int kUnsentLow = 1;
 
 // Why the last open of this thread failed, without the target.
 thread_local std::string failure;
@@ -190,10 +192,13 @@ int OpenSocket(const std::string &address, const Timeouts &timeouts, Channel *ch
       error = errno;
       continue;
     }
-    // A small send buffer keeps the bytes that have not left this machine
-    // few, so that the queue's level follows the printer.
+    // A small send buffer to start with keeps the bytes that have not left
+    // this machine few, so that the queue's level follows the printer; the
+    // last bytes of a job go at once rather than wait for an acknowledgement.
+    const int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSendBuffer, sizeof kSendBuffer);
     setsockopt(fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &kUnsentLow, sizeof kUnsentLow);
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     error = connect(fd, each->ai_addr, each->ai_addrlen) == 0 ? 0 : errno;
     if (error == EINPROGRESS) error = AwaitConnect(fd, timeouts.deviceNotSelectedMs);
     if (error != 0) {

@@ -56,5 +56,4 @@
 #define IDS_NOTSENT 43
 #define IDS_NOTOPENED 44
 #define IDS_NOTAFONT 45
-#define IDS_TOOLARGE 46
 #define IDS_SENTCOUNT 47
