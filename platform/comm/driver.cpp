@@ -26,15 +26,6 @@ struct OpenPort {
 // Handles run from 0 to kMaxHandles - 1: one for each port name at most.
 constexpr size_t kMaxHandles = 32;
 
-// The output queue of a link that shows no pace of its own (a socket, a
-// file, a print server's queue): tens of KB a write. A device keeps the
-// queue asked for, which shows the printer's pace.
-constexpr UINT kLinkQueue = 32 * 1024;
-
-UINT QueueFor(TargetKind kind, UINT asked) {
-  return kind == TargetKind::Device ? asked : std::max(asked, kLinkQueue);
-}
-
 // The table of open ports. Opening and closing take the mutex; the calls
 // made for every byte find their port without it.
 struct Driver {
@@ -187,22 +178,19 @@ int16_t OpenComm(LPCSTR port, UINT inQueue, UINT outQueue) {
   if (served == 0) {
     // Opening may take a while (a connect); other calls need not wait.
     lock.unlock();
-    Timeouts timeouts = ReadTimeouts();
     std::string target = TargetOf(name);
-    if (IsPrintQueue(target)) {
-      std::string reason;
-      int error = OpenPrintQueue(target, name.key, std::max(outQueue, kLinkQueue), timeouts,
-                                 PortId(name), &opened, &reason);
-      if (error < 0) {
-        NoteOpenFailure(target, reason);
-        return static_cast<int16_t>(error);
-      }
-    } else {
-      Channel channel;
-      int error = OpenTarget(target, timeouts, &channel);
-      if (error < 0) return static_cast<int16_t>(error);
-      opened = MakeQueuedPort(channel, inQueue, QueueFor(channel.kind, outQueue), timeouts,
-                              PortId(name), StartMessages(name.key));
+    const TargetKindEntry *kind = FindTargetKind(target);
+    if (!kind) {
+      NoteOpenFailure(target, "names no printer");
+      return IE_DEFAULT;
+    }
+    PortRequest request{name.key,       target,      inQueue, std::max(outQueue, kind->linkQueue),
+                        ReadTimeouts(), PortId(name)};
+    std::string reason;
+    int error = kind->open(request, &opened, &reason);
+    if (error < 0) {
+      NoteOpenFailure(target, reason);
+      return static_cast<int16_t>(error);
     }
     lock.lock();
     if (IsOpen(driver, name.key)) {

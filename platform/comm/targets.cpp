@@ -228,24 +228,65 @@ std::string FromProfileDirectory(const std::string &path) {
   return profile.substr(0, slash + 1) + path;
 }
 
-// Opens the target by its kind.
-int OpenTargetOfKind(const std::string &target, const Timeouts &timeouts, Channel *channel) {
-  if (target.rfind("socket://", 0) == 0) return OpenSocket(target.substr(9), timeouts, channel);
+// The channels of the kinds of target, each from the whole target text.
+int OpenSocketChannel(const std::string &target, const Timeouts &timeouts, Channel *channel) {
+  return OpenSocket(target.substr(std::strlen("socket://")), timeouts, channel);
+}
+
+int OpenFileChannel(const std::string &target, const Timeouts &, Channel *channel) {
+  std::string path = target.substr(std::strlen("file:"));
+  if (path.rfind("//", 0) == 0) path.erase(0, 2);
   failure = "names no printer";
-  if (target.rfind("file:", 0) == 0) {
-    std::string path = target.substr(5);
-    if (path.rfind("//", 0) == 0) path.erase(0, 2);
-    return path.empty() ? IE_DEFAULT : OpenFileTarget(FromProfileDirectory(path), channel);
-  }
-  if (target.empty() || target[0] != '/') return IE_DEFAULT;
+  return path.empty() ? IE_DEFAULT : OpenFileTarget(FromProfileDirectory(path), channel);
+}
+
+int OpenDeviceChannel(const std::string &target, const Timeouts &, Channel *channel) {
   return OpenDevice(target, channel);
 }
 
+// A port over a channel: the queued port, with the printer's messages of
+// the port name started anew.
+template <int (*OpenChannel)(const std::string &, const Timeouts &, Channel *)>
+int OpenQueued(const PortRequest &request, std::unique_ptr<Port> *port, std::string *reason) {
+  Channel channel;
+  int error = OpenChannel(request.target, request.timeouts, &channel);
+  if (error < 0) {
+    *reason = failure;
+    return error;
+  }
+  *port = MakeQueuedPort(channel, request.inQueue, request.outQueue, request.timeouts, request.id,
+                         StartMessages(request.key));
+  return 0;
+}
+
+// A port over a print server's queue: one job that lasts until the close.
+int OpenServerQueue(const PortRequest &request, std::unique_ptr<Port> *port, std::string *reason) {
+  return OpenPrintQueue(request.target, request.key, request.outQueue, request.timeouts, request.id,
+                        port, reason);
+}
+
+// The output queue of a link that shows no pace of its own (a socket, a
+// file, a print server's queue): tens of KB a write. A device keeps the
+// queue asked for, which shows the printer's pace.
+constexpr UINT kLinkQueue = 32 * 1024;
+
+// Every kind of target, by how its text begins; a device is any path.
+const TargetKindEntry kTargetKinds[] = {
+    {"socket://", TargetKind::Socket, kLinkQueue, OpenQueued<OpenSocketChannel>},
+    {"file:", TargetKind::File, kLinkQueue, OpenQueued<OpenFileChannel>},
+    {"ipp://", TargetKind::PrintQueue, kLinkQueue, OpenServerQueue},
+    {"ipps://", TargetKind::PrintQueue, kLinkQueue, OpenServerQueue},
+    {"cups:", TargetKind::PrintQueue, kLinkQueue, OpenServerQueue},
+    {"/", TargetKind::Device, 0, OpenQueued<OpenDeviceChannel>},
+};
+
 }  // namespace
 
-bool IsPrintQueue(const std::string &target) {
-  return target.rfind("ipp://", 0) == 0 || target.rfind("ipps://", 0) == 0 ||
-         target.rfind("cups:", 0) == 0;
+const TargetKindEntry *FindTargetKind(const std::string &target) {
+  for (const TargetKindEntry &entry : kTargetKinds) {
+    if (target.rfind(entry.prefix, 0) == 0) return &entry;
+  }
+  return nullptr;
 }
 
 bool ParsePrintQueue(const std::string &target, PrintQueue *queue) {
@@ -280,12 +321,6 @@ std::string TargetOf(const PortName &name) {
   if (!name.lpt) return "/dev/ttyS" + number;
   std::string usb = "/dev/usb/lp" + number;
   return Exists(usb) ? usb : "/dev/lp" + number;
-}
-
-int OpenTarget(const std::string &target, const Timeouts &timeouts, Channel *channel) {
-  int result = OpenTargetOfKind(target, timeouts, channel);
-  if (result < 0) NoteOpenFailure(target, failure);
-  return result;
 }
 
 }  // namespace platform::comm
