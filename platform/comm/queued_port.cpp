@@ -50,14 +50,17 @@ constexpr int kKernelLookMaxMs = 200;
 // Longest wait for a socket printer to close its side after the job.
 constexpr int kSocketEndMs = 10000;
 // What runs ahead of a socket printer, this queue and the kernel's send
-// buffer, holds about half a second of the printer's pace, within these
-// bounds. The pace is measured over spans of this length while the queue
-// keeps the printer busy; the slower of the last two spans counts, so that
-// the printer's own buffers filling at the start do not pass for its pace.
+// buffer, holds about half a second of the pace bytes leave at, within
+// these bounds. The pace is measured over spans that carry more than a
+// printer's own buffers hold, or else last a quarter of a second; the
+// slower of the last two spans counts, so that those buffers filling at
+// the start do not pass for the printer's pace.
 constexpr size_t kSocketQueueMin = 512;
 constexpr int kSendBufferMin = 4096;
 constexpr int kSendBufferMax = 4 * 1024 * 1024;
-constexpr int kPaceSpanMs = 100;
+constexpr int kPaceSpanMs = 10;
+constexpr uint64_t kPaceSpanBytes = 256 * 1024;
+constexpr int kPaceSpanLongMs = 250;
 
 int MsUntil(Clock::time_point when) {
   auto left = std::chrono::duration_cast<milliseconds>(when - Clock::now()).count();
@@ -151,7 +154,7 @@ class QueuedPort final : public Port {
   // flushes it or output moves (/dev/full answers every read at once).
   std::atomic<bool> inputHeld_{false};
   bool inputEnded_ = false;  // writer thread
-  // The writer thread: the span of pace being measured, the pace of the
+  // The program's thread: the span of pace being measured, the pace of the
   // last span (-1: none yet) and the send buffer set.
   bool pacing_ = false;
   Clock::time_point paceStart_{};
@@ -181,15 +184,11 @@ int QueuedPort::KernelUnsent() const {
   return n;
 }
 
-// Measures the pace at which a socket printer takes bytes while the queue
-// keeps it busy, and sizes this queue and the send buffer to it.
+// Measures the pace at which bytes leave for a socket printer, at the
+// program's status reads, and sizes this queue and the send buffer to it.
 void QueuedPort::FollowPace(Clock::time_point now) {
   if (channel_.kind != TargetKind::Socket) return;
   uint64_t left = head_ - kernel_;  // what has left this machine so far
-  if (Total() == 0) {
-    pacing_ = false;
-    return;
-  }
   if (!pacing_) {
     pacing_ = true;
     paceStart_ = now;
@@ -197,7 +196,7 @@ void QueuedPort::FollowPace(Clock::time_point now) {
     return;
   }
   auto span = std::chrono::duration_cast<milliseconds>(now - paceStart_).count();
-  if (span < kPaceSpanMs) return;
+  if (span < kPaceSpanMs || (left - paceFrom_ < kPaceSpanBytes && span < kPaceSpanLongMs)) return;
   long long pace = static_cast<long long>(left - paceFrom_) * 1000 / span;
   long long counted = lastPace_ < 0 ? pace : std::min(pace, lastPace_);
   lastPace_ = pace;
@@ -339,6 +338,7 @@ int QueuedPort::GetError(COMSTAT *status) {
   waiting_ = tail == statusTail_;
   if (waiting_) HandOn();  // the caller waits: the bytes go on
   statusTail_ = tail;
+  FollowPace(Clock::now());
   int error = errors_.load(std::memory_order_relaxed) ? errors_.exchange(0) : 0;
   if (Total() > 0 && (dead_ || stalled_)) {
     // After a reported stall the bytes stay queued and the clock restarts,
@@ -527,7 +527,6 @@ void QueuedPort::Run() {
       inputHeld_ = false;
     }
     size_t after = Total();
-    FollowPace(now);
     if (after == 0) {
       armed_ = false;
       if (Total() > 0) armed_ = true;  // the program queued more meanwhile
