@@ -51,11 +51,14 @@ void PumpMessages(HWND hwnd);
 
 // Asked when the driver reports that the printer has taken nothing for its
 // retry time: TRUE waits again with everything still queued, FALSE gives
-// the printer up (the write returns SEND_STALLED).
-typedef BOOL (*STALLPROC)(int16_t port, HWND hwnd);
-// Installs the procedure every wait of this layer asks; NULL gives a stalled
-// printer up at once.
-void SetStallProc(STALLPROC proc);
+// the printer up (the write returns SEND_STALLED). job is what was given
+// with the procedure.
+typedef BOOL (*STALLPROC)(int16_t port, HWND hwnd, LPVOID job);
+// Gives the port the procedure that the waits of this layer ask for it,
+// with the job it runs; NULL takes it away. A port without one gives a
+// stalled printer up at once. Each port of jobs that run at once has its
+// own.
+void SetStallProc(int16_t port, STALLPROC proc, LPVOID job);
 
 // Returns SEND_OK once every byte is handed to the driver, SEND_STALLED
 // when the printer was given up.
