@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -301,10 +302,12 @@ int QueuedPort::Write(const BYTE *data, int count) {
   waiting_ = false;
   if (refused_) errors_.fetch_or(CE_TXFULL);
   if (n == 0) return 0;
-  for (size_t i = 0; i < n; ++i) {
-    ring_[tailAt_] = data[i];
-    if (++tailAt_ == ring_.size()) tailAt_ = 0;
-  }
+  // The run goes in as at most two copies: up to the ring's end, then from
+  // its start.
+  size_t first = std::min(n, ring_.size() - tailAt_);
+  std::memcpy(&ring_[tailAt_], data, first);
+  std::memcpy(&ring_[0], data + first, n - first);
+  tailAt_ = (tailAt_ + n) % ring_.size();
   tail_.store(tail + n, std::memory_order_release);
   if (!tested_) {
     tested_ = true;
