@@ -14,7 +14,9 @@
 #include "base/state.h"
 #include "platform/loop.h"
 #include "platform/platform.h"
-#include "scenario.h"
+#include "support/program/scenario.h"
+
+using namespace pagelark::test;
 
 namespace {
 

@@ -5,7 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "transmit_fixture.h"
+#include "support/comm/transmit_fixture.h"
+
+using namespace pagelark::test;
 
 namespace {
 
