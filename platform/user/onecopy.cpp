@@ -18,6 +18,7 @@
 #include <map>
 
 #include "platform/kernel.h"
+#include "platform/loop.h"
 #include "platform/platform.h"
 #include "wm.h"
 
