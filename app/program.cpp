@@ -23,7 +23,8 @@ static const char BUILTIN_PROFILE[] =
     "COM1:=9600,n,8,1,x\r\n";
 
 static const char USAGE[] =
-    "Usage: pagelark [--profile FILE] [--command N] [--send [--printer NAME]... FILE...] [--help]"
+    "Usage: pagelark [--profile FILE] [--command N] [--send [--printer NAME]... [--sample] FILE...]"
+    " [--help]"
     " [--version]\n"
     "Downloads Type 1 fonts and PostScript files to a PostScript printer.\n"
     "\n"
@@ -32,10 +33,12 @@ static const char USAGE[] =
     "                  else a built-in profile with a PostScript printer on LPT1:)\n"
     "  --command N     send command N to the Pagelark already running (34 prints\n"
     "                  the printer's font list) and exit\n"
-    "  --send FILE...  send the files to the printer with no window: a Type 1 font\n"
-    "                  as the download does, any other file byte for byte\n"
+    "  --send FILE...  send the files to the printer with no window: a font (PFB,\n"
+    "                  PFA, TrueType, OpenType, a collection's first face) as the\n"
+    "                  download does, any other file byte for byte\n"
     "  --printer NAME  with --send: the [devices] printer to send to (repeatable;\n"
     "                  default: the printer the Printers menu checks)\n"
+    "  --sample        with --send: print a sample page after each font\n"
     "  --help          show this text and exit\n"
     "  --version       show the version and exit\n";
 
@@ -96,6 +99,10 @@ int ParseOptions(int argc, char **argv, PROGRAMOPTIONS *options, int *exitCode) 
       options->send = TRUE;
       continue;
     }
+    if (strcmp(arg, "--sample") == 0) {
+      options->sample = TRUE;
+      continue;
+    }
     if (strcmp(arg, "--printer") == 0 && i + 1 < argc && options->printerCount < SEND_MAXPRINTERS) {
       options->printers[options->printerCount++] = argv[++i];
       continue;
@@ -110,8 +117,11 @@ int ParseOptions(int argc, char **argv, PROGRAMOPTIONS *options, int *exitCode) 
   options->files = argv + i;
   options->fileCount = argc - i;
   if (options->send && options->fileCount == 0) return UsageError("--send", exitCode);
-  if (!options->send && (options->printerCount > 0 || options->fileCount > 0))
-    return UsageError(options->fileCount > 0 ? options->files[0] : "--printer", exitCode);
+  if (!options->send && (options->printerCount > 0 || options->fileCount > 0 || options->sample))
+    return UsageError(options->fileCount > 0 ? options->files[0]
+                      : options->sample      ? "--sample"
+                                             : "--printer",
+                      exitCode);
   if (options->send && options->postCommand) return UsageError("--command", exitCode);
   return 1;
 }

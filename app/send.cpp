@@ -121,7 +121,8 @@ static int SendToPrinter(const char *printer, const char *port, const PROGRAMOPT
     return 1;
   }
   int result =
-      SendFiles(port, options->fileCount, (const LPCSTR *)options->files, NoteSend, ProgressOfSend);
+      SendFiles(port, options->fileCount, (const LPCSTR *)options->files, options->sample,
+                NoteSend, ProgressOfSend);
   FreeWorkBuffers();
   return result;
 }

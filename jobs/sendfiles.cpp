@@ -5,28 +5,23 @@
 #include "jobframe.h"
 #include "jobs/jobs.h"
 #include "printer_messages.h"
-#include "transmit/fontsegments.h"
+#include "transmit/fontfiles.h"
 #include "transmit/transmit.h"
 
 // Room for a note: a message line and a file name.
 #define NOTE_SIZE (2 * TEXTA_SIZE + FILENAME_SIZE + 8)
 
-// TRUE when the file begins as a font in the PFB layout does.
+// TRUE when the file is to go as a font: its name or its first bytes say
+// it is one.
 static BOOL IsFontFile(LPCSTR path) {
-  OFSTRUCT info;
-  HFILE file = OpenFile(path, &info, OF_READ);
-  if (file == HFILE_ERROR) return FALSE;
-  BYTE marker = 0;
-  UINT got = _lread(file, &marker, 1);
-  _lclose(file);
-  return got == 1 && marker == PFB_MARKER;
+  return FontKindOfName(path) != 0 || ReadFontKind(path) > 0;
 }
 
 static int SendFile(int16_t port, LPCSTR path) {
   if (!IsFontFile(path)) return SendMacroFile(port, path, 0);
   char preamble[PREAMBLE_SIZE];
   LoadString(AppState.hInstance, IDS_EXITSERVER, preamble, PREAMBLE_SIZE);
-  return SendTypeOneFont(port, path, preamble, 0);
+  return SendFontFile(port, path, 0, preamble, 0);
 }
 
 // Gives note the file's name and the text id, as "NAME: text".
@@ -40,15 +35,7 @@ static void NoteFile(JOBNOTEPROC note, LPCSTR path, UINT textId) {
   note(text);
 }
 
-static UINT ReasonOf(int result) {
-  return result == SEND_NOTFONT    ? IDS_NOTAFONT
-         : result == SEND_TOOLARGE ? IDS_TOOLARGE
-         : result == SEND_NOMEMORY ? IDS_NOMEMORY
-         : result == SEND_STALLED  ? IDS_NOTRECEIVING
-                                   : IDS_NOTOPENED;
-}
-
-int SendFiles(LPCSTR port, int count, const LPCSTR *paths, JOBNOTEPROC note,
+int SendFiles(LPCSTR port, int count, const LPCSTR *paths, BOOL sample, JOBNOTEPROC note,
               JOBPROGRESSPROC progress) {
   PRINTJOB job;
   int sent = 0;
@@ -60,10 +47,13 @@ int SendFiles(LPCSTR port, int count, const LPCSTR *paths, JOBNOTEPROC note,
       progress(j, count, paths[j]);
       int result = SendFile(job.port, paths[j]);
       if (EndSentFile(&job, result) != SEND_OK) break;
+      if (sample && result == SEND_OK && IsFontFile(paths[j]) &&
+          SendSamplePage(&job, paths[j], 0) != SEND_OK)
+        break;
       if (result == SEND_OK)
         sent++;
       else
-        NoteFile(note, paths[j], ReasonOf(result));
+        NoteFile(note, paths[j], NotSentReason(result));
     }
     progress(j, count, NULL);
     delivered = FinishJob(&job);

@@ -44,7 +44,9 @@ int FontKindOfName(LPCSTR path) {
 }
 
 int FontKindOfContent(const BYTE *head, DWORD length) {
-  if (length >= 2 && head[0] == PFB_MARKER && head[1] == PFB_CLEARTEXT) return FONT_PFB;
+  // A whole PFB starts 0x80 0x01; any file that starts with the marker is
+  // taken for one, so that a damaged font is refused as a font.
+  if (length >= 1 && head[0] == PFB_MARKER) return FONT_PFB;
   if (StartsWith(head, length, "%!PS-AdobeFont") || StartsWith(head, length, "%!FontType1"))
     return FONT_PFA;
   static const BYTE kTrueType[] = {0x00, 0x01, 0x00, 0x00};

@@ -18,6 +18,7 @@ struct PROGRAMOPTIONS {
   BOOL postCommand;         // --command N given
   UINT command;
   BOOL send;  // --send: the files go to the printers with no window
+  BOOL sample;  // --sample with --send: a sample page after each font
   int printerCount;
   const char *printers[SEND_MAXPRINTERS];  // --printer NAME, in order
   int fileCount;

@@ -5,6 +5,7 @@
 // Commands (wParam of WM_COMMAND). IDOK and IDCANCEL come from the platform.
 #define IDC_DIRLIST 11
 #define IDC_FONTLIST 12
+#define IDM_SAMPLE 31
 #define IDM_PSHEADER 32
 #define IDM_INITPRINTER 33
 #define IDM_FONTLIST 34
@@ -22,7 +23,7 @@
 #define IDC_STATUS 17
 #define IDC_ABOUTTEXT 18
 
-// String table. Strings 32 to 36 share their numbers with the commands
+// String table. Strings 31 to 36 share their numbers with the commands
 // that load them (job captions, file patterns).
 #define IDS_CANCELNOTE 0
 #define IDS_CANCELTITLE 1
@@ -58,3 +59,10 @@
 #define IDS_NOTAFONT 45
 #define IDS_TOOLARGE 46
 #define IDS_SENTCOUNT 47
+// Why a font of the newer kinds was not sent.
+#define IDS_NOTCLAIMED 48
+#define IDS_UNREADABLE 49
+#define IDS_CIDKEYED 50
+#define IDS_TOOBIG 51
+// The line of the sample job that prints one font's page.
+#define IDS_SAMPLELINE 52

@@ -5,6 +5,9 @@
 #include "platform/user.h"
 
 LRESULT RunDownload(HWND hwnd);
+// Special > Print Sample: the download of the selected fonts, each followed
+// by a job that prints its sample page.
+LRESULT RunSampleDownload(HWND hwnd);
 LRESULT RunPrinterJob(HWND hwnd, UINT command);
 
 BOOL CANCELDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
@@ -25,9 +28,10 @@ typedef void (*JOBNOTEPROC)(LPCSTR text);
 // (NULL once the last is done).
 typedef void (*JOBPROGRESSPROC)(int done, int total, LPCSTR next);
 // Sends the files to the printer on port as one job without a window, each
-// file framed by end-of-job characters as a download is: a file in the PFB
-// layout as a Type 1 font, any other byte for byte. Progress goes to
+// file framed by end-of-job characters as a download is: a file whose name
+// or first bytes say font as that font (SendFontFile), any other byte for
+// byte, and with sample a sample page after each font. Progress goes to
 // progress; every file not sent, with its reason, and the count sent, to
 // note. 0 when every file reached the printer, 1 when any did not.
-int SendFiles(LPCSTR port, int count, const LPCSTR *paths, JOBNOTEPROC note,
+int SendFiles(LPCSTR port, int count, const LPCSTR *paths, BOOL sample, JOBNOTEPROC note,
               JOBPROGRESSPROC progress);
