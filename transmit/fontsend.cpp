@@ -9,10 +9,9 @@ int SendTypeOneText(int16_t port, LPCSTR path, LPCSTR preamble, HWND hwnd) {
 
 int SendFontFile(int16_t port, LPCSTR path, LONG face, LPCSTR preamble, HWND hwnd) {
   int claimed = FontKindOfName(path);
+  // A .pfb goes the way it always has: what is no PFB is not a Type 1 font.
+  if (claimed == FONT_PFB) return SendTypeOneFont(port, path, preamble, hwnd);
   int kind = ReadFontKind(path);
-  // A .pfb goes the way it always has, whatever it holds, unless it holds a
-  // font of another kind.
-  if (claimed == FONT_PFB && (kind <= 0 || kind == FONT_PFB)) return SendTypeOneFont(port, path, preamble, hwnd);
   if (kind < 0) return SEND_NOTOPENED;
   if (kind == 0) return claimed & (FONT_PFB | FONT_PFA) ? SEND_NOTFONT : SEND_UNREADABLE;
   if (claimed != 0 && (claimed & kind) == 0) return SEND_NOTCLAIMED;

@@ -235,7 +235,7 @@ TEST_F(FontWritersTest, FilesThatAreNotTheirKindSendNothing) {
   const REFUSED cases[] = {
       {"PFB.TTF", pfb, 0, SEND_NOTCLAIMED},
       {"TRUETYPE.PFA", dejavu, 0, SEND_NOTCLAIMED},
-      {"TRUETYPE.PFB", dejavu, 0, SEND_NOTCLAIMED},
+      {"TRUETYPE.PFB", dejavu, 0, SEND_NOTFONT},
       {"TRUETYPE.TTC", dejavu, 0, SEND_NOTCLAIMED},
       {"CUT.TTF", dejavu.substr(0, 2000), 0, SEND_UNREADABLE},
       {"JUNK.OTF", "hello", 0, SEND_UNREADABLE},
