@@ -101,18 +101,23 @@ DWORD CollectEntries(LPSTR spec, HLOCAL *block) {
   return table.count;
 }
 
-// Adds one entry per name of the table, by the font name read from it.
+// Adds one entry per name of the table, by the font name read from it,
+// with the file's name and kind for the status line.
 void AddEntries(HWND hwnd, int listId, LPSTR table, DWORD count) {
   char name[FONTNAME_SIZE];
+  char note[FONTNAME_ENTRY + 32];
   for (DWORD j = 0; j < count; j++) {
     LPSTR entry = table + j * FONTNAME_ENTRY;
     // A file that cannot be read, or that names no font, is shown by its
     // file name.
     lstrcpy(name, entry);
     LONG faces;
-    ReadFontEntry(entry, FontEntryFace(entry), name, &faces);
+    int kind = ReadFontEntry(entry, FontEntryFace(entry), name, &faces);
     LRESULT index = SendDlgItemMessage(hwnd, listId, LB_ADDSTRING, 0, (LPARAM)name);
-    if (index >= 0) SendDlgItemMessage(hwnd, listId, LB_SETITEMDATA, (WPARAM)index, (LPARAM)entry);
+    if (index < 0) continue;
+    SendDlgItemMessage(hwnd, listId, LB_SETITEMDATA, (WPARAM)index, (LPARAM)entry);
+    wsprintf(note, "%s %s", entry, kind ? FontKindName(kind) : "(unreadable)");
+    SendDlgItemMessage(hwnd, listId, LB_SETITEMNOTE, (WPARAM)index, (LPARAM)note);
   }
 }
 
