@@ -26,7 +26,7 @@ static const char USAGE[] =
     "Usage: pagelark [--profile FILE] [--command N] [--send [--printer NAME]... [--sample] FILE...]"
     " [--help]"
     " [--version]\n"
-    "Downloads Type 1 fonts and PostScript files to a PostScript printer.\n"
+    "Downloads fonts and PostScript files to a PostScript printer.\n"
     "\n"
     "  --profile FILE  read printers, ports and settings from FILE\n"
     "                  (default: $PAGELARK_PROFILE, else ~/.config/pagelark/win.ini,\n"
