@@ -120,9 +120,8 @@ static int SendToPrinter(const char *printer, const char *port, const PROGRAMOPT
     NoteSend("Not enough memory");
     return 1;
   }
-  int result =
-      SendFiles(port, options->fileCount, (const LPCSTR *)options->files, options->sample,
-                NoteSend, ProgressOfSend);
+  int result = SendFiles(port, options->fileCount, (const LPCSTR *)options->files, options->sample,
+                         NoteSend, ProgressOfSend);
   FreeWorkBuffers();
   return result;
 }

@@ -3,12 +3,12 @@
 #include "base/boxes.h"
 #include "base/ids.h"
 #include "base/state.h"
+#include "browser/browser.h"
 #include "jobframe.h"
 #include "jobs/jobs.h"
 #include "printer_messages.h"
 #include "transmit/fontfiles.h"
 #include "transmit/transmit.h"
-#include "browser/browser.h"
 
 // How many of the files not sent the closing box names.
 #define NOTSENT_NAMED 3

@@ -42,8 +42,7 @@ int SendSamplePage(PRINTJOB *job, LPCSTR path, WORD face) {
   EscapeText(name, escapedName);
   EscapeText(path, escapedFile);
   LoadString(AppState.hInstance, IDS_SAMPLELINE, format, TEXTA_SIZE);
-  int length = wsprintf(line, format, (LPCSTR)escapedName, (LPCSTR)escapedFile,
-                        FontKindName(kind));
+  int length = wsprintf(line, format, (LPCSTR)escapedName, (LPCSTR)escapedFile, FontKindName(kind));
   int result = SendJobText(job->port, job->hwnd, "Sample");
   if (result == SEND_OK) result = WriteWhole(job->port, job->hwnd, line, length);
   if (result == SEND_STALLED) {

@@ -58,8 +58,7 @@ int OpenFace(LPCSTR path, LONG faceIndex, OPENFACE *open) {
   FT_Open_Args args = {};
   args.flags = FT_OPEN_STREAM;
   args.stream = &open->stream;
-  if (FT_Open_Face(open->library, &args, faceIndex, &open->face) != 0 ||
-      !FT_IS_SFNT(open->face)) {
+  if (FT_Open_Face(open->library, &args, faceIndex, &open->face) != 0 || !FT_IS_SFNT(open->face)) {
     if (open->face) FT_Done_Face(open->face);
     open->face = NULL;
     CloseFace(open);
@@ -133,8 +132,8 @@ void GetNameText(FT_Face face, FT_UShort id, LPSTR text) {
       DWORD step = windows ? 2 : 1;
       DWORD k = 0;
       for (DWORD at = 0; at + step <= entry.string_len && k < FONT_INFOTEXT - 1; at += step) {
-        FT_UInt c = windows ? ((FT_UInt)entry.string[at] << 8) | entry.string[at + 1]
-                            : entry.string[at];
+        FT_UInt c =
+            windows ? ((FT_UInt)entry.string[at] << 8) | entry.string[at + 1] : entry.string[at];
         text[k++] = c >= ' ' && c <= '~' ? (char)c : '?';
       }
       text[k] = '\0';
@@ -150,9 +149,9 @@ BOOL IsCidKeyed(FT_Face face) {
 
 // The tables a Type 42 font carries, in tag order; the first six must be
 // there.
-const FT_ULong kType42Tags[TYPE42_TABLES] = {
-    TTAG_cvt, TTAG_fpgm, TTAG_glyf, TTAG_head, TTAG_hhea, TTAG_hmtx,
-    TTAG_loca, TTAG_maxp, TTAG_prep, TTAG_vhea, TTAG_vmtx};
+const FT_ULong kType42Tags[TYPE42_TABLES] = {TTAG_cvt,  TTAG_fpgm, TTAG_glyf, TTAG_head,
+                                             TTAG_hhea, TTAG_hmtx, TTAG_loca, TTAG_maxp,
+                                             TTAG_prep, TTAG_vhea, TTAG_vmtx};
 
 BOOL IsRequired(FT_ULong tag) {
   return tag == TTAG_glyf || tag == TTAG_head || tag == TTAG_hhea || tag == TTAG_hmtx ||
@@ -205,8 +204,7 @@ int LoadGlyphOffsets(TYPE42FONT *font) {
   BOOL longOffsets = Get16(head->data + 50) != 0;
   font->glyphCount = Get16(maxp->data + 4);
   DWORD entry = longOffsets ? 4 : 2;
-  if (font->glyphCount == 0 || loca->length / entry < font->glyphCount + 1)
-    return SEND_UNREADABLE;
+  if (font->glyphCount == 0 || loca->length / entry < font->glyphCount + 1) return SEND_UNREADABLE;
   font->glyphOffsets = (DWORD *)LocalAlloc(LPTR, (font->glyphCount + 1) * sizeof(DWORD));
   if (!font->glyphOffsets) return SEND_NOMEMORY;
   for (DWORD g = 0; g <= font->glyphCount; ++g) {

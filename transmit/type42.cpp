@@ -161,8 +161,7 @@ void PutCharStrings(FONTOUT *out, const TYPE42FONT *font) {
   PutText(out, "end readonly def\n");
 }
 
-void PutSfnts(FONTOUT *out, const TYPE42FONT *font, const BYTE *sfnt, DWORD length,
-              DWORD glyf) {
+void PutSfnts(FONTOUT *out, const TYPE42FONT *font, const BYTE *sfnt, DWORD length, DWORD glyf) {
   static const BYTE kPad = 0;
   PutText(out, "/sfnts [\n");
   for (DWORD start = 0; start < length && out->result == SEND_OK;) {

@@ -249,7 +249,6 @@ TEST(SendTest, APrintersErrorIsShownAndGivesExitOne) {
   EXPECT_EQ(run.errors.find("Error:"), std::string::npos) << run.errors;
 }
 
-
 // --send decides by content as well as by name: a font under a name that
 // says nothing goes as the font it is, a name that claims another kind is
 // refused with its reason, and --sample prints a page after each font.

@@ -8,8 +8,7 @@ namespace pagelark::test {
 const char kDejaVuSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char kDejaVuSansBold[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 const char kC059Otf[] = "/usr/share/fonts/opentype/urw-base35/C059-Roman.otf";
-const char kPalladioPfb[] =
-    "/usr/share/texlive/texmf-dist/fonts/type1/public/fpl/fplrc8a.pfb";
+const char kPalladioPfb[] = "/usr/share/texlive/texmf-dist/fonts/type1/public/fpl/fplrc8a.pfb";
 
 namespace {
 

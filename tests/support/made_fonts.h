@@ -26,8 +26,7 @@ std::string MakeCollection(const TempDir &dir, const std::vector<std::string> &f
                            const std::string &name);
 // Writes font with its post table cut to format 3 (no glyph names); its
 // path, or empty.
-std::string MakeUnnamedGlyphs(const TempDir &dir, const std::string &font,
-                              const std::string &name);
+std::string MakeUnnamedGlyphs(const TempDir &dir, const std::string &font, const std::string &name);
 
 // The bytes of the table tag of an sfnt file (face 0), empty when absent.
 std::string SfntTable(const std::string &sfnt, const std::string &tag);

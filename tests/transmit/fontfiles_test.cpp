@@ -1,6 +1,8 @@
 // The font files beside PFB: their kind by name and by content, what each
 // writer puts on the port (a Type 42 font's strings and dictionary, a CFF
 // font set's data), and the files refused with nothing sent.
+#include "transmit/fontfiles.h"
+
 #include <gmock/gmock.h>
 
 #include <filesystem>
@@ -8,7 +10,6 @@
 
 #include "made_fonts.h"
 #include "pfb.h"
-#include "transmit/fontfiles.h"
 #include "transmit_fixture.h"
 
 namespace {

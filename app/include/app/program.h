@@ -17,7 +17,7 @@ struct PROGRAMOPTIONS {
   const char *profilePath;  // --profile FILE, or NULL
   BOOL postCommand;         // --command N given
   UINT command;
-  BOOL send;  // --send: the files go to the printers with no window
+  BOOL send;    // --send: the files go to the printers with no window
   BOOL sample;  // --sample with --send: a sample page after each font
   int printerCount;
   const char *printers[SEND_MAXPRINTERS];  // --printer NAME, in order

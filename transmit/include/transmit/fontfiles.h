@@ -41,7 +41,7 @@ LPCSTR FontKindName(int kind);
 
 // One face of an sfnt file as the list shows it.
 struct FONTFACE {
-  int kind;  // FONT_TRUETYPE or FONT_CFF
+  int kind;    // FONT_TRUETYPE or FONT_CFF
   LONG faces;  // faces in the file: 1, or a collection's count
   BOOL cidKeyed;
   char psName[FONT_PSNAME];
@@ -66,10 +66,10 @@ struct TYPE42FONT {
   SFNTTABLE tables[TYPE42_TABLES];  // in tag order, as the directory lists them
   int tableCount;
   DWORD glyphCount;
-  DWORD *glyphOffsets;  // glyphCount + 1 offsets into glyf, from loca
-  LPSTR glyphNames;     // glyphCount slots of FONT_PSNAME: each glyph's name, or
-                        // empty; .notdef at 0
-  DWORD encoding[256];  // the glyph of codes 0 to 255, 0 for none
+  DWORD *glyphOffsets;    // glyphCount + 1 offsets into glyf, from loca
+  LPSTR glyphNames;       // glyphCount slots of FONT_PSNAME: each glyph's name, or
+                          // empty; .notdef at 0
+  DWORD encoding[256];    // the glyph of codes 0 to 255, 0 for none
   BOOL standardEncoding;  // StandardEncoding serves: the names are the font's own
   LONG bbox[4];           // from head, in font units
   char psName[FONT_PSNAME];
