@@ -87,7 +87,8 @@ DWORD CollectEntries(LPSTR spec, HLOCAL *block) {
   BOOL whole = CollectNames(spec, &table);
   if (whole && lstrcmp(spec, "*.PFB") == 0) {
     for (LPCSTR pattern : kOtherFontPatterns) {
-      if (whole) whole = CollectNames(pattern, &table);
+      whole = CollectNames(pattern, &table);
+      if (!whole) break;
     }
     if (whole) whole = AddCollectionFaces(&table);
   }
