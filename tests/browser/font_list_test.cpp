@@ -7,9 +7,11 @@
 #include <map>
 #include <set>
 
-#include "browser_fixture.h"
-#include "made_fonts.h"
 #include "platform/desktop.h"
+#include "support/made_fonts.h"
+#include "support/program/browser_fixture.h"
+
+using namespace pagelark::test;
 
 namespace {
 

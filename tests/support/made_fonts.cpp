@@ -1,4 +1,4 @@
-#include "made_fonts.h"
+#include "support/made_fonts.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <set>
 
-#include "made_fonts.h"
-#include "pfb.h"
-#include "transmit_fixture.h"
+#include "support/comm/transmit_fixture.h"
+#include "support/made_fonts.h"
+#include "support/pfb.h"
 
 namespace {
 

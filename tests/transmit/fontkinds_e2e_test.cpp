@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "made_fonts.h"
-#include "pfb.h"
+#include "support/comm/transmit_fixture.h"
+#include "support/made_fonts.h"
+#include "support/pfb.h"
+#include "support/printer/virtual_printer.h"
 #include "transmit/fontfiles.h"
-#include "transmit_fixture.h"
-#include "virtual_printer.h"
 
 namespace {
 
