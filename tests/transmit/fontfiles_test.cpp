@@ -12,14 +12,10 @@
 #include "support/made_fonts.h"
 #include "support/pfb.h"
 
+using namespace pagelark::test;
+
 namespace {
 
-using pagelark::test::kC059Otf;
-using pagelark::test::kDejaVuSans;
-using pagelark::test::kDejaVuSansBold;
-using pagelark::test::ReadFile;
-using pagelark::test::SfntTable;
-using pagelark::test::TempDir;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -179,7 +175,7 @@ TEST_F(FontWritersTest, TrueTypeGoesAsType42) {
 // Without glyph names in post, the names come from the Unicode cmap and
 // the encoding is built of them.
 TEST_F(FontWritersTest, GlyphsWithoutNamesAreNamedFromTheCmap) {
-  std::string font = pagelark::test::MakeUnnamedGlyphs(dir, kDejaVuSans, "unnamed.ttf");
+  std::string font = MakeUnnamedGlyphs(dir, kDejaVuSans, "unnamed.ttf");
   if (font.empty()) GTEST_SKIP() << "python3-fonttools is not installed";
   std::string sent = Sent(font);
   EXPECT_THAT(sent, HasSubstr("/.notdef 0 def\n"));
@@ -208,8 +204,7 @@ TEST_F(FontWritersTest, OpenTypeCffGoesAsAFontSet) {
 
 // Each face of a collection is read and sent by its number.
 TEST_F(FontWritersTest, CollectionSendsTheFaceAsked) {
-  std::string ttc =
-      pagelark::test::MakeCollection(dir, {kDejaVuSans, kDejaVuSansBold}, "dejavu.ttc");
+  std::string ttc = MakeCollection(dir, {kDejaVuSans, kDejaVuSansBold}, "dejavu.ttc");
   if (ttc.empty()) GTEST_SKIP() << "python3-fonttools is not installed";
   FONTFACE face;
   ASSERT_EQ(ReadFontFace(ttc.c_str(), 1, &face), SEND_OK);
@@ -245,7 +240,7 @@ TEST_F(FontWritersTest, FilesThatAreNotTheirKindSendNothing) {
       {"JUNK.PFB", "hello", 0, SEND_NOTFONT},
       {"FACE.TTF", dejavu, 1, SEND_UNREADABLE},
   };
-  pagelark::test::CurrentDir here(dir.Path());
+  CurrentDir here(dir.Path());
   for (const REFUSED &c : cases) {
     dir.Write(c.name, c.content);
     script->calls.clear();
@@ -259,14 +254,14 @@ TEST_F(FontWritersTest, FilesThatAreNotTheirKindSendNothing) {
 // preamble, then the font; a PFB's stream is the one it always was.
 TEST_F(FontWritersTest, TypeOneTextGoesAsItIs) {
   std::string pfbPath = "/usr/share/fonts/X11/Type1/NimbusSans-Regular.pfb";
-  std::string pfa = pagelark::test::MakePfa(dir, pfbPath, "nimbus.pfa");
+  std::string pfa = MakePfa(dir, pfbPath, "nimbus.pfa");
   if (pfa.empty()) GTEST_SKIP() << "t1utils is not installed";
   std::string text = ReadFile(pfa);
   EXPECT_TRUE(Sent(pfa) == kPreamble + text);
   std::string t1 = dir.Write("nimbus.t1", text);
   EXPECT_TRUE(Sent(t1) == kPreamble + text);
   std::string pfb = ReadFile(pfbPath);
-  std::string expected = pagelark::test::FontDownload(pfb, kPreamble);
+  std::string expected = FontDownload(pfb, kPreamble);
   EXPECT_TRUE(Sent(dir.Write("binary.t1", pfb)) == expected);
   EXPECT_TRUE(Sent(pfbPath) == expected);
 }

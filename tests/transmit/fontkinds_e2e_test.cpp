@@ -15,11 +15,10 @@
 #include "support/printer/virtual_printer.h"
 #include "transmit/fontfiles.h"
 
+using namespace pagelark::test;
+
 namespace {
 
-using pagelark::test::ReadFile;
-using pagelark::test::TempDir;
-using pagelark::test::VirtualPrinter;
 using ::testing::HasSubstr;
 
 struct KIND {
@@ -79,14 +78,13 @@ class FontKindsOnPrinterTest : public TransmitTest, public ::testing::WithParamI
   std::string FontFile(const KIND &kind, std::string *reference) {
     std::string name = kind.name;
     if (name == "PFA") {
-      *reference = pagelark::test::MakePfa(dir, pagelark::test::kPalladioPfb, "palladio.pfa");
+      *reference = MakePfa(dir, kPalladioPfb, "palladio.pfa");
       return *reference;
     }
-    if (name == "TrueType") return *reference = pagelark::test::kDejaVuSans;
-    if (name == "OpenTypeCFF") return *reference = pagelark::test::kC059Otf;
-    *reference = pagelark::test::kDejaVuSansBold;
-    return pagelark::test::MakeCollection(
-        dir, {pagelark::test::kDejaVuSans, pagelark::test::kDejaVuSansBold}, "dejavu.ttc");
+    if (name == "TrueType") return *reference = kDejaVuSans;
+    if (name == "OpenTypeCFF") return *reference = kC059Otf;
+    *reference = kDejaVuSansBold;
+    return MakeCollection(dir, {kDejaVuSans, kDejaVuSansBold}, "dejavu.ttc");
   }
   TempDir dir;
 };
@@ -102,7 +100,7 @@ TEST_P(FontKindsOnPrinterTest, DownloadedFontSetsThePage) {
   dir.Write("QUERY.PS", QueryJob(kind.fontName));
   dir.Write("PAGE.PS", PageJob(kind.fontName));
   {
-    pagelark::test::CurrentDir here(dir.Path());
+    CurrentDir here(dir.Path());
     const BYTE eoj = EOJ_CHAR;
     int16_t link = OpenComm("LPT2:", INQUEUE_SIZE, OUTQUEUE_SIZE);
     ASSERT_GE(link, 0);
@@ -116,7 +114,7 @@ TEST_P(FontKindsOnPrinterTest, DownloadedFontSetsThePage) {
     CloseComm(link);
   }
   ASSERT_TRUE(printer.WaitForJobs(3, std::chrono::seconds(120)));
-  std::vector<pagelark::test::PrinterJob> jobs = printer.Jobs();
+  std::vector<PrinterJob> jobs = printer.Jobs();
   ASSERT_EQ(jobs.size(), 3u);
   EXPECT_EQ(jobs[0].backChannel, std::string(kind.before) + "\n");
   EXPECT_EQ(jobs[1].end, "ok") << jobs[1].backChannel;
