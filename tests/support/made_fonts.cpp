@@ -58,6 +58,18 @@ std::string MakeUnnamedGlyphs(const TempDir &dir, const std::string &font,
                               "); f['post'].formatType = 3.0; f.save(" + Quoted(path) + ")"));
 }
 
+std::string MakeLongTable(const TempDir &dir, const std::string &font, const std::string &name) {
+  std::string path = dir.Join(name);
+  return Made(path, RunPython("from fontTools.ttLib import TTFont, newTable; "
+                              "from fontTools.ttLib.tables import ttProgram; "
+                              "f = TTFont(" +
+                              Quoted(font) +
+                              "); t = newTable('prep'); p = ttProgram.Program(); "
+                              "p.fromBytecode(bytes(70000)); t.program = p; f['prep'] = t; "
+                              "f.save(" +
+                              Quoted(path) + ")"));
+}
+
 std::string SfntTable(const std::string &sfnt, const std::string &tag) {
   if (sfnt.size() < 12) return "";
   size_t tables = ((unsigned char)sfnt[4] << 8) | (unsigned char)sfnt[5];

@@ -28,6 +28,10 @@ std::string MakeCollection(const TempDir &dir, const std::vector<std::string> &f
 // path, or empty.
 std::string MakeUnnamedGlyphs(const TempDir &dir, const std::string &font, const std::string &name);
 
+// Writes font with a prep table of 70,000 bytes, longer than a Type 42
+// string holds; its path, or empty.
+std::string MakeLongTable(const TempDir &dir, const std::string &font, const std::string &name);
+
 // The bytes of the table tag of an sfnt file (face 0), empty when absent.
 std::string SfntTable(const std::string &sfnt, const std::string &tag);
 

@@ -248,6 +248,12 @@ TEST_F(FontWritersTest, FilesThatAreNotTheirKindSendNothing) {
     EXPECT_EQ(script->Written(), "") << c.name;
   }
   EXPECT_EQ(SendFontFile(port, "MISSING.TTF", 0, kPreamble, hwnd), SEND_NOTOPENED);
+  // A table other than glyf that no string of /sfnts can hold.
+  std::string longTable = MakeLongTable(dir, kDejaVuSans, "long.ttf");
+  if (longTable.empty()) GTEST_SKIP() << "python3-fonttools is not installed";
+  script->calls.clear();
+  EXPECT_EQ(SendFontFile(port, longTable.c_str(), 0, kPreamble, hwnd), SEND_TOOBIG);
+  EXPECT_EQ(script->Written(), "");
 }
 
 // A PFA, and a .t1 in either layout, go as a PFB's bytes would: the
