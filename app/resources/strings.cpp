@@ -28,6 +28,7 @@ const STRINGRESOURCE STRING_TABLE[] = {
     {IDS_NOTAFONT, "not a Type 1 font"},
     {IDS_TOOLARGE, "larger than the limit"},
     {IDS_SENTCOUNT, "%u of %u files sent"},
+    {IDS_CANCELLED, "cancelled"},
     {IDS_NOTCLAIMED, "not the kind of font its name says"},
     {IDS_UNREADABLE, "not a font the reader can parse"},
     {IDS_CIDKEYED, "a CID-keyed font, which is not sent"},

@@ -62,10 +62,11 @@
 #define IDS_NOTAFONT 45
 #define IDS_TOOLARGE 46
 #define IDS_SENTCOUNT 47
+#define IDS_CANCELLED 48
 // Why a font of the newer kinds was not sent.
-#define IDS_NOTCLAIMED 48
-#define IDS_UNREADABLE 49
-#define IDS_CIDKEYED 50
-#define IDS_TOOBIG 51
+#define IDS_NOTCLAIMED 49
+#define IDS_UNREADABLE 50
+#define IDS_CIDKEYED 51
+#define IDS_TOOBIG 52
 // The line of the sample job that prints one font's page.
-#define IDS_SAMPLELINE 52
+#define IDS_SAMPLELINE 53
