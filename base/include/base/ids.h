@@ -60,7 +60,6 @@
 #define IDS_NOTSENT 43
 #define IDS_NOTOPENED 44
 #define IDS_NOTAFONT 45
-#define IDS_TOOLARGE 46
 #define IDS_SENTCOUNT 47
 #define IDS_CANCELLED 48
 // Why a font of the newer kinds was not sent.
