@@ -2,6 +2,7 @@
 // port, each file framed by end-of-job characters as a download's are.
 #include "base/ids.h"
 #include "base/state.h"
+#include "browser/browser.h"
 #include "jobframe.h"
 #include "jobs/jobs.h"
 #include "printer_messages.h"
@@ -22,8 +23,21 @@ static BOOL IsFontFile(LPCSTR path) {
   return got == 1 && marker == PFB_MARKER;
 }
 
-static int SendFile(int16_t port, LPCSTR path) {
-  if (!IsFontFile(path)) return SendMacroFile(port, path, 0);
+// The name of the file's job on a print server: the font's name, else the
+// file's name without its directory.
+static void NameOfFile(LPCSTR path, BOOL font, LPSTR name) {
+  LPCSTR base = path;
+  for (LPCSTR c = path; *c; ++c) {
+    if (*c == '/') base = c + 1;
+  }
+  int length = 0;
+  for (; base[length] && length < FONTNAME_SIZE - 1; ++length) name[length] = base[length];
+  name[length] = '\0';
+  if (font) ReadFontName(path, name);
+}
+
+static int SendFile(int16_t port, LPCSTR path, BOOL font) {
+  if (!font) return SendMacroFile(port, path, 0);
   char preamble[PREAMBLE_SIZE];
   LoadString(AppState.hInstance, IDS_EXITSERVER, preamble, PREAMBLE_SIZE);
   return SendTypeOneFont(port, path, preamble, 0);
@@ -48,6 +62,18 @@ static UINT ReasonOf(int result) {
                                    : IDS_NOTOPENED;
 }
 
+// "NAME: queued as QUEUE-ID" for a file whose job the server completed.
+static void NoteJob(JOBNOTEPROC note, LPCSTR path, LPCSTR jobName) {
+  char format[TEXTA_SIZE];
+  char text[NOTE_SIZE + JOBNAME_SIZE];
+  LoadString(AppState.hInstance, IDS_QUEUEDAS, format, TEXTA_SIZE);
+  int length = 0;
+  for (; path[length] && length < FILENAME_SIZE; ++length) text[length] = path[length];
+  length += wsprintf(text + length, ": ");
+  wsprintf(text + length, format, jobName);
+  note(text);
+}
+
 int SendFiles(LPCSTR port, int count, const LPCSTR *paths, JOBNOTEPROC note,
               JOBPROGRESSPROC progress) {
   PRINTJOB job;
@@ -58,12 +84,21 @@ int SendFiles(LPCSTR port, int count, const LPCSTR *paths, JOBNOTEPROC note,
   if (started) {
     for (; j < count; ++j) {
       progress(j, count, paths[j]);
-      int result = SendFile(job.port, paths[j]);
-      if (EndSentFile(&job, result) != SEND_OK) break;
-      if (result == SEND_OK)
-        sent++;
-      else
+      BOOL font = IsFontFile(paths[j]);
+      char name[FONTNAME_SIZE];
+      NameOfFile(paths[j], font, name);
+      StartJobFile(&job, name);
+      int result = SendFile(job.port, paths[j], font);
+      int ended = EndSentFile(&job, result);
+      if (ended == SEND_STALLED) break;
+      // A job the server did not complete has been reported already.
+      if (result != SEND_OK) {
         NoteFile(note, paths[j], ReasonOf(result));
+      } else if (ended == SEND_OK) {
+        sent++;
+        if (job.lastJob[0]) NoteJob(note, paths[j], job.lastJob);
+        job.lastJob[0] = '\0';
+      }
     }
     progress(j, count, NULL);
     delivered = FinishJob(&job);
@@ -72,8 +107,12 @@ int SendFiles(LPCSTR port, int count, const LPCSTR *paths, JOBNOTEPROC note,
   }
   // The files the printer did not get because it was given up or could not
   // be reached.
+  BOOL interrupted = started && job.interrupted;
   for (int k = j; k < count; ++k)
-    NoteFile(note, paths[k], started ? IDS_NOTRECEIVING : IDS_NOACCESS);
+    NoteFile(note, paths[k],
+             interrupted ? IDS_INTERRUPTED
+             : started   ? (job.documents ? IDS_SERVERSTALL : IDS_NOTRECEIVING)
+                         : IDS_NOACCESS);
   char text[NOTE_SIZE];
   char format[TEXTA_SIZE];
   LoadString(AppState.hInstance, IDS_SENTCOUNT, format, TEXTA_SIZE);

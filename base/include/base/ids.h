@@ -58,3 +58,8 @@
 #define IDS_NOTAFONT 45
 #define IDS_TOOLARGE 46
 #define IDS_SENTCOUNT 47
+// Strings of a print server's queue: a server that stopped answering, a
+// file's job by its name, and a batch that Ctrl+C ended.
+#define IDS_SERVERSTALL 61
+#define IDS_QUEUEDAS 62
+#define IDS_INTERRUPTED 63

@@ -34,13 +34,16 @@ struct PACEDRUN {
 };
 
 // Results of the senders, PacedWrite and the direct writes. Every result
-// but SEND_OK and SEND_STALLED means that nothing reached the port.
+// but SEND_OK and SEND_STALLED means that nothing reached the port, except
+// SEND_REFUSED, which only the job frame gives: the file was sent, and the
+// print server ended its job otherwise than completed.
 #define SEND_OK 1
 #define SEND_NOTOPENED (-1)  // the file cannot be opened or read
 #define SEND_STALLED (-2)    // the printer stopped taking data and was given up
 #define SEND_NOTFONT (-3)    // the file is not a Type 1 font in the PFB layout
 #define SEND_TOOLARGE (-4)   // the file is above SEND_MAXFILE
 #define SEND_NOMEMORY (-5)   // no memory to hold the file
+#define SEND_REFUSED (-6)    // the print server did not complete the file's job
 
 // The largest file the senders take.
 #define SEND_MAXFILE (16UL * 1024 * 1024)
