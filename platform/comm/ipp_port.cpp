@@ -558,10 +558,12 @@ void Serve(std::shared_ptr<Job> job, Timeouts timeouts) {
   while (error == 0) {
     {
       std::unique_lock<std::mutex> lock(job->mutex);
+      job->threadWaits = true;
       job->changed.wait(lock, [&job] {
         return (job->doc == Doc::Writing && job->size > 0) || job->doc == Doc::Ending ||
                job->closing || job->abort;
       });
+      job->threadWaits = false;
       if (job->abort || (job->closing && job->doc != Doc::Writing && job->doc != Doc::Ending))
         break;
     }
@@ -735,7 +737,7 @@ int PrintQueuePort::Write(const BYTE *data, int count) {
   std::copy_n(data + first, n - first, job.ring.begin());
   job.size += n;
   // The thread is woken only when it sleeps for want of bytes.
-  if (job.threadWaits || job.size == n) job.changed.notify_all();
+  if (job.threadWaits) job.changed.notify_all();
   return static_cast<int>(n);
 }
 

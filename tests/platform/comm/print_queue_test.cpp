@@ -10,6 +10,9 @@
 #include <chrono>
 #include <cstdlib>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include "comm_fixture.h"
 #include "loopback.h"
 #include "port.h"
@@ -60,6 +63,52 @@ class PrintQueueTest : public ::testing::Test {
   PrintServer server_;
 };
 
+// Ends the open document, waiting through stalls; its result and text.
+int EndDocument(int16_t port, std::string *text) {
+  char buffer[512];
+  int result;
+  while ((result = EndCommDoc(port, buffer, sizeof buffer)) == IE_STALLED) {
+  }
+  *text = buffer;
+  return result;
+}
+
+TEST_F(PrintQueueTest, EachDocumentIsAJobOfItsOwnNamedAndFollowedToItsEnd) {
+  VirtualPrinter::Options options;
+  options.pages = VirtualPrinter::Pages::None;
+  VirtualPrinter printer(options);
+  ASSERT_TRUE(server_.AddRawQueue("ps", printer.Address())) << server_.Log();
+  UseTargets("LPT1:=" + server_.QueueUri("ps") + "\n", 5, 5);
+  int16_t port = OpenComm("LPT1:", 2, 512);
+  ASSERT_GE(port, 0) << server_.Log();
+  // Held for the first document's job.
+  ASSERT_EQ(WriteComm(port, "\x04", 1), 1);
+  std::string text;
+  const std::string jobs[] = {QuietJob(1000), QuietJob(200000)};
+  const char *names[] = {"Alpha", "Beta"};
+  for (int i = 0; i < 2; ++i) {
+    if (i > 0) ASSERT_EQ(WriteComm(port, "\x04", 1), 1);
+    ASSERT_EQ(StartCommDoc(port, names[i]), 1);
+    ASSERT_TRUE(WriteAll(port, jobs[i] + "\x04"));
+    EXPECT_EQ(EndDocument(port, &text), 1) << text << server_.Log();
+    EXPECT_EQ(text, "ps-" + std::to_string(i + 1));
+  }
+  // A document with no byte makes no job; nor does what is held at the close.
+  ASSERT_EQ(WriteComm(port, "\x04", 1), 1);
+  ASSERT_EQ(StartCommDoc(port, "Empty"), 1);
+  EXPECT_EQ(EndDocument(port, &text), 0);
+  EXPECT_EQ(CloseComm(port), 0);
+  std::vector<PrintServer::Job> listed = server_.Jobs("ps");
+  ASSERT_EQ(listed.size(), 2u) << server_.Log();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(listed[i].name, names[i]);
+    EXPECT_EQ(listed[i].state, "completed");
+    EXPECT_EQ(listed[i].user, getpwuid(getuid())->pw_name);
+  }
+  ASSERT_TRUE(printer.WaitForJobs(2)) << server_.Log();
+  EXPECT_TRUE(printer.Received() == "\x04" + jobs[0] + "\x04\x04" + jobs[1] + "\x04");
+}
+
 TEST_F(PrintQueueTest, RawQueueCarriesTheStreamUnchanged) {
   VirtualPrinter::Options options;
   options.pages = VirtualPrinter::Pages::None;
@@ -74,7 +123,10 @@ TEST_F(PrintQueueTest, RawQueueCarriesTheStreamUnchanged) {
     int16_t port = OpenComm(name, 2, 512);
     ASSERT_GE(port, 0);
     ASSERT_EQ(WriteComm(port, "\x04", 1), 1);
+    ASSERT_EQ(StartCommDoc(port, "job"), 1);
     ASSERT_TRUE(WriteAll(port, job + "\x04"));
+    std::string text;
+    EXPECT_EQ(EndDocument(port, &text), 1) << text;
     EXPECT_EQ(CloseComm(port), 0);
     expected += "\x04" + job + "\x04";
   }
@@ -101,7 +153,9 @@ TEST_P(RefusalTest, FailsTheOpenWithTheServersReason) {
   options.pages = VirtualPrinter::Pages::None;
   VirtualPrinter printer(options);
   ASSERT_TRUE(server_.AddRawQueue("closed", printer.Address()));
-  ASSERT_TRUE(server_.RejectJobs("closed"));
+  ASSERT_TRUE(server_.RejectJobs("closed", "Toner replaced, back at noon"));
+  ASSERT_TRUE(server_.AddRawQueue("stopped", printer.Address()));
+  ASSERT_TRUE(server_.StopQueue("stopped", "Paper jam in tray 2"));
   ASSERT_TRUE(server_.AddRawQueue("private", printer.Address()));
   ASSERT_TRUE(server_.RequireAuthentication("private")) << server_.Log();
   std::string target = refusal.target;
@@ -123,6 +177,8 @@ TEST_P(RefusalTest, FailsTheOpenWithTheServersReason) {
             refusal.error);
   EXPECT_EQ(port, nullptr);
   EXPECT_THAT(reason, HasSubstr(refusal.reason)) << target << server_.Log();
+  // Nothing is left on the server.
+  for (const char *queue : {"closed", "stopped", "private"}) EXPECT_TRUE(server_.Jobs(queue).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -130,8 +186,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refusal{"NoSuchQueue", "QUEUE/missing", IE_HARDWARE, "does not exist"},
         Refusal{"NoSuchQueueOfTheDefaultServer", "cups:missing", IE_HARDWARE, "does not exist"},
-        Refusal{"NotAcceptingJobs", "QUEUE/closed", IE_HARDWARE, "not accepting jobs"},
-        Refusal{"AuthenticationNeeded", "QUEUE/private", IE_HARDWARE, "Unauthorized"},
+        Refusal{"NotAcceptingJobs", "QUEUE/closed", IE_REFUSED,
+                "The queue closed on 127.0.0.1:"},
+        Refusal{"NotAcceptingJobsSaysWhy", "QUEUE/closed", IE_REFUSED,
+                "is not accepting jobs: Toner replaced, back at noon"},
+        Refusal{"Stopped", "QUEUE/stopped", IE_REFUSED,
+                "is stopped: Paper jam in tray 2 (paused)"},
+        Refusal{"AuthenticationNeeded", "QUEUE/private", IE_HARDWARE,
+                "The print server wants a password for the user"},
         Refusal{"Unreachable", "CLOSED/ps", IE_HARDWARE, "cannot be reached"},
         Refusal{"NoQueueNamed", "ipp://127.0.0.1", IE_DEFAULT, ""},
         Refusal{"NoQueueNamedOfTheDefaultServer", "cups:", IE_DEFAULT, ""},
@@ -166,6 +228,7 @@ TEST_F(PrintQueueTest, ServerThatStopsTakingDataStallsAndThePortStillCloses) {
   UseTargets("LPT1:=" + server_.QueueUri("ps") + "\n", 5, 1);
   int16_t port = OpenComm("LPT1:", 2, 512);
   ASSERT_GE(port, 0);
+  ASSERT_EQ(StartCommDoc(port, "job"), 1);
   ASSERT_EQ(WriteComm(port, "\x04", 1), 1);
   server_.Pause(true);
   // More than the connection's buffers hold, so that the queue stops moving.
