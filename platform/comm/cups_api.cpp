@@ -30,8 +30,8 @@ Loaded *Load() {
   void *library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
   if (!library) {
     const char *why = dlerror();
-    loaded->reason = std::string("libcups cannot be loaded (the libcups2 package): ") +
-                     (why ? why : kLibrary);
+    loaded->reason =
+        std::string("libcups cannot be loaded (the libcups2 package): ") + (why ? why : kLibrary);
     return loaded;
   }
   loaded->ok = true;

@@ -9,34 +9,34 @@
 
 namespace platform::comm {
 
-#define PAGELARK_CUPS_CALLS(X)                                                                     \
-  X(cupsDoRequest)                                                                                 \
-  X(cupsEncryption)                                                                                \
-  X(cupsFinishDocument)                                                                            \
-  X(cupsLastError)                                                                                 \
-  X(cupsLastErrorString)                                                                           \
-  X(cupsSendRequest)                                                                               \
-  X(cupsServer)                                                                                    \
-  X(cupsSetPasswordCB2)                                                                            \
-  X(cupsSetUser)                                                                                   \
-  X(cupsUser)                                                                                      \
-  X(cupsWriteRequestData)                                                                          \
-  X(httpClose)                                                                                     \
-  X(httpConnect2)                                                                                  \
-  X(httpFlushWrite)                                                                                \
-  X(httpGetFd)                                                                                     \
-  X(httpSetTimeout)                                                                                \
-  X(ippAddBoolean)                                                                                 \
-  X(ippAddInteger)                                                                                 \
-  X(ippAddString)                                                                                  \
-  X(ippAddStrings)                                                                                 \
-  X(ippDelete)                                                                                     \
-  X(ippFindAttribute)                                                                              \
-  X(ippGetBoolean)                                                                                 \
-  X(ippGetCount)                                                                                   \
-  X(ippGetInteger)                                                                                 \
-  X(ippGetString)                                                                                  \
-  X(ippNewRequest)                                                                                 \
+#define PAGELARK_CUPS_CALLS(X) \
+  X(cupsDoRequest)             \
+  X(cupsEncryption)            \
+  X(cupsFinishDocument)        \
+  X(cupsLastError)             \
+  X(cupsLastErrorString)       \
+  X(cupsSendRequest)           \
+  X(cupsServer)                \
+  X(cupsSetPasswordCB2)        \
+  X(cupsSetUser)               \
+  X(cupsUser)                  \
+  X(cupsWriteRequestData)      \
+  X(httpClose)                 \
+  X(httpConnect2)              \
+  X(httpFlushWrite)            \
+  X(httpGetFd)                 \
+  X(httpSetTimeout)            \
+  X(ippAddBoolean)             \
+  X(ippAddInteger)             \
+  X(ippAddString)              \
+  X(ippAddStrings)             \
+  X(ippDelete)                 \
+  X(ippFindAttribute)          \
+  X(ippGetBoolean)             \
+  X(ippGetCount)               \
+  X(ippGetInteger)             \
+  X(ippGetString)              \
+  X(ippNewRequest)             \
   X(ippPort)
 
 // The calls the print-server port makes, by their libcups names.

@@ -40,6 +40,8 @@ constexpr size_t kLeastQueue = 64 * 1024;
 // twice the interval up to the longest.
 constexpr int kFirstLookMs = 20;
 constexpr int kLongestLookMs = 1000;
+// How often the program is asked for a password in one open.
+constexpr int kPasswordAsks = 3;
 constexpr const char *kRawFormat = "application/vnd.cups-raw";
 
 COMMPASSWORDPROC passwordProc;
@@ -83,6 +85,7 @@ struct Job {
   std::string user;
   std::string password;
   bool passwordWanted = false;
+  int passwordAsks = 0;
   bool passwordTried = false;
   bool passwordAccepted = false;
 
@@ -125,7 +128,8 @@ std::string PlainText(std::string text) {
 
 std::string ServerName(const PrintQueue &queue, const CupsCalls &cups) {
   if (queue.defaultServer) return cups.cupsServer();
-  std::string host = queue.host.find(':') != std::string::npos ? "[" + queue.host + "]" : queue.host;
+  std::string host =
+      queue.host.find(':') != std::string::npos ? "[" + queue.host + "]" : queue.host;
   return host + ":" + std::to_string(queue.port);
 }
 
@@ -144,8 +148,11 @@ const char *AskPassword(const char *, http_t *, const char *, const char *, void
     job.passwordTried = true;
     return job.password.c_str();
   }
-  // Only the open has the program's thread waiting to answer.
-  if (job.phase != Phase::Opening || !passwordProc) return nullptr;
+  // Only the open has the program's thread waiting to answer, and it is
+  // asked a bounded number of times.
+  if (job.phase != Phase::Opening || !passwordProc || job.passwordAsks >= kPasswordAsks)
+    return nullptr;
+  ++job.passwordAsks;
   job.passwordWanted = true;
   job.changed.notify_all();
   platform::WakeWaiter();
@@ -211,8 +218,7 @@ std::string RefusalOf(const Job &job) {
   }
   if (AuthenticationFailed(cups)) {
     if (!job.passwordTried)
-      return "The print server wants a password for the user " + job.user +
-             ", and none was given.";
+      return "The print server wants a password for the user " + job.user + ", and none was given.";
     return "The print server refused the user " + job.user;
   }
   return cups.cupsLastErrorString();
@@ -391,9 +397,8 @@ bool LookAtJob(Job &job, http_t *http, int *result, std::string *text) {
     return true;
   }
   *result = IE_HARDWARE;
-  *text = "The print server " +
-          std::string(state == IPP_JSTATE_CANCELED ? "canceled" : "aborted") + " the job " +
-          JobName(job) + ": " + Said(message, reasons);
+  *text = "The print server " + std::string(state == IPP_JSTATE_CANCELED ? "canceled" : "aborted") +
+          " the job " + JobName(job) + ": " + Said(message, reasons);
   if (!printer.empty()) *text += "; printer: " + printer;
   return true;
 }
@@ -435,8 +440,8 @@ void SettleJob(Job &job, http_t **http, int timeoutMs) {
   int result = IE_HARDWARE;
   std::string text;
   if (!*http) {
-    text = "The print server " + server + " closed the connection and cannot be reached: " +
-           cups.cupsLastErrorString();
+    text = "The print server " + server +
+           " closed the connection and cannot be reached: " + cups.cupsLastErrorString();
   } else if (cancel) {
     CancelJob(job, *http);
     text = "The job " + JobName(job) + " was canceled on the print server.";
@@ -445,8 +450,8 @@ void SettleJob(Job &job, http_t **http, int timeoutMs) {
     // that did not reach it: it is cancelled rather than printed cut.
     CancelJob(job, *http);
     result = IE_HARDWARE;
-    text = "The print server " + server + " closed the connection during the job " +
-           JobName(job) + "; the job was canceled.";
+    text = "The print server " + server + " closed the connection during the job " + JobName(job) +
+           "; the job was canceled.";
   }
   EndDocument(job, result, text);
 }
@@ -501,8 +506,8 @@ void ServeDocument(Job &job, http_t **http, const Timeouts &timeouts) {
   int result = 0;
   std::string text;
   if (status == HTTP_STATUS_CONTINUE && SendQueued(job, *http)) {
-    bool finished = cups.cupsFinishDocument(*http, job.queue.resource.c_str()) <=
-                    IPP_STATUS_OK_CONFLICTING;
+    bool finished =
+        cups.cupsFinishDocument(*http, job.queue.resource.c_str()) <= IPP_STATUS_OK_CONFLICTING;
     if (finished) {
       followed = FollowJob(job, *http, &result, &text);
     } else if (!job.cancelDoc && !job.abort) {
@@ -641,8 +646,8 @@ void PrintQueuePort::AnswerPassword(std::unique_lock<std::mutex> *lock) {
   snprintf(user, sizeof user, "%s", job.user.c_str());
   BOOL refused = job.passwordTried;
   lock->unlock();
-  BOOL given = passwordProc && passwordProc(server.c_str(), user, sizeof user, password,
-                                            sizeof password, refused);
+  BOOL given = passwordProc &&
+               passwordProc(server.c_str(), user, sizeof user, password, sizeof password, refused);
   lock->lock();
   explicit_bzero(job.password.data(), job.password.size());
   job.password = given ? password : "";
@@ -661,15 +666,13 @@ int PrintQueuePort::AwaitOpen(std::string *reason) {
     return job.phase != Phase::Opening || job.passwordWanted;
   };
   for (;;) {
-    bool answered =
-        platform::WaitDispatching(step, timeouts_.deviceNotSelectedMs + kLookupGraceMs);
+    bool answered = platform::WaitDispatching(step, timeouts_.deviceNotSelectedMs + kLookupGraceMs);
     std::unique_lock<std::mutex> lock(job.mutex);
     if (job.passwordWanted) {
       AnswerPassword(&lock);
       // The time the program took to answer is not the server's.
-      job.openDeadline = (Clock::now() + milliseconds(timeouts_.deviceNotSelectedMs))
-                             .time_since_epoch()
-                             .count();
+      job.openDeadline =
+          (Clock::now() + milliseconds(timeouts_.deviceNotSelectedMs)).time_since_epoch().count();
       continue;
     }
     if (!answered) {

@@ -1,6 +1,7 @@
 #include "print_server.h"
 
 #include <arpa/inet.h>
+#include <cups/cups.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -10,8 +11,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <cups/cups.h>
 
 #include <algorithm>
 #include <chrono>
@@ -127,32 +126,39 @@ bool PrintServer::Start(int port) {
   for (const char *sub : {"spool", "tmp", "cache", "state", "log"})
     std::filesystem::create_directories(root + "/" + sub);
   address_ = "127.0.0.1:" + std::to_string(port);
-  dir_.Write("cupsd.conf",
-             "Listen " + address_ +
-                 "\n"
-                 "Browsing Off\n"
-                 "WebInterface No\n"
-                 "DefaultAuthType None\n"
-                 "LogLevel info\n"
-                 "<Location />\n  Order allow,deny\n  Allow from all\n</Location>\n"
-                 "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n"
-                 "<Policy authenticated>\n  <Limit Create-Job Print-Job Send-Document Validate-Job>\n"
-                 "    AuthType Basic\n    Require valid-user\n  </Limit>\n"
-                 "  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
+  dir_.Write(
+      "cupsd.conf",
+      "Listen " + address_ +
+          "\n"
+          "Browsing Off\n"
+          "WebInterface No\n"
+          "DefaultAuthType Basic\n"
+          "LogLevel info\n"
+          "<Location />\n  Order allow,deny\n  Allow from all\n</Location>\n"
+          "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n"
+          "<Policy authenticated>\n  <Limit Create-Job Print-Job Send-Document Validate-Job>\n"
+          "    AuthType Basic\n    Require valid-user\n  </Limit>\n"
+          "  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
   dir_.Write("cups-files.conf",
              "ServerRoot " + root + "\nRequestRoot " + root + "/spool\nTempDir " + root +
                  "/tmp\nCacheDir " + root + "/cache\nStateDir " + root + "/state\nAccessLog " +
                  root + "/log/access_log\nErrorLog " + root + "/log/error_log\nPageLog " + root +
                  "/log/page_log\nPrintcap " + root + "/printcap\n");
-  std::vector<std::string> cupsd = {"/usr/sbin/cupsd", "-f", "-c", root + "/cupsd.conf", "-s",
-                                    root + "/cups-files.conf"};
+  std::vector<std::string> cupsd = {"/usr/sbin/cupsd",    "-f", "-c",
+                                    root + "/cupsd.conf", "-s", root + "/cups-files.conf"};
   if (!pamFile_.empty()) {
     // The server's own PAM service stands over the system's in a mount
     // namespace that only the server sees.
-    cupsd = {"unshare", "-m", "--propagation", "private", "sh", "-c",
-             "mount --bind \"$0\" /etc/pam.d/cups && exec \"$@\"", pamFile_};
-    cupsd.insert(cupsd.end(),
-                 {"/usr/sbin/cupsd", "-f", "-c", root + "/cupsd.conf", "-s", root + "/cups-files.conf"});
+    cupsd = {"unshare",
+             "-m",
+             "--propagation",
+             "private",
+             "sh",
+             "-c",
+             "mount --bind \"$0\" /etc/pam.d/cups && exec \"$@\"",
+             pamFile_};
+    cupsd.insert(cupsd.end(), {"/usr/sbin/cupsd", "-f", "-c", root + "/cupsd.conf", "-s",
+                               root + "/cups-files.conf"});
   }
   pid_t pid = Spawn(cupsd, root, "log/cupsd.out");
   if (pid < 0) return false;
@@ -209,8 +215,9 @@ bool PrintServer::CancelJobs(const std::string &queue) {
 std::vector<PrintServer::Job> PrintServer::Jobs(const std::string &queue) const {
   std::vector<Job> jobs;
   size_t colon = address_.rfind(':');
-  http_t *http = httpConnect2(address_.substr(0, colon).c_str(), std::stoi(address_.substr(colon + 1)),
-                              nullptr, AF_INET, HTTP_ENCRYPTION_IF_REQUESTED, 1, 5000, nullptr);
+  http_t *http =
+      httpConnect2(address_.substr(0, colon).c_str(), std::stoi(address_.substr(colon + 1)),
+                   nullptr, AF_INET, HTTP_ENCRYPTION_IF_REQUESTED, 1, 5000, nullptr);
   if (!http) return jobs;
   static const char *const wanted[] = {"job-id", "job-name", "job-originating-user-name",
                                        "job-state"};

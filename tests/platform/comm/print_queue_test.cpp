@@ -5,15 +5,17 @@
 #include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-
-#include <pwd.h>
-#include <unistd.h>
+#include <thread>
 
 #include "comm_fixture.h"
+#include "eventually.h"
 #include "loopback.h"
 #include "port.h"
 #include "print_server.h"
@@ -24,6 +26,7 @@ namespace {
 using pagelark::test::PrintServer;
 using pagelark::test::VirtualPrinter;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // A PostScript job of about size bytes that does nothing.
 std::string QuietJob(size_t size) {
@@ -178,7 +181,8 @@ TEST_P(RefusalTest, FailsTheOpenWithTheServersReason) {
   EXPECT_EQ(port, nullptr);
   EXPECT_THAT(reason, HasSubstr(refusal.reason)) << target << server_.Log();
   // Nothing is left on the server.
-  for (const char *queue : {"closed", "stopped", "private"}) EXPECT_TRUE(server_.Jobs(queue).empty());
+  for (const char *queue : {"closed", "stopped", "private"})
+    EXPECT_TRUE(server_.Jobs(queue).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -186,12 +190,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refusal{"NoSuchQueue", "QUEUE/missing", IE_HARDWARE, "does not exist"},
         Refusal{"NoSuchQueueOfTheDefaultServer", "cups:missing", IE_HARDWARE, "does not exist"},
-        Refusal{"NotAcceptingJobs", "QUEUE/closed", IE_REFUSED,
-                "The queue closed on 127.0.0.1:"},
+        Refusal{"NotAcceptingJobs", "QUEUE/closed", IE_REFUSED, "The queue closed on 127.0.0.1:"},
         Refusal{"NotAcceptingJobsSaysWhy", "QUEUE/closed", IE_REFUSED,
                 "is not accepting jobs: Toner replaced, back at noon"},
-        Refusal{"Stopped", "QUEUE/stopped", IE_REFUSED,
-                "is stopped: Paper jam in tray 2 (paused)"},
+        Refusal{"Stopped", "QUEUE/stopped", IE_REFUSED, "is stopped: Paper jam in tray 2 (paused)"},
         Refusal{"AuthenticationNeeded", "QUEUE/private", IE_HARDWARE,
                 "The print server wants a password for the user"},
         Refusal{"Unreachable", "CLOSED/ps", IE_HARDWARE, "cannot be reached"},
@@ -239,5 +241,162 @@ TEST_F(PrintQueueTest, ServerThatStopsTakingDataStallsAndThePortStillCloses) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   server_.Pause(false);
 }
+
+}  // namespace
+
+namespace {
+
+// A job that the server cancels, while its bytes are still being written
+// or once it holds them all, ends the document as a failure with the
+// server's reason; a document that the program gives up is cancelled there.
+enum class CancelAt { MidTransfer, AfterSpooling, ByTheProgram };
+
+struct CancelCase {
+  const char *name;
+  CancelAt when;
+};
+
+class CancelTest : public PrintQueueTest, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(CancelTest, TheJobEndsAsAFailureAndNothingIsLeftOnTheServer) {
+  VirtualPrinter::Options options;
+  options.pages = VirtualPrinter::Pages::None;
+  options.rate = 20000;  // slow enough that the server still sends when cancelled
+  VirtualPrinter printer(options);
+  ASSERT_TRUE(server_.AddRawQueue("ps", printer.Address())) << server_.Log();
+  UseTargets("LPT1:=" + server_.QueueUri("ps") + "\n", 5, 10);
+  int16_t port = OpenComm("LPT1:", 2, 512);
+  ASSERT_GE(port, 0) << server_.Log();
+  ASSERT_EQ(StartCommDoc(port, "Doomed"), 1);
+  const std::string job = QuietJob(400000);
+  ASSERT_TRUE(WriteAll(port, job.substr(0, 100000)));
+  CancelAt when = GetParam().when;
+  if (when == CancelAt::MidTransfer) {
+    ASSERT_TRUE(pagelark::test::Eventually([&] { return !server_.Jobs("ps").empty(); }, 5000,
+                                           [](int ms) { platform::WaitForEvents(ms); }));
+    ASSERT_TRUE(server_.CancelJobs("ps"));
+  }
+  ASSERT_TRUE(WriteAll(port, job.substr(100000)));
+  std::string text;
+  if (when == CancelAt::ByTheProgram) {
+    EXPECT_EQ(AbortCommDoc(port), 0);
+  } else {
+    std::thread cancel;
+    if (when == CancelAt::AfterSpooling) {
+      cancel = std::thread([this] {
+        pagelark::test::Eventually(
+            [&] {
+              auto jobs = server_.Jobs("ps");
+              return !jobs.empty() && jobs[0].state == "processing";
+            },
+            5000, [](int ms) { poll(nullptr, 0, ms); });
+        server_.CancelJobs("ps");
+      });
+    }
+    EXPECT_EQ(EndDocument(port, &text), IE_HARDWARE);
+    if (cancel.joinable()) cancel.join();
+    EXPECT_THAT(text, HasSubstr("ps-1")) << server_.Log();
+    EXPECT_THAT(text, HasSubstr("cancel")) << server_.Log();
+  }
+  EXPECT_EQ(CloseComm(port), 0);
+  std::vector<PrintServer::Job> listed = server_.Jobs("ps");
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].state, "canceled");
+  EXPECT_LT(printer.Received().size(), job.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cancels, CancelTest,
+                         ::testing::Values(CancelCase{"MidTransfer", CancelAt::MidTransfer},
+                                           CancelCase{"AfterSpooling", CancelAt::AfterSpooling},
+                                           CancelCase{"ByTheProgram", CancelAt::ByTheProgram}),
+                         [](const ::testing::TestParamInfo<CancelCase> &each) {
+                           return std::string(each.param.name);
+                         });
+
+// The password the open tries, and the user and password the procedure
+// gives when asked.
+struct Login {
+  const char *name;
+  const char *userInUrl;  // "" for none
+  const char *passwordInUrl;
+  const char *answer;  // what the password procedure gives; null: it gives up
+  int error;           // of the open
+  const char *reason;
+};
+
+void PrintTo(const Login &login, std::ostream *out) {
+  *out << login.name;
+}
+
+const char *procAnswer;
+int procCalls;
+
+BOOL AnswerPassword(LPCSTR, LPSTR user, int userSize, LPSTR password, int size, BOOL) {
+  ++procCalls;
+  if (!procAnswer) return FALSE;
+  snprintf(user, static_cast<size_t>(userSize), "alice");
+  snprintf(password, static_cast<size_t>(size), "%s", procAnswer);
+  return TRUE;
+}
+
+class LoginTest : public ::testing::TestWithParam<Login> {};
+
+TEST_P(LoginTest, ThePasswordComesFromTheUrlOrTheProcedureAndIsNeverShown) {
+  const Login &login = GetParam();
+  PrintServer server("alice", "s3cret");
+  if (!server.Running()) GTEST_SKIP() << server.Failure();
+  VirtualPrinter::Options options;
+  options.pages = VirtualPrinter::Pages::None;
+  VirtualPrinter printer(options);
+  ASSERT_TRUE(server.AddRawQueue("private", printer.Address())) << server.Log();
+  ASSERT_TRUE(server.RequireAuthentication("private")) << server.Log();
+  std::string address = server.Address();
+  std::string credentials;
+  if (login.userInUrl[0]) {
+    credentials = std::string(login.userInUrl) +
+                  (login.passwordInUrl[0] ? std::string(":") + login.passwordInUrl : "") + "@";
+  }
+  std::string target = "ipp://" + credentials + address + "/printers/private";
+  UseTargets("LPT1:=" + target + "\n", 5, 5);
+  procAnswer = login.answer;
+  procCalls = 0;
+  SetCommPasswordProc(AnswerPassword);
+  int16_t port = OpenComm("LPT1:", 2, 512);
+  SetCommPasswordProc(nullptr);
+  char shown[512];
+  GetCommTarget("LPT1:", shown, sizeof shown);
+  if (login.passwordInUrl[0]) EXPECT_THAT(shown, Not(HasSubstr(login.passwordInUrl)));
+  char reason[512];
+  GetCommOpenError(reason, sizeof reason);
+  if (login.error == 0) {
+    ASSERT_GE(port, 0) << reason << server.Log();
+    ASSERT_EQ(StartCommDoc(port, "Private"), 1);
+    ASSERT_TRUE(WriteAll(port, "\x04%!\n\x04"));
+    std::string text;
+    EXPECT_EQ(EndDocument(port, &text), 1) << text << server.Log();
+    EXPECT_EQ(CloseComm(port), 0);
+    std::vector<PrintServer::Job> listed = server.Jobs("private");
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].user, "alice");
+    return;
+  }
+  EXPECT_EQ(port, login.error);
+  EXPECT_THAT(reason, HasSubstr(login.reason)) << server.Log();
+  EXPECT_THAT(reason, Not(HasSubstr("s3cret")));
+  EXPECT_THAT(reason, Not(HasSubstr("wrong")));
+  EXPECT_TRUE(server.Jobs("private").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logins, LoginTest,
+    ::testing::Values(Login{"FromTheUrl", "alice", "s3cret", nullptr, 0, ""},
+                      Login{"FromTheProcedure", "", "", "s3cret", 0, ""},
+                      Login{"WrongInTheUrl", "alice", "wrong", nullptr, IE_HARDWARE,
+                            "The print server refused the user alice"},
+                      Login{"WrongFromTheProcedure", "", "", "wrong", IE_HARDWARE,
+                            "The print server refused the user alice"},
+                      Login{"NoneGiven", "alice", "", nullptr, IE_HARDWARE,
+                            "wants a password for the user alice"}),
+    [](const ::testing::TestParamInfo<Login> &each) { return std::string(each.param.name); });
 
 }  // namespace
