@@ -2,6 +2,7 @@
 // printer in a process of its own on its own port. On a terminal each
 // printer has a progress bar; otherwise every step is a plain line.
 #include <poll.h>
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
 #include <strings.h>
@@ -113,9 +114,17 @@ static const char *CheckedPrinter(char *keys, int size) {
   return chosen;
 }
 
+// Ctrl+C while a print server's queue takes a file cancels its job there
+// and ends the batch; on other printers it ends the process at once.
+static BOOL StopOnCtrl(DWORD ctrlType) {
+  (void)ctrlType;
+  return InterruptJob();
+}
+
 // Sends the files to one printer on its port in this process; its exit code.
 static int SendToPrinter(const char *printer, const char *port, const PROGRAMOPTIONS *options) {
   sendingTo = printer;
+  SetConsoleCtrlHandler(StopOnCtrl, TRUE);
   if (AllocWorkBuffers() < 0) {
     NoteSend("Not enough memory");
     return 1;
@@ -227,6 +236,9 @@ int RunSend(const PROGRAMOPTIONS *options) {
   // Each printer in a process of its own, so that every port has its own
   // job, waits and driver; the slowest printer sets the time.
   BOOL bars = isatty(2);
+  // Ctrl+C reaches the children, which end their jobs; the parent waits
+  // for them to say how.
+  signal(SIGINT, SIG_IGN);
   static SENDVIEW views[SEND_MAXPRINTERS];
   pid_t children[SEND_MAXPRINTERS];
   int failed = 0;

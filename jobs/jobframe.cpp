@@ -223,6 +223,8 @@ static int FollowFileJob(PRINTJOB *job) {
   char text[JOBTEXT_SIZE];
   for (;;) {
     int ended = EndCommDoc(job->port, text, sizeof text);
+    // Ctrl+C gave the job up meanwhile.
+    if (job->givenUp) return SEND_STALLED;
     if (ended == IE_STALLED) {
       if (AskToWaitForPrinter(job->port, job->hwnd)) continue;
       GiveUpJob(job);

@@ -55,9 +55,7 @@ int EndSentFile(PRINTJOB *job, int result);
 // Marks the job as given up: the close sends nothing more, and the file's
 // job on a print server is cancelled.
 void GiveUpJob(PRINTJOB *job);
-// Ctrl+C without a window: a job on a print server is given up at once, its
-// job cancelled on the server. FALSE when no such job runs.
-BOOL InterruptJob(void);
+
 // Waits until the printer has every byte, closes the port, clears the job
 // flags, unlocks the window and shows the idle texts. 1 when every byte
 // reached the printer; -1 when not (shown unless the user gave it up).

@@ -838,8 +838,8 @@ int PrintQueuePort::AbortDoc() {
   Job &job = *job_;
   {
     std::lock_guard<std::mutex> lock(job.mutex);
-    if (job.doc == Doc::None) return 0;
-    if (!job.docStarted || job.doc == Doc::Done) {
+    if (job.doc == Doc::None || job.doc == Doc::Done) return 0;
+    if (!job.docStarted) {
       job.doc = Doc::None;
       return 0;
     }
@@ -856,10 +856,10 @@ int PrintQueuePort::AbortDoc() {
         return job.doc == Doc::Done;
       },
       timeouts_.deviceNotSelectedMs + kLookupGraceMs);
+  // An end that waits meanwhile (this may run inside its wait) takes the
+  // outcome; so does the next start or the close.
   std::lock_guard<std::mutex> lock(job.mutex);
-  bool settled = job.doc == Doc::Done;
-  job.doc = settled ? Doc::None : job.doc;
-  return settled ? 0 : IE_HARDWARE;
+  return job.doc == Doc::Done ? 0 : IE_HARDWARE;
 }
 
 // A document still open is given up (its job cancelled); what was held
@@ -870,8 +870,8 @@ int PrintQueuePort::Close() {
   bool open;
   {
     std::lock_guard<std::mutex> lock(job.mutex);
-    open = job.doc != Doc::None && job.docStarted;
-    if (job.doc != Doc::None && !job.docStarted) job.doc = Doc::None;
+    open = (job.doc == Doc::Writing || job.doc == Doc::Ending) && job.docStarted;
+    if (!open) job.doc = Doc::None;
   }
   if (open && AbortDoc() < 0) abandoned_ = true;
   {

@@ -90,7 +90,9 @@ TEST_F(PrintQueueTest, EachDocumentIsAJobOfItsOwnNamedAndFollowedToItsEnd) {
   const std::string jobs[] = {QuietJob(1000), QuietJob(200000)};
   const char *names[] = {"Alpha", "Beta"};
   for (int i = 0; i < 2; ++i) {
-    if (i > 0) ASSERT_EQ(WriteComm(port, "\x04", 1), 1);
+    if (i > 0) {
+      ASSERT_EQ(WriteComm(port, "\x04", 1), 1);
+    }
     ASSERT_EQ(StartCommDoc(port, names[i]), 1);
     ASSERT_TRUE(WriteAll(port, jobs[i] + "\x04"));
     EXPECT_EQ(EndDocument(port, &text), 1) << text << server_.Log();
@@ -365,7 +367,9 @@ TEST_P(LoginTest, ThePasswordComesFromTheUrlOrTheProcedureAndIsNeverShown) {
   SetCommPasswordProc(nullptr);
   char shown[512];
   GetCommTarget("LPT1:", shown, sizeof shown);
-  if (login.passwordInUrl[0]) EXPECT_THAT(shown, Not(HasSubstr(login.passwordInUrl)));
+  if (login.passwordInUrl[0]) {
+    EXPECT_THAT(shown, Not(HasSubstr(login.passwordInUrl)));
+  }
   char reason[512];
   GetCommOpenError(reason, sizeof reason);
   if (login.error == 0) {
