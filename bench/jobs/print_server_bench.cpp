@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "clock.h"
-#include "print_server.h"
-#include "temp_dir.h"
+#include "support/print_server/print_server.h"
+#include "support/temp_dir.h"
 
 extern char **environ;
 
