@@ -116,8 +116,9 @@ int main(int argc, char **argv) {
   std::string file = "%!PS\n";
   while (file.size() < megabytes * 1e6) file += "(a line of a PostScript file) pop\n";
   std::string path = dir.Write("job.ps", file);
-  std::string profile = dir.Write("bench.ini", "[devices]\nP=PSCRIPT,LPT1:\n[targets]\nLPT1:=" +
-                                                   server.QueueUri("fast") + "\n");
+  std::string profile =
+      dir.Write("bench.ini",
+                "[devices]\nP=PSCRIPT,LPT1:\n[targets]\nLPT1:=" + server.QueueUri("fast") + "\n");
   const long long size = static_cast<long long>(file.size());
   double best[2][2] = {{1e9, 1e9}, {1e9, 1e9}};
   for (int run = 0; run < kRuns; ++run) {

@@ -48,10 +48,11 @@ struct SendCommand {
   std::vector<std::string> words;  // after binary, which it begins with
 };
 
-// Runs pagelark with the profile and args in dir, stdin from /dev/null and
-// stderr into a file; bounded by 120 s.
-SendRun RunSend(const TempDir &dir, const std::string &profile,
-                const std::vector<std::string> &args) {
+// Starts pagelark with the profile and args in dir, stdin from /dev/null
+// and stderr into dir/errors.txt; ownGroup puts it in a process group of its
+// own, as a shell's job. Its pid.
+pid_t StartSend(const TempDir &dir, const std::string &profile,
+                const std::vector<std::string> &args, bool ownGroup = false) {
   std::string errorsPath = dir.Path() + "/errors.txt";
   SendCommand command(dir, profile, args);
   std::vector<char *> argv = command.Argv();
@@ -61,10 +62,23 @@ SendRun RunSend(const TempDir &dir, const std::string &profile,
   posix_spawn_file_actions_addopen(&actions, 2, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
   posix_spawn_file_actions_addchdir_np(&actions, dir.Path().c_str());
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (ownGroup) posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
   pid_t pid = -1;
-  SendRun run;
-  EXPECT_EQ(posix_spawn(&pid, command.binary.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  EXPECT_EQ(posix_spawn(&pid, command.binary.c_str(), &actions, &attributes, argv.data(), environ),
+            0);
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  return pid;
+}
+
+// Runs pagelark as StartSend does, bounded by 120 s.
+SendRun RunSend(const TempDir &dir, const std::string &profile,
+                const std::vector<std::string> &args) {
+  std::string errorsPath = dir.Path() + "/errors.txt";
+  pid_t pid = StartSend(dir, profile, args);
+  SendRun run;
   Eventually(
       [&] {
         int status = 0;
@@ -357,23 +371,8 @@ TEST_F(SendToServerTest, CtrlCCancelsTheJobOnTheServer) {
   std::string big = "%!PS\n";
   while (big.size() < 400000) big += "(a line that takes the printer time) pop\n";
   dir_.Write("big.ps", big);
-  SendCommand command(dir_, Profile({Uri("slow")}), {"--send", "big.ps", "job.ps"});
-  std::vector<char *> argv = command.Argv();
+  pid_t pid = StartSend(dir_, Profile({Uri("slow")}), {"--send", "big.ps", "job.ps"}, true);
   std::string errorsPath = dir_.Path() + "/errors.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_addchdir_np(&actions, dir_.Path().c_str());
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);  // its own group, as a shell's job
-  pid_t pid = -1;
-  ASSERT_EQ(posix_spawn(&pid, command.binary.c_str(), &actions, &attributes, argv.data(), environ),
-            0);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
   ASSERT_TRUE(pagelark::test::Eventually(
       [&] {
         auto jobs = server_.Jobs("slow");

@@ -16,8 +16,8 @@
 
 #include "port.h"
 #include "support/comm/comm_fixture.h"
-#include "support/eventually.h"
 #include "support/comm/loopback.h"
+#include "support/eventually.h"
 #include "support/print_server/print_server.h"
 #include "support/printer/virtual_printer.h"
 
