@@ -10,6 +10,10 @@
 // (the port 631 when left out; the password is the rest of the line;
 // blank lines and lines that begin with '#' are skipped). It must belong to
 // the user and be readable by no one else, or it is not used.
+//
+// The fingerprints of ipps servers' certificates, trusted on first use, are
+// kept in $XDG_STATE_HOME/pagelark/known-servers (else
+// ~/.local/state/pagelark/known-servers).
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -20,6 +24,7 @@
 #include <unistd.h>
 
 #include "jobframe.h"
+#include "platform/comm.h"
 
 // The longest line of the credentials file.
 #define CREDENTIALS_LINE 1024
@@ -144,6 +149,17 @@ static BOOL PromptOnTerminal(LPCSTR server, LPCSTR user, LPSTR password, int pas
   (void)ignored;
   close(tty);
   return got > 0;
+}
+
+void UseKnownServersFile(void) {
+  const char *state = getenv("XDG_STATE_HOME");
+  const char *home = getenv("HOME");
+  char path[4096];
+  if (state && state[0] == '/')
+    snprintf(path, sizeof path, "%s/pagelark/known-servers", state);
+  else
+    snprintf(path, sizeof path, "%s/.local/state/pagelark/known-servers", home ? home : "");
+  SetCommKnownServers(path);
 }
 
 BOOL ProvideServerPassword(LPCSTR server, LPSTR user, int userSize, LPSTR password,

@@ -8,7 +8,7 @@
 #include "transmit/transmit.h"
 
 // A message line and the port's target or the reason of a failure.
-#define JOBTEXT_SIZE (TEXTA_SIZE + 300)
+#define JOBTEXT_SIZE (TEXTA_SIZE + 600)
 
 static const BYTE END_OF_JOB = EOJ_CHAR;
 
@@ -138,6 +138,7 @@ static int OpenJob(PRINTJOB *job, BOOL keepCancel, LPCSTR caption) {
   // The open may ask for a print server's password, which the job reports.
   runningJob = job;
   SetCommPasswordProc(ProvideServerPassword);
+  UseKnownServersFile();
   for (;;) {
     job->port = OpenComm(job->portName, INQUEUE_SIZE, OUTQUEUE_SIZE);
     if (job->port >= 0) break;

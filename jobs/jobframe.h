@@ -65,6 +65,8 @@ int FinishJob(PRINTJOB *job);
 // what its port's open asks of the program.
 void ReportToRunningJob(LPCSTR text);
 BOOL RunningJobIsWindowless(void);
+// Where the ports keep the certificates of ipps servers (credentials.cpp).
+void UseKnownServersFile(void);
 // The password procedure of the job's ports (credentials.cpp).
 BOOL ProvideServerPassword(LPCSTR server, LPSTR user, int userSize, LPSTR password,
                            int passwordSize, BOOL refused);

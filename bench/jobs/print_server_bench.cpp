@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -40,8 +41,11 @@ class FastPrinter {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    listen(listener_, 4);
+    if (bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+        listen(listener_, 4) != 0) {
+      perror("printer socket");
+      exit(1);
+    }
     socklen_t size = sizeof address;
     getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &size);
     port_ = ntohs(address.sin_port);
@@ -80,6 +84,7 @@ class FastPrinter {
 void RunUntilArrived(const std::vector<std::string> &command, FastPrinter &printer, long long want,
                      double *wall, double *cpu) {
   std::vector<char *> argv;
+  argv.reserve(command.size() + 1);
   for (const std::string &word : command) argv.push_back(const_cast<char *>(word.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;

@@ -10,9 +10,11 @@
 namespace platform::comm {
 
 #define PAGELARK_CUPS_CALLS(X) \
+  X(cupsArrayFirst)            \
   X(cupsDoRequest)             \
   X(cupsEncryption)            \
   X(cupsFinishDocument)        \
+  X(cupsHashData)              \
   X(cupsLastError)             \
   X(cupsLastErrorString)       \
   X(cupsSendRequest)           \
@@ -23,7 +25,9 @@ namespace platform::comm {
   X(cupsWriteRequestData)      \
   X(httpClose)                 \
   X(httpConnect2)              \
+  X(httpCopyCredentials)       \
   X(httpFlushWrite)            \
+  X(httpFreeCredentials)       \
   X(httpGetFd)                 \
   X(httpSetTimeout)            \
   X(ippAddBoolean)             \
@@ -41,6 +45,8 @@ namespace platform::comm {
 
 // The calls the print-server port makes, by their libcups names.
 struct CupsCalls {
+// The name is a declarator here: it cannot stand in parentheses.
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define PAGELARK_CUPS_MEMBER(name) decltype(&::name) name = nullptr;
   PAGELARK_CUPS_CALLS(PAGELARK_CUPS_MEMBER)
 #undef PAGELARK_CUPS_MEMBER

@@ -311,6 +311,10 @@ void SetCommPasswordProc(COMMPASSWORDPROC proc) {
   SetPrintQueuePasswordProc(proc);
 }
 
+void SetCommKnownServers(LPCSTR path) {
+  SetPrintQueueKnownServers(path ? path : "");
+}
+
 int StartCommDoc(int16_t port, LPCSTR name) {
   Port *open = Find(port);
   if (!open) return IE_NOPEN;

@@ -5,9 +5,13 @@
 // by the port's own thread so that no network wait blocks the caller, and
 // followed after its last byte until the server says how it ended. Bytes
 // written outside a document go at the head of the next one's job.
+#include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -45,6 +49,10 @@ constexpr int kPasswordAsks = 3;
 constexpr const char *kRawFormat = "application/vnd.cups-raw";
 
 COMMPASSWORDPROC passwordProc;
+// Where the fingerprints of the certificates trusted on first use are kept;
+// empty: none is kept, and every certificate is taken.
+std::mutex knownMutex;
+std::string knownServers;
 
 enum class Phase { Opening, Open, Refused, Ended };
 // A document: none open; bytes being written; its end asked for; the
@@ -282,6 +290,88 @@ int CheckQueue(Job &job, http_t *http, std::string *reason) {
   return 0;
 }
 
+// The SHA-256 fingerprint of the server's certificate, in hexadecimal;
+// empty when the connection shows none.
+std::string Fingerprint(const CupsCalls &cups, http_t *http) {
+  cups_array_t *credentials = nullptr;
+  if (cups.httpCopyCredentials(http, &credentials) != 0 || !credentials) return "";
+  auto *certificate = static_cast<http_credential_t *>(cups.cupsArrayFirst(credentials));
+  unsigned char hash[32];
+  std::string hex;
+  if (certificate && cups.cupsHashData("sha2-256", certificate->data, certificate->datalen, hash,
+                                       sizeof hash) == sizeof hash) {
+    static const char digits[] = "0123456789ABCDEF";
+    for (unsigned char byte : hash) {
+      hex += digits[byte >> 4];
+      hex += digits[byte & 15];
+    }
+  }
+  cups.httpFreeCredentials(credentials);
+  return hex;
+}
+
+// The fingerprint kept for server, or empty.
+std::string KnownFingerprint(const std::string &path, const std::string &server) {
+  FILE *file = fopen(path.c_str(), "re");
+  if (!file) return "";
+  char line[512];
+  std::string found;
+  while (found.empty() && fgets(line, sizeof line, file)) {
+    std::string text(line, strcspn(line, "\r\n"));
+    size_t blank = text.find(' ');
+    if (blank != std::string::npos && text.substr(0, blank) == server)
+      found = text.substr(blank + 1);
+  }
+  fclose(file);
+  return found;
+}
+
+// Keeps the fingerprint of a server seen for the first time.
+void KeepFingerprint(const std::string &path, const std::string &server,
+                     const std::string &fingerprint) {
+  std::string dir = path.substr(0, path.rfind('/'));
+  for (size_t slash = 1; (slash = dir.find('/', slash)) != std::string::npos; ++slash) {
+    mkdir(dir.substr(0, slash).c_str(), 0700);
+  }
+  mkdir(dir.c_str(), 0700);
+  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return;
+  std::string line = server + " " + fingerprint + "\n";
+  ssize_t ignored = write(fd, line.data(), line.size());
+  (void)ignored;
+  close(fd);
+}
+
+// An encrypted connection's certificate: trusted on first use, its
+// fingerprint kept; one that differs from the fingerprint kept is refused.
+// 0, or IE_HARDWARE with *reason saying both and how to take the new one.
+int CheckCertificate(const Job &job, http_t *http, std::string *reason) {
+  std::string path;
+  {
+    std::lock_guard<std::mutex> lock(knownMutex);
+    path = knownServers;
+  }
+  if (path.empty()) return 0;
+  const CupsCalls &cups = *job.cups;
+  std::string server = ServerName(job.queue, cups);
+  std::string seen = Fingerprint(cups, http);
+  if (seen.empty()) {
+    *reason = "The print server " + server + " shows no certificate.";
+    return IE_HARDWARE;
+  }
+  std::lock_guard<std::mutex> lock(knownMutex);
+  std::string known = KnownFingerprint(path, server);
+  if (known.empty()) {
+    KeepFingerprint(path, server, seen);
+    return 0;
+  }
+  if (known == seen) return 0;
+  *reason = "The certificate of the print server " + server + " has changed: SHA-256 " + known +
+            " before, " + seen + " now. To accept the new one, remove the line of " + server +
+            " from " + path;
+  return IE_HARDWARE;
+}
+
 // Connects and checks the queue: 0, or a negative IE_ value with *reason.
 int OpenQueue(Job &job, http_t **http, std::string *reason) {
   const CupsCalls &cups = *job.cups;
@@ -292,6 +382,10 @@ int OpenQueue(Job &job, http_t **http, std::string *reason) {
     *reason = "The print server " + ServerName(job.queue, cups) +
               " cannot be reached: " + cups.cupsLastErrorString();
     return IE_HARDWARE;
+  }
+  if (job.queue.encrypted) {
+    int checked = CheckCertificate(job, *http, reason);
+    if (checked < 0) return checked;
   }
   return CheckQueue(job, *http, reason);
 }
@@ -924,6 +1018,11 @@ int OpenPrintQueue(const std::string &target, const std::string &jobName, UINT o
 
 void SetPrintQueuePasswordProc(COMMPASSWORDPROC proc) {
   passwordProc = proc;
+}
+
+void SetPrintQueueKnownServers(const std::string &path) {
+  std::lock_guard<std::mutex> lock(knownMutex);
+  knownServers = path;
 }
 
 }  // namespace platform::comm

@@ -103,6 +103,7 @@ bool ParsePrintQueue(const std::string &target, PrintQueue *queue);
 // The target as it may be shown: a URL's password is left out.
 std::string ShownTarget(const std::string &target);
 void SetPrintQueuePasswordProc(COMMPASSWORDPROC proc);
+void SetPrintQueueKnownServers(const std::string &path);
 // Opens the queue as a port whose documents are raw jobs (jobName names a
 // job that no document named). 0, IE_DEFAULT for a target that names no
 // queue, IE_REFUSED for a queue that is stopped or rejects jobs, or

@@ -184,6 +184,12 @@ int GetCommMessages(LPCSTR port, LPSTR buffer, int size);
 typedef BOOL (*COMMPASSWORDPROC)(LPCSTR server, LPSTR user, int userSize, LPSTR password,
                                  int passwordSize, BOOL refused);
 void SetCommPasswordProc(COMMPASSWORDPROC proc);
+// The file that keeps the SHA-256 fingerprints of ipps servers'
+// certificates, one "host:port FINGERPRINT" a line. A server seen for the
+// first time has its certificate trusted and kept; one whose certificate
+// differs from the kept one is refused, the reason showing both and how to
+// accept the new one. NULL or "": certificates are not checked.
+void SetCommKnownServers(LPCSTR path);
 // Starts a document named name: 1 when the port makes a job of it (a print
 // server's queue), 0 when the port takes its bytes as they come, IE_OPEN
 // while one is open, a negative IE_ value for a port that is not open.

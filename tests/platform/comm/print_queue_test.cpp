@@ -404,3 +404,40 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Login> &each) { return std::string(each.param.name); });
 
 }  // namespace
+
+namespace {
+
+// An ipps server's certificate is trusted on first use and its fingerprint
+// kept; the same certificate passes again; a new one is refused with both
+// fingerprints and how to accept it.
+TEST_F(PrintQueueTest, AnIppsCertificateIsTrustedOnFirstUseAndAChangeIsRefused) {
+  VirtualPrinter::Options options;
+  options.pages = VirtualPrinter::Pages::None;
+  VirtualPrinter printer(options);
+  ASSERT_TRUE(server_.AddRawQueue("ps", printer.Address())) << server_.Log();
+  TempDir state;
+  const std::string known = state.Join("pagelark/known-servers");
+  SetCommKnownServers(known.c_str());
+  UseTargets("LPT1:=ipps://" + server_.Address() + "/printers/ps\n", 5, 5);
+  char reason[1024] = "";
+  for (int run = 0; run < 2; ++run) {
+    int16_t port = OpenComm("LPT1:", 2, 512);
+    GetCommOpenError(reason, sizeof reason);
+    ASSERT_GE(port, 0) << reason << server_.Log();
+    EXPECT_EQ(CloseComm(port), 0);
+  }
+  const std::string kept = ReadFile(known);
+  ASSERT_EQ(kept.rfind(server_.Address() + " ", 0), 0u) << kept;
+  const std::string before = kept.substr(server_.Address().size() + 1, 64);
+
+  ASSERT_TRUE(server_.RenewCertificate()) << server_.Log();
+  EXPECT_EQ(OpenComm("LPT1:", 2, 512), IE_HARDWARE);
+  GetCommOpenError(reason, sizeof reason);
+  EXPECT_THAT(reason, HasSubstr("has changed: SHA-256 " + before + " before, "));
+  EXPECT_THAT(reason, HasSubstr("To accept the new one, remove the line of " + server_.Address() +
+                                " from " + known));
+  EXPECT_EQ(ReadFile(known), kept);
+  SetCommKnownServers(nullptr);
+}
+
+}  // namespace

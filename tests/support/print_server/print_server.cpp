@@ -110,6 +110,16 @@ void PrintServer::Launch() {
   if (Running()) failure_.clear();
 }
 
+bool PrintServer::RenewCertificate() {
+  kill(pid_, SIGTERM);
+  int status;
+  if (!AwaitExit(pid_, kStopTimeout, &status)) return false;
+  pid_ = -1;
+  std::filesystem::remove_all(dir_.Join("ssl"));
+  int port = std::stoi(address_.substr(address_.rfind(':') + 1));
+  return Start(port);
+}
+
 PrintServer::~PrintServer() {
   if (!Running()) return;
   if (paused_) kill(pid_, SIGCONT);
@@ -123,7 +133,7 @@ PrintServer::~PrintServer() {
 
 bool PrintServer::Start(int port) {
   const std::string root = dir_.Path();
-  for (const char *sub : {"spool", "tmp", "cache", "state", "log"})
+  for (const char *sub : {"spool", "tmp", "cache", "state", "log", "ssl"})
     std::filesystem::create_directories(root + "/" + sub);
   address_ = "127.0.0.1:" + std::to_string(port);
   dir_.Write(

@@ -58,6 +58,8 @@ class PrintServer {
   // Every job of the queue the server knows, finished ones included, oldest
   // first.
   std::vector<Job> Jobs(const std::string &queue) const;
+  // Starts the server again on its port with a new certificate of its own.
+  bool RenewCertificate();
   // Stops the server (it takes no more data) or lets it go on.
   void Pause(bool paused);
   // The server's log, for failure messages.
