@@ -63,20 +63,21 @@ BOOL RunningJobIsWindowless(void) {
 // answering), the port and its target, Retry (the default) or Cancel.
 // The transfer holds while the box is open; Retry waits again with every
 // byte still queued. A job without a window gives the printer up.
-static BOOL AskToWaitForPrinter(int16_t port, HWND hwnd) {
+static BOOL AskToWaitForPrinter(int16_t port, HWND hwnd, LPVOID data) {
   (void)port;
+  const PRINTJOB *job = (const PRINTJOB *)data;
   char text[JOBTEXT_SIZE];
   char format[TEXTA_SIZE];
   char target[JOBTEXT_SIZE - 2 * TEXTA_SIZE];
-  LoadString(AppState.hInstance, runningJob->documents ? IDS_SERVERSTALL : IDS_NOTRECEIVING, text,
+  LoadString(AppState.hInstance, job->documents ? IDS_SERVERSTALL : IDS_NOTRECEIVING, text,
              TEXTA_SIZE);
   LoadString(AppState.hInstance, IDS_PORTTARGET, format, TEXTA_SIZE);
-  GetCommTarget(runningJob->portName, target, sizeof target);
+  GetCommTarget(job->portName, target, sizeof target);
   int length = lstrlen(text);
   text[length++] = '\n';
-  wsprintf(text + length, format, (LPCSTR)runningJob->portName, (LPCSTR)target);
+  wsprintf(text + length, format, (LPCSTR)job->portName, (LPCSTR)target);
   if (!hwnd) {
-    runningJob->note(text);
+    job->note(text);
     return FALSE;
   }
   char caption[TEXTB_SIZE];
@@ -101,7 +102,7 @@ static int IsSerialPort(LPCSTR port) {
 // Clears the job's flags and gives the window back.
 static void EndJobState(PRINTJOB *job) {
   runningJob = 0;
-  SetStallProc(NULL);
+  SetStallProc(job->port, NULL, NULL);
   AppState.jobRunning = 0;
   if (job->download) {
     AppState.downloadBusy = 0;
@@ -155,7 +156,7 @@ static int OpenJob(PRINTJOB *job, BOOL keepCancel, LPCSTR caption) {
     return -1;
   }
   AppState.jobRunning = 1;
-  SetStallProc(AskToWaitForPrinter);
+  SetStallProc(job->port, AskToWaitForPrinter, job);
   HWND hwnd = job->hwnd;
   if (hwnd) {
     if (caption) SetWindowText(hwnd, caption);
@@ -227,7 +228,7 @@ static int FollowFileJob(PRINTJOB *job) {
     // Ctrl+C gave the job up meanwhile.
     if (job->givenUp) return SEND_STALLED;
     if (ended == IE_STALLED) {
-      if (AskToWaitForPrinter(job->port, job->hwnd)) continue;
+      if (AskToWaitForPrinter(job->port, job->hwnd, job)) continue;
       GiveUpJob(job);
       return SEND_STALLED;
     }

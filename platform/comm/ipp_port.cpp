@@ -22,8 +22,7 @@
 #include <vector>
 
 #include "cups_api.h"
-#include "platform/desktop.h"
-#include "platform/platform.h"
+#include "platform/loop.h"
 #include "port.h"
 
 namespace platform::comm {
@@ -169,6 +168,11 @@ const char *AskPassword(const char *, http_t *, const char *, const char *, void
   job.passwordTried = true;
   job.cups->cupsSetUser(job.user.c_str());
   return job.password.c_str();
+}
+
+// Never asks for a password: libcups's own asks on the terminal.
+const char *NoPassword(const char *, http_t *, const char *, const char *, void *) {
+  return nullptr;
 }
 
 // The request's target and user, as every request of the job names them.
@@ -1014,6 +1018,27 @@ int OpenPrintQueue(const std::string &target, const std::string &jobName, UINT o
   if (error < 0) return error;
   *port = std::move(opened);
   return 0;
+}
+
+int ProbePrintQueue(const std::string &target, const Timeouts &timeouts, std::string *reason) {
+  Job job;
+  if (!ParsePrintQueue(target, &job.queue)) return IE_DEFAULT;
+  job.cups = LoadCups(reason);
+  if (!job.cups) return IE_HARDWARE;
+  job.user = job.queue.user.empty() ? job.cups->cupsUser() : job.queue.user;
+  job.password = job.queue.password;
+  // A probe asks no one for a password: only the URL's is tried.
+  job.passwordAsks = kPasswordAsks;
+  job.openDeadline =
+      (Clock::now() + milliseconds(timeouts.deviceNotSelectedMs)).time_since_epoch().count();
+  job.cups->cupsSetPasswordCB2(AskPassword, &job);
+  job.cups->cupsSetUser(job.user.c_str());
+  http_t *http = nullptr;
+  int result = OpenQueue(job, &http, reason);
+  if (http) job.cups->httpClose(http);
+  job.cups->cupsSetPasswordCB2(NoPassword, nullptr);
+  *reason = PlainText(*reason);
+  return result;
 }
 
 void SetPrintQueuePasswordProc(COMMPASSWORDPROC proc) {

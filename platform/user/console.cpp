@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-#include "platform/platform.h"
+#include "platform/loop.h"
 #include "platform/user.h"
 
 namespace {

@@ -59,10 +59,10 @@
 #define IDS_NOTSENT 43
 #define IDS_NOTOPENED 44
 #define IDS_NOTAFONT 45
-#define IDS_TOOLARGE 46
 #define IDS_SENTCOUNT 47
+#define IDS_CANCELLED 48
 // Strings of a print server's queue: a server that stopped answering, a
-// file's job by its name, and a batch that Ctrl+C ended.
+// file's job by its name, and a job the server did not complete.
 #define IDS_SERVERSTALL 61
 #define IDS_QUEUEDAS 62
-#define IDS_INTERRUPTED 63
+#define IDS_JOBNOTDONE 63
