@@ -326,10 +326,10 @@ class SendToServerTest : public ::testing::Test {
 TEST_F(SendToServerTest, EachFileIsAJobNamedAndNumbered) {
   SendRun run = RunSend(dir_, Profile({Uri("ps")}), {"--send", "SYMBOL.PFB", "gone.ps", "job.ps"});
   EXPECT_EQ(run.exitCode, 1) << run.errors;
-  EXPECT_NE(run.errors.find("P1: SYMBOL.PFB: queued as ps-1"), std::string::npos) << run.errors;
-  EXPECT_NE(run.errors.find("P1: gone.ps: cannot be opened"), std::string::npos) << run.errors;
-  EXPECT_NE(run.errors.find("P1: job.ps: queued as ps-2"), std::string::npos) << run.errors;
-  EXPECT_NE(run.errors.find("P1: 2 of 3 files sent"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("\tSYMBOL.PFB: queued as ps-1\n"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("\tgone.ps: cannot be opened\n"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("\tjob.ps: queued as ps-2\n"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("\t2 of 3 files sent\n"), std::string::npos) << run.errors;
   std::vector<PrintServer::Job> jobs = server_.Jobs("ps");
   ASSERT_EQ(jobs.size(), 2u);
   EXPECT_EQ(jobs[0].name, "StandardSymbolsPS");
@@ -698,7 +698,7 @@ TEST(SendSiteTest, DryRunReachesEachPrinterAndSendsNothing) {
        {"Gone on LPT4:\tunreachable\tCan't access printer: socket://127.0.0.1:" +
             std::to_string(free) + ": Connection refused\n",
         "Rejecting on LPT5:\tunreachable\tCan't access printer: " + server.QueueUri("closed") +
-            ": the queue does not accept jobs",
+            ": The queue closed on " + server.Address() + " is not accepting jobs",
         std::string("Missing on LPT99:\tunreachable\tCan't access printer: /dev/lp98: no such "
                     "device, and [targets] maps no target to LPT99:\n")})
     EXPECT_NE(run.errors.find(line), std::string::npos) << run.errors;
