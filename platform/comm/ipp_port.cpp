@@ -250,6 +250,18 @@ http_t *Connect(const Job &job, int timeoutMs) {
   return http;
 }
 
+// Sends the request asking for the attributes wanted: the response, or
+// null when the request failed.
+ipp_t *Query(const Job &job, http_t *http, ipp_t *request, const char *const *wanted, int count) {
+  const CupsCalls &cups = *job.cups;
+  cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", count,
+                     nullptr, wanted);
+  ipp_t *response = cups.cupsDoRequest(http, request, job.queue.resource.c_str());
+  if (!Failed(cups)) return response;
+  cups.ippDelete(response);
+  return nullptr;
+}
+
 // Reads the queue's state and asks whether it would take a job from the
 // user: 0, IE_REFUSED for a queue that is stopped or rejects jobs, or
 // IE_HARDWARE; *reason says why.
@@ -257,12 +269,9 @@ int CheckQueue(Job &job, http_t *http, std::string *reason) {
   const CupsCalls &cups = *job.cups;
   static const char *const wanted[] = {"printer-state", "printer-state-message",
                                        "printer-state-reasons", "printer-is-accepting-jobs"};
-  ipp_t *request = NewRequest(job, IPP_OP_GET_PRINTER_ATTRIBUTES);
-  cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                     sizeof wanted / sizeof *wanted, nullptr, wanted);
-  ipp_t *response = cups.cupsDoRequest(http, request, job.queue.resource.c_str());
-  if (Failed(cups)) {
-    cups.ippDelete(response);
+  ipp_t *response = Query(job, http, NewRequest(job, IPP_OP_GET_PRINTER_ATTRIBUTES), wanted,
+                          sizeof wanted / sizeof *wanted);
+  if (!response) {
     *reason = RefusalOf(job);
     return IE_HARDWARE;
   }
@@ -281,7 +290,7 @@ int CheckQueue(Job &job, http_t *http, std::string *reason) {
     return IE_REFUSED;
   }
   // A server that wants a password asks for it here, before any job.
-  request = NewRequest(job, IPP_OP_VALIDATE_JOB);
+  ipp_t *request = NewRequest(job, IPP_OP_VALIDATE_JOB);
   cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
                     kRawFormat);
   cups.ippDelete(cups.cupsDoRequest(http, request, job.queue.resource.c_str()));
@@ -468,13 +477,8 @@ bool LookAtJob(Job &job, http_t *http, int *result, std::string *text) {
                                        "job-printer-state-message", "job-printer-state-reasons"};
   ipp_t *request = NewRequest(job, IPP_OP_GET_JOB_ATTRIBUTES);
   cups.ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job.jobId);
-  cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                     sizeof wanted / sizeof *wanted, nullptr, wanted);
-  ipp_t *response = cups.cupsDoRequest(http, request, job.queue.resource.c_str());
-  if (Failed(cups)) {
-    cups.ippDelete(response);
-    return false;
-  }
+  ipp_t *response = Query(job, http, request, wanted, sizeof wanted / sizeof *wanted);
+  if (!response) return false;
   ipp_attribute_t *found = cups.ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
   int state = found ? cups.ippGetInteger(found, 0) : 0;
   std::string reasons = Keywords(cups, response, "job-state-reasons");
