@@ -20,7 +20,7 @@ set(CPACK_PACKAGE_NAME pagelark)
 set(CPACK_PACKAGE_VENDOR "Pagelark developers")
 set(CPACK_PACKAGE_CONTACT "Pagelark developers <pagelark@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "download Type 1 fonts and PostScript files to a PostScript printer")
+    "download fonts and PostScript files to a PostScript printer")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "Pagelark lists the Type 1 fonts (*.PFB) or PostScript files (*.PS) of a directory "
     "in a terminal window and writes the selected ones straight to a PostScript printer's "

@@ -3,9 +3,11 @@
 #include "base/boxes.h"
 #include "base/ids.h"
 #include "base/state.h"
+#include "browser/browser.h"
 #include "jobframe.h"
 #include "jobs/jobs.h"
 #include "printer_messages.h"
+#include "transmit/fontfiles.h"
 #include "transmit/transmit.h"
 
 // How many of the files not sent the closing box names.
@@ -32,8 +34,10 @@ static void FormatCaption(LPCSTR name) {
 }
 
 // Puts the name of the file that the entry stands for into fileName, and
-// the name the caption shows into shown (FILENAME_SIZE bytes).
-static void GetEntryFile(HWND hwnd, int index, LPSTR shown) {
+// the name the caption shows into shown (FILENAME_SIZE bytes). Returns the
+// face of a collection the entry stands for, else 0.
+static WORD GetEntryFile(HWND hwnd, int index, LPSTR shown) {
+  WORD face = 0;
   SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETTEXT, index, (LPARAM)fileName);
   if (lstrcmp(fileSpec, "*.PS") != 0) {
     // Type 1: the entry shows the font name; its item data designates the
@@ -41,18 +45,21 @@ static void GetEntryFile(HWND hwnd, int index, LPSTR shown) {
     lstrcpy(shown, fileName);
     LPCSTR entry = (LPCSTR)SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETITEMDATA, index, 0);
     lstrcpy(fileName, entry);
+    face = FontEntryFace(entry);
   } else {
     // Macro: the entry shows the file's own name, which opens it.
     lstrcpy(shown, fileName);
   }
+  return face;
 }
 
 // Puts the entry's file name into fileName and the name it shows into
 // shown (FILENAME_SIZE bytes), and shows the caption and the progress for
-// file j of count, with the print server's name of the last file's job.
-static void ShowFileProgress(HWND hwnd, int index, DWORD j, DWORD count, LPSTR shown,
+// file j of count, with the print server's name of the last file's job;
+// returns the entry's face.
+static WORD ShowFileProgress(HWND hwnd, int index, DWORD j, DWORD count, LPSTR shown,
                              LPCSTR lastJob) {
-  GetEntryFile(hwnd, index, shown);
+  WORD face = GetEntryFile(hwnd, index, shown);
   LoadString(AppState.hInstance, IDS_DOWNLOADING, textA, TEXTA_SIZE);
   FormatCaption(shown);
   SetWindowText(hwnd, textB);
@@ -65,13 +72,14 @@ static void ShowFileProgress(HWND hwnd, int index, DWORD j, DWORD count, LPSTR s
     wsprintf(status + length, format, lastJob);
   }
   SetDlgItemText(hwnd, IDC_STATUS, status);
+  return face;
 }
 
-static int SendSelectedFile(int16_t port, HWND hwnd) {
+static int SendSelectedFile(int16_t port, HWND hwnd, WORD face) {
   if (AppState.fileMode == IDM_TYPE1) {
     char preamble[PREAMBLE_SIZE];
     LoadString(AppState.hInstance, IDS_EXITSERVER, preamble, PREAMBLE_SIZE);
-    return SendTypeOneFont(port, fileName, preamble, hwnd);
+    return SendFontFile(port, fileName, face, preamble, hwnd);
   }
   if (AppState.fileMode == IDM_MACRO) return SendMacroFile(port, fileName, hwnd);
   return SEND_NOTOPENED;
@@ -84,9 +92,7 @@ static void NoteNotSent(NOTSENT *notSent, int result) {
     int length = 0;
     for (; fileName[length] && length < NOTSENT_NAME; ++length) name[length] = fileName[length];
     name[length] = '\0';
-    notSent->reasons[notSent->count] = result == SEND_NOTFONT    ? IDS_NOTAFONT
-                                       : result == SEND_NOMEMORY ? IDS_NOMEMORY
-                                                                 : IDS_NOTOPENED;
+    notSent->reasons[notSent->count] = NotSentReason(result);
   }
   notSent->count++;
 }
@@ -135,7 +141,9 @@ static void ShowOutcome(HWND hwnd, DWORD sent, BOOL canceled, int lastIndex, LPC
   SetProgressText(hwnd, outcome);
 }
 
-LRESULT RunDownload(HWND hwnd) {
+// A download, with a sample page printed after each font sent when sample
+// is set.
+static LRESULT RunFontDownload(HWND hwnd, BOOL sample) {
   DWORD count = (DWORD)SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETSELCOUNT, 0, 0);
   if (count == 0) {
     ReportJobError(hwnd, IDS_NOFONTS);
@@ -162,13 +170,16 @@ LRESULT RunDownload(HWND hwnd) {
   DWORD j = 0;
   for (; j < count && !AppState.cancelRequested; ++j) {
     char shown[FILENAME_SIZE];
-    ShowFileProgress(hwnd, selected[j], j, count, shown, job.lastJob);
+    WORD face = ShowFileProgress(hwnd, selected[j], j, count, shown, job.lastJob);
     StartJobFile(&job, shown);
-    int result = SendSelectedFile(job.port, hwnd);
+    int result = SendSelectedFile(job.port, hwnd, face);
     // Once the printer is given up the entry stays selected, so that OK
     // sends it and the rest again when the printer is back.
     int ended = EndSentFile(&job, result);
     if (ended == SEND_STALLED) break;
+    if (sample && result == SEND_OK && AppState.fileMode == IDM_TYPE1 &&
+        SendSamplePage(&job, fileName, face) != SEND_OK)
+      break;
     // A job the server did not complete has been reported already.
     if (result != SEND_OK)
       NoteNotSent(&notSent, result);
@@ -188,4 +199,12 @@ LRESULT RunDownload(HWND hwnd) {
   if (!givenUp) ShowOutcome(hwnd, sent, canceled, last, lastJob);
   if (notSent.count > 0) ReportNotSent(hwnd, &notSent, count);
   return 0;
+}
+
+LRESULT RunDownload(HWND hwnd) {
+  return RunFontDownload(hwnd, FALSE);
+}
+
+LRESULT RunSampleDownload(HWND hwnd) {
+  return RunFontDownload(hwnd, TRUE);
 }

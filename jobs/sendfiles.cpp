@@ -6,21 +6,16 @@
 #include "jobframe.h"
 #include "jobs/jobs.h"
 #include "printer_messages.h"
-#include "transmit/fontsegments.h"
+#include "transmit/fontfiles.h"
 #include "transmit/transmit.h"
 
 // Room for a note: a message line and a file name.
 #define NOTE_SIZE (2 * TEXTA_SIZE + FILENAME_SIZE + 8)
 
-// TRUE when the file begins as a font in the PFB layout does.
+// TRUE when the file is to go as a font: its name or its first bytes say
+// it is one.
 static BOOL IsFontFile(LPCSTR path) {
-  OFSTRUCT info;
-  HFILE file = OpenFile(path, &info, OF_READ);
-  if (file == HFILE_ERROR) return FALSE;
-  BYTE marker = 0;
-  UINT got = _lread(file, &marker, 1);
-  _lclose(file);
-  return got == 1 && marker == PFB_MARKER;
+  return FontKindOfName(path) != 0 || ReadFontKind(path) > 0;
 }
 
 // The name of the file's job on a print server: the font's name, else the
@@ -40,7 +35,7 @@ static int SendFile(int16_t port, LPCSTR path, BOOL font) {
   if (!font) return SendMacroFile(port, path, 0);
   char preamble[PREAMBLE_SIZE];
   LoadString(AppState.hInstance, IDS_EXITSERVER, preamble, PREAMBLE_SIZE);
-  return SendTypeOneFont(port, path, preamble, 0);
+  return SendFontFile(port, path, 0, preamble, 0);
 }
 
 // Gives note the file's name and the text id, as "NAME: text", and
@@ -56,13 +51,6 @@ static void NoteFile(JOBNOTEPROC note, JOBFILEPROC fileDone, int index, LPCSTR p
   fileDone(index, IsFontFile(path), line);
 }
 
-static UINT ReasonOf(int result) {
-  return result == SEND_NOTFONT    ? IDS_NOTAFONT
-         : result == SEND_NOMEMORY ? IDS_NOMEMORY
-         : result == SEND_STALLED  ? IDS_NOTRECEIVING
-                                   : IDS_NOTOPENED;
-}
-
 // "NAME: queued as QUEUE-ID" for a file whose job the server completed.
 static void NoteJob(JOBNOTEPROC note, LPCSTR path, LPCSTR jobName) {
   char format[TEXTA_SIZE];
@@ -75,7 +63,7 @@ static void NoteJob(JOBNOTEPROC note, LPCSTR path, LPCSTR jobName) {
   note(text);
 }
 
-int SendFiles(LPCSTR port, int count, const LPCSTR *paths, JOBNOTEPROC note,
+int SendFiles(LPCSTR port, int count, const LPCSTR *paths, BOOL sample, JOBNOTEPROC note,
               JOBPROGRESSPROC progress, JOBFILEPROC fileDone) {
   PRINTJOB job;
   int sent = 0;
@@ -96,13 +84,20 @@ int SendFiles(LPCSTR port, int count, const LPCSTR *paths, JOBNOTEPROC note,
     int result = SendFile(job.port, paths[j], font);
     int ended = EndSentFile(&job, result);
     if (ended == SEND_STALLED) break;
+    // The sample page, a job of its own on a print server, comes after the
+    // file's job, whose name is kept.
+    char jobName[JOBNAME_SIZE];
+    lstrcpy(jobName, job.lastJob);
+    job.lastJob[0] = '\0';
+    if (sample && font && result == SEND_OK && ended == SEND_OK &&
+        SendSamplePage(&job, paths[j], 0) != SEND_OK)
+      break;
     // A job the server did not complete has been reported already.
     if (result != SEND_OK) {
-      NoteFile(note, fileDone, j, paths[j], ReasonOf(result));
+      NoteFile(note, fileDone, j, paths[j], NotSentReason(result));
     } else if (ended == SEND_OK) {
       sent++;
-      if (job.lastJob[0]) NoteJob(note, paths[j], job.lastJob);
-      job.lastJob[0] = '\0';
+      if (jobName[0]) NoteJob(note, paths[j], jobName);
       fileDone(j, font, NULL);
     } else {
       char reason[TEXTA_SIZE];

@@ -125,7 +125,7 @@ TEST(ManualPage, RendersWithoutWarningsAndIsIndexed) {
   }
   // whatis and apropos read the NAME line.
   EXPECT_EQ(RunCommand("lexgrog " MANUAL_PAGE).output, MANUAL_PAGE
-            ": \"pagelark - download Type 1 fonts and PostScript files to a "
+            ": \"pagelark - download fonts and PostScript files to a "
             "PostScript printer\"\n");
 }
 

@@ -187,6 +187,9 @@ struct WNDCLASS {
 #define LB_SETITEMDATA 0x041B
 #define LB_SETCARETINDEX 0x041F
 #define LB_GETCARETINDEX 0x0420
+// This platform's own: lParam is a text the status line shows beside the
+// entry's while the entry has the caret (wParam: the index).
+#define LB_SETITEMNOTE 0x04A0
 #define LB_ERR (-1)
 
 #define LBN_SELCHANGE 1
