@@ -34,4 +34,8 @@ set(CPACK_STRIP_FILES ON)
 # virtual printer's needs cannot be computed.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "ghostscript, python3")
+# libcups is loaded only when a print server's queue is opened, so
+# dpkg-shlibdeps cannot see it: it is recommended, since every printer but a
+# print server's queue works without it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcups2")
 include(CPack)
