@@ -71,13 +71,14 @@ static void NoteSend(LPCSTR text) {
 }
 
 // On a terminal the bar moves; otherwise each file is a line.
-static void ProgressOfSend(int done, int total, LPCSTR next) {
+static void ProgressOfSend(int done, int total, LPCSTR next, BOOL font) {
   char text[64 + 256];
   if (notePipe >= 0) {
     snprintf(text, sizeof text, "%d %d", done, total);
     WriteToParent('P', text);
   } else if (next) {
-    snprintf(text, sizeof text, "Downloading font %d of %d: %.255s", done + 1, total, next);
+    snprintf(text, sizeof text, "Downloading %s %d of %d: %.255s", font ? "font" : "file",
+             done + 1, total, next);
     PrintNote(sendingTo, text);
   }
 }

@@ -8,6 +8,10 @@
 #include "jobs/jobs.h"
 #include "platform/user.h"
 
+// A reason a job tells: a message line, a port's target and the system's
+// or the printer's words.
+#define JOBREASON_SIZE 600
+
 // One job, from StartJob to FinishJob. A job without a window (hwnd 0)
 // locks nothing, asks nothing and gives what it reports to its note
 // procedure.
@@ -17,7 +21,10 @@ struct PRINTJOB {
   int16_t port;
   BOOL download;                 // a download: downloadBusy, minimising, cancel
   BOOL givenUp;                  // the printer was given up: nothing more is written
+  BOOL userGaveUp;               // ... by the user, in the stall box
+  int messagesSeen;              // the printer's messages already looked at
   char portName[PORTNAME_SIZE];  // the port as the job opened it
+  char lost[JOBREASON_SIZE];     // why the printer did not take the job; "" while it does
 };
 
 // Opens portName and starts the job. A download minimises the window when
@@ -40,9 +47,15 @@ int EndSentFile(PRINTJOB *job, int result);
 // Marks the job as given up: the close sends nothing more.
 void GiveUpJob(PRINTJOB *job);
 // Waits until the printer has every byte, closes the port, clears the job
-// flags, unlocks the window and shows the idle texts. 1 when every byte
-// reached the printer; -1 when not (shown unless the user gave it up).
+// flags, unlocks the window and shows the idle texts. 1 when the printer
+// took the whole job; -1 when not, with the reason in job->lost (not shown:
+// the caller tells it with what became of the job).
 int FinishJob(PRINTJOB *job);
+// The name the window's printer goes by: the checked printer item's text,
+// else the job's port.
+void GetJobPrinterName(const PRINTJOB *job, LPSTR buffer, int size);
+// Copies text into buffer, cut to size - 1 characters; the length copied.
+int CopyCut(LPSTR buffer, LPCSTR text, int size);
 
 // Loads the text id into textA and IDS_APPNAME into textB and shows them in
 // a message box with the exclamation icon.

@@ -306,3 +306,18 @@ int GetCommMessages(LPCSTR port, LPSTR buffer, int size) {
   buffer[n] = '\0';
   return static_cast<int>(n);
 }
+
+int GetCommMessageCount(LPCSTR port) {
+  PortName name;
+  if (!port || !ParsePortName(port, std::strlen(port), &name)) return IE_BADID;
+  std::shared_ptr<PrinterMessages> messages = FindMessages(name.key);
+  return messages ? static_cast<int>(std::min<size_t>(messages->Count(), 0x7FFFFFFF)) : 0;
+}
+
+int GetCommFailure(LPCSTR port, LPSTR buffer, int size) {
+  PortName name;
+  std::shared_ptr<PrinterMessages> messages;
+  if (port && ParsePortName(port, std::strlen(port), &name)) messages = FindMessages(name.key);
+  std::string failure = messages ? messages->Failure() : "";
+  return CopyOut(failure.empty() ? failure : TargetOf(name) + ": " + failure, buffer, size);
+}

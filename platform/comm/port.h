@@ -109,12 +109,19 @@ class PrinterMessages {
   std::string Text() const;
   // Characters held, whole messages and the one being read: bounded.
   size_t Held() const;
+  // Every message taken since the open, the ones no longer kept included.
+  size_t Count() const;
+  // Why the printer was lost during the job; the first reason holds.
+  void NoteFailure(const std::string &reason);
+  std::string Failure() const;
 
  private:
   mutable std::mutex mutex_;
   std::string lead_;     // the last characters outside a message
   std::string current_;  // the message being read, from its "%%[" on
   std::string kept_;
+  size_t count_ = 0;
+  std::string failure_;
 };
 // A new, empty record for the port name, which an open starts; and the
 // record of a port name, or null when it has never been opened.

@@ -12,6 +12,8 @@
 // this machine: what a socket's or a tty's kernel queue still holds counts
 // as queued, and that kernel queue is kept to half the port's queue.
 #include <linux/sockios.h>
+#include <netinet/in.h>
+#include <linux/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
@@ -23,6 +25,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -45,8 +48,14 @@ constexpr int kBusyBackoffMs = 10;
 // when it drains, so the look is timed by the pace it drained at so far.
 constexpr int kKernelLookMinMs = 1;
 constexpr int kKernelLookMaxMs = 200;
-// Longest wait for a socket printer to close its side after the job.
-constexpr int kSocketEndMs = 10000;
+// While a socket printer finishes the job, its progress is looked at this
+// often: no event says that it read bytes the kernel already acknowledged.
+constexpr int kSocketEndLookMs = 100;
+
+// Why a socket printer was lost.
+constexpr char kClosed[] = "The printer closed the connection";
+constexpr char kReset[] = "The printer reset the connection";
+constexpr char kNotRead[] = "The printer took the connection but did not read the job";
 
 int MsUntil(Clock::time_point when) {
   auto left = std::chrono::duration_cast<milliseconds>(when - Clock::now()).count();
@@ -104,7 +113,9 @@ class QueuedPort final : public Port {
   void ReadBack();
   void Keep(const BYTE *bytes, ssize_t n);
   void ReadPending();
-  void EndSocket();
+  void Lose(int error);
+  bool EndSocket();
+  unsigned PeerWindow() const;
 
   Channel channel_;
   std::shared_ptr<PrinterMessages> messages_;
@@ -128,6 +139,7 @@ class QueuedPort final : public Port {
   std::atomic<bool> stallReported_{false};  // ... and GetError said so
   std::atomic<bool> restartStall_{false};
   std::atomic<bool> dead_{false};  // the device is gone: nothing queued can reach it
+  std::atomic<bool> peerEnded_{false};  // a socket printer closed its side
   std::atomic<bool> closing_{false};
   std::atomic<bool> stop_{false};
 
@@ -197,6 +209,10 @@ void QueuedPort::SetError(int bits) {
 int QueuedPort::HandOver() {
   int moved = 0;
   while (Queued() > 0 && !dead_) {
+    if (peerEnded_) {
+      Lose(EPIPE);
+      return moved | kRefused;
+    }
     size_t room = Queued();
     if (countsKernel_) {
       size_t inKernel = static_cast<size_t>(KernelUnsent());
@@ -212,8 +228,8 @@ int QueuedPort::HandOver() {
     if (written <= 0) {
       int state = written < 0 ? PrinterStateOfErrno(errno) : 0;
       if (state) {
+        if (channel_.kind == TargetKind::Socket) Lose(errno);
         SetError(state);
-        if (channel_.kind == TargetKind::Socket) dead_ = true;
         return moved | kRefused;
       }
       break;
@@ -374,6 +390,16 @@ void QueuedPort::Keep(const BYTE *bytes, ssize_t n) {
   }
 }
 
+// A socket printer is gone for good, for the reason the errno gives; the
+// reason is kept with its messages, for the job to tell.
+void QueuedPort::Lose(int error) {
+  messages_->NoteFailure(error == ECONNRESET ? kReset
+                         : error == EPIPE    ? kClosed
+                                             : std::strerror(error));
+  dead_ = true;
+  platform::WakeWaiter();
+}
+
 void QueuedPort::ReadBack() {
   BYTE buffer[256];
   ssize_t n = read(channel_.fd, buffer, sizeof buffer);
@@ -381,9 +407,17 @@ void QueuedPort::ReadBack() {
     Keep(buffer, n);
   } else if (n == 0) {
     inputEnded_ = true;
+    if (channel_.kind == TargetKind::Socket) {
+      // A printer that closes its side takes no more: bytes still to go
+      // cannot reach it.
+      peerEnded_ = true;
+      if (Total() > 0) Lose(EPIPE);
+    }
   } else if (errno != EAGAIN && errno != EINTR) {
     inputEnded_ = true;
-    if (errno == EIO) {  // a line hung up
+    if (channel_.kind == TargetKind::Socket) {
+      Lose(errno);
+    } else if (errno == EIO) {  // a line hung up
       dead_ = true;
       platform::WakeWaiter();
     }
@@ -431,6 +465,12 @@ void QueuedPort::Run() {
     short ready = fds[1].revents;
     if (ready & POLLIN) ReadBack();
     if ((ready & (POLLERR | POLLNVAL)) || ((ready & POLLHUP) && !(ready & POLLIN))) {
+      if (channel_.kind == TargetKind::Socket) {
+        int error = EPIPE;
+        socklen_t size = sizeof error;
+        getsockopt(channel_.fd, SOL_SOCKET, SO_ERROR, &error, &size);
+        Lose(error ? error : EPIPE);
+      }
       dead_ = true;
       SetError(CE_IOE);
       platform::WakeWaiter();
@@ -504,22 +544,58 @@ void QueuedPort::ReadPending() {
   while ((n = read(channel_.fd, buffer, sizeof buffer)) > 0) Keep(buffer, n);
 }
 
-// Tells a socket printer the job is over and reads what it still says until
-// it closes its side, bounded, keeping the window served meanwhile.
-void QueuedPort::EndSocket() {
+// The receive window the socket printer last advertised: it opens again as
+// the printer reads what its kernel holds.
+unsigned QueuedPort::PeerWindow() const {
+  struct tcp_info info{};
+  socklen_t size = sizeof info;
+  if (getsockopt(channel_.fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return 0;
+  return info.tcpi_snd_wnd;
+}
+
+// Tells a socket printer the job is over and waits, keeping the window
+// served, for it to close its side: only then has it read the whole job. The
+// wait goes on while the printer reads (its kernel takes our last bytes, or
+// its window opens) or answers; the retry time with neither loses it. True
+// once the printer ended the job.
+bool QueuedPort::EndSocket() {
   shutdown(channel_.fd, SHUT_WR);
-  bool ended = false;
-  platform::AddWaitSource(channel_.fd, [this, &ended] {
+  bool ended = peerEnded_;
+  int error = 0;
+  size_t answered = 0;
+  platform::AddWaitSource(channel_.fd, [&] {
     BYTE buffer[256];
     ssize_t n = read(channel_.fd, buffer, sizeof buffer);
-    if (n > 0)
+    if (n > 0) {
       Keep(buffer, n);
-    else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+      answered += static_cast<size_t>(n);
+    } else if (n == 0) {
       ended = true;
+    } else if (errno != EAGAIN && errno != EINTR) {
+      error = errno;
+      ended = true;
+    }
   });
-  platform::WaitDispatching([&ended] { return ended; },
-                            std::min(timeouts_.transmissionRetryMs, kSocketEndMs));
+  auto lastMove = Clock::now();
+  int unacked = KernelQueued();
+  unsigned window = PeerWindow();
+  size_t heard = answered;
+  while (!ended && Clock::now() < lastMove + milliseconds(timeouts_.transmissionRetryMs)) {
+    platform::WaitDispatching([&] { return ended || answered != heard; }, kSocketEndLookMs);
+    int nowUnacked = KernelQueued();
+    unsigned nowWindow = PeerWindow();
+    if (answered != heard || nowUnacked < unacked || nowWindow > window) lastMove = Clock::now();
+    heard = answered;
+    unacked = nowUnacked;
+    window = nowWindow;
+  }
   platform::RemoveWaitSource(channel_.fd);
+  if (error) {
+    Lose(error);
+  } else if (!ended) {
+    messages_->NoteFailure(kNotRead);
+  }
+  return ended && !error;
 }
 
 int QueuedPort::Close() {
@@ -539,8 +615,11 @@ int QueuedPort::Close() {
     tcflush(channel_.fd, TCOFLUSH);
     tcflow(channel_.fd, TCOON);
   }
+  // A socket job has been sent once the printer has ended it; a socket
+  // printer that was lost took the job only in part.
+  bool unread = channel_.kind == TargetKind::Socket && dead_;
   if (channel_.kind == TargetKind::Socket) {
-    if (!dropped && !dead_) EndSocket();
+    if (!dropped && !dead_) unread = !EndSocket();
     ReadPending();
   }
   if (channel_.tty) {
@@ -551,7 +630,7 @@ int QueuedPort::Close() {
   channel_.fd = -1;
   if (channel_.lockFd >= 0) close(channel_.lockFd);
   close(wake_);
-  return dropped ? IE_HARDWARE : 0;
+  return dropped || unread ? IE_HARDWARE : 0;
 }
 
 }  // namespace

@@ -22,12 +22,14 @@ BOOL HoldCloseForJob(HWND hwnd);
 // separated by '\n').
 typedef void (*JOBNOTEPROC)(LPCSTR text);
 // Told how many of the files have been dealt with, and the one sent next
-// (NULL once the last is done).
-typedef void (*JOBPROGRESSPROC)(int done, int total, LPCSTR next);
+// (NULL once the last is done) and whether it goes as a font.
+typedef void (*JOBPROGRESSPROC)(int done, int total, LPCSTR next, BOOL font);
 // Sends the files to the printer on port as one job without a window, each
-// file framed by end-of-job characters as a download is: a file in the PFB
-// layout as a Type 1 font, any other byte for byte. Progress goes to
-// progress; every file not sent, with its reason, and the count sent, to
-// note. 0 when every file reached the printer, 1 when any did not.
+// file framed by end-of-job characters as a download is: a file named as a
+// Type 1 font (.pfb) as a font, refused when it is none, any other byte for
+// byte. Progress goes to progress; every file not sent, with its reason
+// (a file the printer answered with an error has that error as its
+// reason), and then "N of M files sent", to note. 0 when the printer took
+// every file, 1 when any was not sent.
 int SendFiles(LPCSTR port, int count, const LPCSTR *paths, JOBNOTEPROC note,
               JOBPROGRESSPROC progress);

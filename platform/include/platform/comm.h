@@ -143,9 +143,11 @@ int FlushComm(int16_t port, int queue);  // 0 output, 1 input
 // The queued bytes still go to the device while they move, each stand-still
 // bounded by TransmissionRetryTimeout (none when a stall was reported and
 // nothing moved since); a socket then has its sending side shut and is read
-// until the printer closes it, bounded. The device is closed and its lock
-// released. Returns 0 when every byte left, IE_HARDWARE when queued bytes
-// had to be dropped.
+// until the printer closes it, for as long as the printer reads or answers
+// within TransmissionRetryTimeout. The device is closed and its lock
+// released. Returns 0 when every byte left (on a socket: the printer ended
+// the job), IE_HARDWARE when queued bytes had to be dropped or a socket
+// printer did not end the job (GetCommFailure says why).
 int CloseComm(int16_t port);
 // Fills the whole block from "COMn:baud,parity,bits,stop[,x|p]"; fields left
 // out or unreadable keep the port's present settings (defaults when it is
@@ -160,3 +162,11 @@ int GetCommState(int16_t port, DCB *dcb);
 // character. Copies at most size - 1 characters and a terminating NUL;
 // returns the number copied, or IE_BADID for a name that is no port.
 int GetCommMessages(LPCSTR port, LPSTR buffer, int size);
+// How many messages the printer on the port sent since the port was last
+// opened, those no longer kept included; IE_BADID for a name that is no port.
+int GetCommMessageCount(LPCSTR port);
+// Copies why the printer on the port was lost during the port's last
+// opening, "TARGET: reason" (the printer closed or reset the connection, or
+// took it but did not read the job), cut to size - 1 characters; the length,
+// 0 when it was not lost or the name is no port.
+int GetCommFailure(LPCSTR port, LPSTR buffer, int size);
