@@ -11,6 +11,7 @@
 #include "app/program.h"
 #include "base/state.h"
 #include "jobs/jobs.h"
+#include "send_outcome.h"
 
 #define BAR_WIDTH 30
 
@@ -77,8 +78,8 @@ static void ProgressOfSend(int done, int total, LPCSTR next, BOOL font) {
     snprintf(text, sizeof text, "%d %d", done, total);
     WriteToParent('P', text);
   } else if (next) {
-    snprintf(text, sizeof text, "Downloading %s %d of %d: %.255s", font ? "font" : "file",
-             done + 1, total, next);
+    snprintf(text, sizeof text, "Downloading %s %d of %d: %.255s", font ? "font" : "file", done + 1,
+             total, next);
     PrintNote(sendingTo, text);
   }
 }
@@ -248,11 +249,16 @@ int RunSend(const PROGRAMOPTIONS *options) {
     if (children[i] < 0) failed = 1;
   }
   if (bars) ShowProgress(views, count);
+  int served[SEND_MAXPRINTERS];
   for (int i = 0; i < count; ++i) {
     int status = 0;
-    if (children[i] < 0 || waitpid(children[i], &status, 0) != children[i] || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0)
-      failed = 1;
+    BOOL waited = children[i] >= 0 && waitpid(children[i], &status, 0) == children[i];
+    served[i] = waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    // A process that died said nothing of the files it did not get to.
+    if (waited && WIFSIGNALED(status))
+      TellStoppedPrinter(printers[i], WTERMSIG(status), bars ? views[i].done : 0, options);
+    if (!served[i]) failed = 1;
   }
+  if (failed) TellPrintersNotServed(printers, served, count);
   return failed ? 1 : 0;
 }
