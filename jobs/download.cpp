@@ -173,6 +173,7 @@ LRESULT RunDownload(HWND hwnd) {
   }
   DWORD last = j > 0 ? j - 1 : 0;
   BOOL canceled = j < count && !job.givenUp;
+  if (j < count && AppState.closeRequested) AppState.cutShort = TRUE;
   BOOL finished = FinishJob(&job) > 0;
   SettleJobFiles(&files, &job);
   DWORD notSent = 0;

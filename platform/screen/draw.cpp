@@ -409,8 +409,14 @@ void DrawDesktop(const DesktopView &view, const DesktopLayout &layout, const Gri
   if (layout.statusRow >= 0) {
     Rect line{layout.statusRow, 0, 1, layout.cols};
     desktop.Fill(line, Role::MenuBar);
-    desktop.Write(layout.statusRow, 1, ShapeLine(StatusText(view), false), layout.cols - 2, kNormal,
-                  Role::MenuBar);
+    // A line longer than the row ends in an ellipsis, so that it reads as cut.
+    Line status = ShapeLine(StatusText(view), false);
+    int width = layout.cols - 2;
+    if (width > 1 && (int)status.size() > width) {
+      status.resize((size_t)width - 1);
+      status.push_back(Glyph{U'\u2026', false, false});
+    }
+    desktop.Write(layout.statusRow, 1, status, width, kNormal, Role::MenuBar);
   }
   if (layout.popup.open) DrawPopup(&desktop, view.menu, layout.popup);
 }

@@ -434,7 +434,8 @@ TEST(PagelarkKeysTest, EscapeAloneIsNotTakenAsTheStartOfAnAltKey) {
 // is open: Alt+F4 (the Close item), Ctrl+C (SIGINT), the signals that
 // would end a process at once, and a terminal that goes away. The Cancel
 // box is opened by Escape during a slow download of two fonts, over the
-// icon; the message box is the one OK shows with no font selected.
+// icon; the message box is the one OK shows with no font selected. A
+// download cut short so ends the program with status 1.
 enum class OpenBox { None, Message, About, Cancel };
 
 class PagelarkExitTest : public ::testing::TestWithParam<OpenBox> {};
@@ -511,7 +512,9 @@ TEST_P(PagelarkExitTest, EveryWayOutEndsTheProgramAndGivesTheTerminalBack) {
         << way.name << ": pagelark still runs\n"
         << s.Screen();
     if (!way.key && !way.signal) continue;
-    EXPECT_EQ(s.ExitCode(), 0) << way.name << "\n" << s.tmux().CaptureAll();
+    // A download cut short by the way out did not do its work.
+    int exitCode = GetParam() == OpenBox::Cancel ? 1 : 0;
+    EXPECT_EQ(s.ExitCode(), exitCode) << way.name << "\n" << s.tmux().CaptureAll();
     EXPECT_EQ(s.TerminalLeftBehind(), "") << way.name;
   }
 }

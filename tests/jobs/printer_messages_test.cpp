@@ -74,8 +74,8 @@ const SAYS kSays[] = {
      "Initialization not sent to " + kPrinter + ": %%[ PrinterError: out of paper ]%%"},
     {"status alone shows nothing", IDM_PSHEADER, StatusMessages(1, 3), "",
      "PS header sent to " + kPrinter},
-    {"text that is no message shows nothing", IDOK, "Error: undefined\r\nPrinterError: jam\r\n",
-     "", "1 font sent to " + kPrinter},
+    {"text that is no message shows nothing", IDOK, "Error: undefined\r\nPrinterError: jam\r\n", "",
+     "1 font sent to " + kPrinter},
     {"a long report shows its newest dozen", IDM_PSHEADER,
      "%%[ Error: VMerror; OffendingCommand: def ]%%" + StatusMessages(1, 20), StatusLines(9, 20),
      "PS header not sent to " + kPrinter + ": %%[ Error: VMerror; OffendingCommand: def ]%%"},
@@ -128,9 +128,9 @@ TEST(PrinterMessagesTest, AnErrorTheJobHeardIsShownByPrinterOnceThePortIsClosed)
                                   ": " + c.box.substr(0, c.box.find('\n')));
           EXPECT_FALSE(AppState.jobRunning);
           // The outcome stays until the user goes on.
-        if (c.command != IDOK || c.box.empty()) {
-          EXPECT_EQ(platform::SnapshotDesktop().progress.text, c.outcome);
-        }
+          if (c.command != IDOK || c.box.empty()) {
+            EXPECT_EQ(platform::SnapshotDesktop().progress.text, c.outcome);
+          }
           fe.Key(VK_RETURN);
         });
       }

@@ -138,6 +138,16 @@ TEST(PrinterTest, OnlyThePrintersPasswordMakesTheFontResident) {
               << fe.Screen();
           fe.Key(VK_RETURN);
         });
+        // The refused font is not sent, with the printer's error as why.
+        fe.Then([&] {
+          fe.Refresh();
+          EXPECT_TRUE(fe.Find("1 of 1 files were not sent")) << fe.Screen();
+          EXPECT_EQ(platform::SnapshotDesktop().progress.text,
+                    std::string("0 of 1 files sent to PostScript Printer on COM1:; ") +
+                        kFonts[0].fileName +
+                        ": %%[ Error: invalidaccess; OffendingCommand: exitserver ]%%");
+          fe.Key(VK_RETURN);
+        });
       }
       fe.Then([&] {
         EXPECT_EQ(TopBox(), 0);
@@ -151,11 +161,9 @@ TEST(PrinterTest, OnlyThePrintersPasswordMakesTheFontResident) {
                 std::string::npos,
             !c.resident)
             << job.backChannel;
-        // The status line's outcome ends with what the printer said last.
+        // A font the printer took is counted sent, and only then.
         std::string outcome = platform::SnapshotDesktop().progress.text;
-        EXPECT_EQ(outcome.find("; printer: %%[ Flushing: rest of job") != std::string::npos,
-                  !c.resident)
-            << outcome;
+        if (c.resident) EXPECT_EQ(outcome.find("1 font sent to "), 0u) << outcome;
         PostQuitMessage(0);
       });
       EXPECT_EQ(RunProgram(fe, SerialProfile(printer.Address(), c.profile)), 0);

@@ -242,7 +242,14 @@ TEST(SendTest, APrintersErrorIsShownAndGivesExitOne) {
   EXPECT_NE(run.errors.find("P1: %%[ Error: undefined; OffendingCommand: nosuchoperator ]%%"),
             std::string::npos)
       << run.errors;
-  EXPECT_NE(run.errors.find("P1: 1 of 1 files sent"), std::string::npos) << run.errors;
+  // The refused file is not sent, with the error as its reason.
+  EXPECT_NE(
+      run.errors.find("P1: bad.ps: %%[ Error: undefined; OffendingCommand: nosuchoperator ]%%"),
+      std::string::npos)
+      << run.errors;
+  EXPECT_NE(run.errors.find("P1: 0 of 1 files sent"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("pagelark: not every file was sent to: P1"), std::string::npos)
+      << run.errors;
 
   run = RunSend(dir, profile, {"--send", "job.ps"});
   EXPECT_EQ(run.exitCode, 0) << run.errors;

@@ -240,7 +240,8 @@ void MessageBeep(UINT type);
 // left from when the progress began.
 void SetProgress(HWND hwnd, DWORD done, DWORD total);
 // A line the desktop shows for the window in place of a progress, such as
-// the outcome of its last job; NULL or "" clears it.
+// the outcome of its last job, or during a progress in place of its rate
+// and time left (the printer takes nothing); NULL or "" clears it.
 void SetProgressText(HWND hwnd, LPCSTR text);
 
 // ---- Dialogs -------------------------------------------------------------------
