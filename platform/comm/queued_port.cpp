@@ -12,8 +12,6 @@
 // this machine: what a socket's or a tty's kernel queue still holds counts
 // as queued, and that kernel queue is kept to half the port's queue.
 #include <linux/sockios.h>
-#include <netinet/in.h>
-#include <linux/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
@@ -115,7 +113,6 @@ class QueuedPort final : public Port {
   void ReadPending();
   void Lose(int error);
   bool EndSocket();
-  unsigned PeerWindow() const;
 
   Channel channel_;
   std::shared_ptr<PrinterMessages> messages_;
@@ -138,7 +135,7 @@ class QueuedPort final : public Port {
   std::atomic<bool> stalled_{false};        // nothing moved for the retry time
   std::atomic<bool> stallReported_{false};  // ... and GetError said so
   std::atomic<bool> restartStall_{false};
-  std::atomic<bool> dead_{false};  // the device is gone: nothing queued can reach it
+  std::atomic<bool> dead_{false};       // the device is gone: nothing queued can reach it
   std::atomic<bool> peerEnded_{false};  // a socket printer closed its side
   std::atomic<bool> closing_{false};
   std::atomic<bool> stop_{false};
@@ -544,20 +541,11 @@ void QueuedPort::ReadPending() {
   while ((n = read(channel_.fd, buffer, sizeof buffer)) > 0) Keep(buffer, n);
 }
 
-// The receive window the socket printer last advertised: it opens again as
-// the printer reads what its kernel holds.
-unsigned QueuedPort::PeerWindow() const {
-  struct tcp_info info{};
-  socklen_t size = sizeof info;
-  if (getsockopt(channel_.fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return 0;
-  return info.tcpi_snd_wnd;
-}
-
 // Tells a socket printer the job is over and waits, keeping the window
 // served, for it to close its side: only then has it read the whole job. The
-// wait goes on while the printer reads (its kernel takes our last bytes, or
-// its window opens) or answers; the retry time with neither loses it. True
-// once the printer ended the job.
+// wait goes on while the printer reads (its kernel takes our last bytes) or
+// answers; the retry time with neither loses it. True once the printer
+// ended the job.
 bool QueuedPort::EndSocket() {
   shutdown(channel_.fd, SHUT_WR);
   bool ended = peerEnded_;
@@ -578,16 +566,13 @@ bool QueuedPort::EndSocket() {
   });
   auto lastMove = Clock::now();
   int unacked = KernelQueued();
-  unsigned window = PeerWindow();
   size_t heard = answered;
   while (!ended && Clock::now() < lastMove + milliseconds(timeouts_.transmissionRetryMs)) {
     platform::WaitDispatching([&] { return ended || answered != heard; }, kSocketEndLookMs);
     int nowUnacked = KernelQueued();
-    unsigned nowWindow = PeerWindow();
-    if (answered != heard || nowUnacked < unacked || nowWindow > window) lastMove = Clock::now();
+    if (answered != heard || nowUnacked < unacked) lastMove = Clock::now();
     heard = answered;
     unacked = nowUnacked;
-    window = nowWindow;
   }
   platform::RemoveWaitSource(channel_.fd);
   if (error) {

@@ -163,7 +163,9 @@ TEST(PrinterTest, OnlyThePrintersPasswordMakesTheFontResident) {
             << job.backChannel;
         // A font the printer took is counted sent, and only then.
         std::string outcome = platform::SnapshotDesktop().progress.text;
-        if (c.resident) EXPECT_EQ(outcome.find("1 font sent to "), 0u) << outcome;
+        if (c.resident) {
+          EXPECT_EQ(outcome.find("1 font sent to "), 0u) << outcome;
+        }
         PostQuitMessage(0);
       });
       EXPECT_EQ(RunProgram(fe, SerialProfile(printer.Address(), c.profile)), 0);

@@ -7,12 +7,17 @@
 #include <pty.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
+#include <sstream>
+#include <thread>
 
 #include "jobs_fixture.h"
+#include "loopback.h"
 #include "virtual_printer.h"
 
 extern char **environ;
@@ -257,3 +262,135 @@ TEST(SendTest, APrintersErrorIsShownAndGivesExitOne) {
 }
 
 }  // namespace
+
+// Socket printers that misbehave, served by a thread of the test: one that
+// takes the connection and never reads, one that closes its side after the
+// first bytes, one that resets it. None got the file: each reason is told with the target, and the
+// exit status and the summary agree.
+TEST(SendTest, APrinterThatDoesNotTakeTheJobIsNamedWithTheTrueReason) {
+  enum class Does { NeverReads, Closes, Resets };
+  struct Case {
+    Does does;
+    const char *reason;
+  } cases[] = {
+      {Does::NeverReads, "The printer took the connection but did not read the job"},
+      {Does::Closes, "The printer closed the connection"},
+      {Does::Resets, "The printer reset the connection"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.reason);
+    TempDir dir;
+    // What a printer that never reads takes into its kernel: the close
+    // finds it out. The others meet the job while it still goes.
+    size_t size = c.does == Does::NeverReads ? 20000 : 2000000;
+    dir.Write("job.ps", kMacro + std::string(size, ' '));
+    int port = 0;
+    int listener = pagelark::test::ListenOnLoopback(&port);
+    ASSERT_GE(listener, 0);
+    std::thread printer([listener, &c] {
+      int peer = accept(listener, nullptr, nullptr);
+      if (peer < 0) return;
+      char some[100];
+      if (c.does != Does::NeverReads) (void)!read(peer, some, sizeof some);
+      if (c.does == Does::Resets) {
+        linger reset{1, 0};
+        setsockopt(peer, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+      }
+      if (c.does == Does::NeverReads) {
+        // The program's end of the job comes; the printer holds on past
+        // the retry time, until the program has given it up.
+        pollfd ended{peer, POLLRDHUP, 0};
+        poll(&ended, 1, 30000);
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+      } else if (c.does == Does::Closes) {
+        // Its end of the connection closes; what still comes is read and
+        // dropped, so that nothing resets it.
+        shutdown(peer, SHUT_WR);
+        char rest[65536];
+        while (read(peer, rest, sizeof rest) > 0) {
+        }
+      }
+      close(peer);
+    });
+    std::string target = "socket://127.0.0.1:" + std::to_string(port);
+    SendRun run = RunSend(dir, Profile({target}, "[windows]\nTransmissionRetryTimeout=1\n"),
+                          {"--send", "job.ps"});
+    printer.join();
+    close(listener);
+    EXPECT_EQ(run.exitCode, 1) << run.errors;
+    EXPECT_NE(run.errors.find("P1: job.ps: " + target + ": " + c.reason), std::string::npos)
+        << run.errors;
+    EXPECT_NE(run.errors.find("P1: 0 of 1 files sent"), std::string::npos) << run.errors;
+  }
+}
+
+// --send decides by name and content as the window does: a .pfb that is no
+// font is refused, a PostScript file goes as a file, byte for byte, and is
+// announced as one.
+TEST(SendTest, AFileNamedAsAFontMustBeOneAndOtherFilesGoAsTheyAre) {
+  TempDir dir;
+  dir.Write("fake.pfb", kMacro);
+  dir.Write("job.ps", kMacro);
+  VirtualPrinter::Options options;
+  options.pages = VirtualPrinter::Pages::None;
+  VirtualPrinter printer(options);
+  SendRun run = RunSend(dir, Profile({printer.Address()}), {"--send", "fake.pfb", "job.ps"});
+  EXPECT_EQ(run.exitCode, 1) << run.errors;
+  EXPECT_NE(run.errors.find("P1: fake.pfb: not a Type 1 font"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("P1: Downloading font 1 of 2: fake.pfb"), std::string::npos)
+      << run.errors;
+  EXPECT_NE(run.errors.find("P1: Downloading file 2 of 2: job.ps"), std::string::npos)
+      << run.errors;
+  EXPECT_NE(run.errors.find("P1: 1 of 2 files sent"), std::string::npos) << run.errors;
+  ASSERT_TRUE(printer.WaitForJobs(1));
+  EXPECT_TRUE(printer.Received() == "\x04\x04" + kMacro + "\x04");
+}
+
+// The processes whose parent is pid, from every thread of it.
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+  std::vector<pid_t> children;
+  std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto &task : std::filesystem::directory_iterator(tasks)) {
+    std::istringstream list(ReadFile(task.path().string() + "/children"));
+    for (pid_t child; list >> child;) children.push_back(child);
+  }
+  return children;
+}
+
+// A printer whose process is killed is named, with the files it did not
+// confirm, beside the printers that got everything; the exit status is 1.
+TEST(SendTest, APrinterWhoseProcessDiedIsNamedWithItsFiles) {
+  TempDir dir;
+  dir.Write("job.ps", kMacro);
+  VirtualPrinter::Options options;
+  options.pages = VirtualPrinter::Pages::None;
+  VirtualPrinter good(options);
+  // The second printer takes the connection and never reads, so that its
+  // process is still at work when it is killed.
+  int port = 0;
+  int listener = pagelark::test::ListenOnLoopback(&port);
+  ASSERT_GE(listener, 0);
+  std::string profile = Profile({good.Address(), "socket://127.0.0.1:" + std::to_string(port)},
+                                "[windows]\nTransmissionRetryTimeout=60\n");
+  std::thread killer([listener] {
+    int peer = accept(listener, nullptr, nullptr);
+    // Once the first printer's process has ended, the one process left
+    // below the test's pagelark serves the second printer.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    for (pid_t parent : ChildrenOf(getpid())) {
+      if (ReadFile("/proc/" + std::to_string(parent) + "/comm") != "pagelark\n") continue;
+      for (pid_t child : ChildrenOf(parent)) kill(child, SIGKILL);
+    }
+    close(peer);
+  });
+  SendRun run = RunSend(dir, profile, {"--send", "--printer", "P1", "--printer", "P2", "job.ps"});
+  killer.join();
+  close(listener);
+  EXPECT_EQ(run.exitCode, 1) << run.errors;
+  EXPECT_NE(run.errors.find("P1: 1 of 1 files sent"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("pagelark: P2: stopped unexpectedly (signal 9); not sent: job.ps"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_NE(run.errors.find("pagelark: not every file was sent to: P2\n"), std::string::npos)
+      << run.errors;
+}
