@@ -36,7 +36,7 @@ VirtualPrinter::Options SerialPrinter(unsigned rate = 0) {
 }
 
 // A printer that holds XOFF past its retry time is waited for: the box
-// names the port and its target, Retry keeps every byte queued, and once
+// names the port and its target, the status line the stall, Retry keeps every byte queued, and once
 // the printer sends XON the batch arrives whole and in order.
 TEST(PrinterFailureTest, APrinterHoldingXoffPastItsTimeOutIsWaitedForOnRetry) {
   InChild([] {
@@ -62,6 +62,10 @@ TEST(PrinterFailureTest, APrinterHoldingXoffPastItsTimeOutIsWaitedForOnRetry) {
       fe.Refresh();
       EXPECT_TRUE(fe.Find("Printer is not receiving characters")) << fe.Screen();
       EXPECT_TRUE(fe.Find("COM1: at " + printer.Address())) << fe.Screen();
+      // The status line says the printer takes nothing, with no rate or
+      // time left.
+      EXPECT_TRUE(fe.Find("; The printer is not taking data")) << fe.Screen();
+      EXPECT_FALSE(fe.Find(" s left")) << fe.Screen();
       retried = true;
       fe.Key(VK_RETURN);  // Retry, the default
     });
