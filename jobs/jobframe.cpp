@@ -162,7 +162,9 @@ static int OpenJob(PRINTJOB *job, BOOL keepCancel, LPCSTR caption) {
   }
   if (IsSerialPort(job->portName) > 0) ConfigureSerialPort(job->portName);
   if (WriteComm(job->port, &END_OF_JOB, 1) != 0) return 1;
-  // The printer took nothing: the job ends before it began.
+  // The printer took nothing: the job ends before it began, and the
+  // caption says so before the box does.
+  if (hwnd) RestoreCaption(hwnd);
   LoadString(AppState.hInstance, IDS_NOTRECEIVING, textA, TEXTA_SIZE);
   ReportStartFailure(job, textA);
   CloseComm(job->port);
@@ -216,9 +218,12 @@ int FinishJob(PRINTJOB *job) {
     LoadString(AppState.hInstance, IDS_NOTRECEIVING, job->lost, sizeof job->lost);
   if (dropped && !job->lost[0] && GetCommFailure(job->portName, job->lost, sizeof job->lost) <= 0)
     LoadString(AppState.hInstance, IDS_BYTESLOST, job->lost, sizeof job->lost);
+  // The window (or its icon) shows no finished job's progress or caption
+  // behind the boxes that tell how the job went.
   if (job->hwnd) {
-    ReportPrinterMessages(job->hwnd, job->portName);
     SetProgress(job->hwnd, 0, 0);
+    RestoreCaption(job->hwnd);
+    ReportPrinterMessages(job->hwnd, job->portName);
   }
   EndJobState(job);
   if (job->hwnd) {

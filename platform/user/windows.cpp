@@ -228,6 +228,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
   }
   if (!w->visible) {
     w->visible = true;
+    w->inputBeforeShow = D().inputs;
     Touch();
     Send(hwnd, WM_SHOWWINDOW, TRUE, 0);
   }

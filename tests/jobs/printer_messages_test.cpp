@@ -102,6 +102,14 @@ TEST(PrinterMessagesTest, AnErrorTheJobHeardIsShownByPrinterOnceThePortIsClosed)
           fe.Key(VK_RETURN);
         }
       });
+      // Enter pressed on the icon while the download runs restores it and
+      // answers no box that was not yet on the screen.
+      if (c.command == IDOK && !c.takesNothing) {
+        fe.WhenBusy([&] {
+          fe.Key(VK_RETURN);
+          return true;
+        });
+      }
       if (c.takesNothing) {
         fe.Then([&] {
           EXPECT_EQ(ViewBox(), (BOXVIEW{"Pagelark", "Printer is not receiving characters"}));
@@ -113,6 +121,12 @@ TEST(PrinterMessagesTest, AnErrorTheJobHeardIsShownByPrinterOnceThePortIsClosed)
           EXPECT_EQ(ViewBox(), (BOXVIEW{"PostScript Printer on LPT1:", c.box}));
           EXPECT_EQ(script->Count(CommCallKind::Close), 1);
           EXPECT_TRUE(AppState.jobRunning);  // the box is the job's last step
+          // Behind it the window, or its icon, shows no finished job.
+          EXPECT_EQ(platform::SnapshotDesktop().progress.total, 0u);
+          EXPECT_EQ(Caption(MainWindow()), "Pagelark");
+          // The Enter pressed during the download restored the icon; a
+          // built-in job leaves the window as it was.
+          EXPECT_EQ(IsIconic(MainWindow()) != 0, c.command == IDOK && c.takesNothing);
           fe.Key(VK_RETURN);
         });
       }
