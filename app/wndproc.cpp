@@ -102,6 +102,8 @@ LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return ReactToProfileChange(hwnd, (LPCSTR)lParam);
     case WM_CLOSE:
       return CloseMainWindow(hwnd);
+    case WM_COMMNOTIFY:
+      return TakeCommNotify(hwnd, lParam);
     case WM_COMMAND:
       if (!AppState.WorkBuffers) break;
       {

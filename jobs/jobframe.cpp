@@ -72,6 +72,9 @@ static PRINTJOB *runningJob;
 
 // What the status line says while the printer takes nothing.
 static const char STALLED_TEXT[] = "The printer is not taking data";
+// The stall box while it is open, so that the printer taking bytes again
+// can close it.
+static BOOL stallBoxOpen;
 
 // The printer took nothing for its retry time. A printer that is gone (it
 // closed or reset the connection) is given up with that reason. Otherwise
@@ -80,7 +83,6 @@ static const char STALLED_TEXT[] = "The printer is not taking data";
 // waits again with every byte still queued. A job without a window gives
 // the printer up.
 static BOOL AskToWaitForPrinter(int16_t port, HWND hwnd) {
-  (void)port;
   PRINTJOB *job = runningJob;
   if (GetCommFailure(job->portName, job->lost, sizeof job->lost) > 0) return FALSE;
   char text[JOBTEXT_SIZE];
@@ -97,9 +99,17 @@ static BOOL AskToWaitForPrinter(int16_t port, HWND hwnd) {
   char caption[TEXTB_SIZE];
   LoadString(AppState.hInstance, IDS_APPNAME, caption, TEXTB_SIZE);
   SetProgressText(hwnd, STALLED_TEXT);
+  // The driver goes on offering the queued bytes while the box is open;
+  // once the printer takes some, the box closes as a Retry would.
+  COMSTAT status;
+  GetCommError(port, &status);
+  EnableCommNotification(port, hwnd, -1, (int)status.cbOutQue);
+  stallBoxOpen = TRUE;
   ++AppState.boxDepth;
   int answer = MessageBox(hwnd, text, caption, MB_RETRYCANCEL | MB_ICONEXCLAMATION);
   --AppState.boxDepth;
+  stallBoxOpen = FALSE;
+  EnableCommNotification(port, 0, -1, -1);
   SetProgressText(hwnd, NULL);
   if (answer != IDRETRY) {
     job->userGaveUp = TRUE;
@@ -172,6 +182,13 @@ static int OpenJob(PRINTJOB *job, BOOL keepCancel, LPCSTR caption) {
   EndJobState(job);
   if (hwnd) RestoreCaption(hwnd);
   return -1;
+}
+
+LRESULT TakeCommNotify(HWND hwnd, LPARAM events) {
+  if (!stallBoxOpen || !(LOWORD(events) & CN_TRANSMIT)) return 0;
+  HWND box = GetLastActivePopup(hwnd);
+  if (box != hwnd) EndDialog(box, IDRETRY);
+  return 0;
 }
 
 int StartJob(PRINTJOB *job, HWND hwnd, BOOL download, BOOL keepCancel, LPCSTR caption) {

@@ -39,6 +39,9 @@ class Port {
   // platform's waiter sooner when its queue falls to half, empties, or the
   // printer's state changes). -1 when the program should not sleep for it.
   virtual int DrainingMs() const = 0;
+  // The bytes waiting, as GetError's cbOutQue counts them, without touching
+  // the error state; -1 when the port cannot tell.
+  virtual long WaitingOut() const { return -1; }
 };
 
 // "LPTn:" or "COMn:" (any case, the colon optional), n from 1 to 9.

@@ -89,6 +89,7 @@ class QueuedPort final : public Port {
   void GetState(DCB *dcb) override;
   void HandOn() override;
   int DrainingMs() const override;
+  long WaitingOut() const override { return static_cast<long>(Total()); }
 
  private:
   size_t Queued() const {

@@ -340,6 +340,15 @@ HWND GetParent(HWND hwnd) {
   return w->parent ? w->parent : w->owner;
 }
 
+HWND GetLastActivePopup(HWND hwnd) {
+  const std::vector<HWND> &order = D().zorder;
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    Window *w = Find(*it);
+    if (w && w->owner == hwnd && w->visible) return *it;
+  }
+  return Find(hwnd) ? hwnd : 0;
+}
+
 void InvalidateRect(HWND hwnd, LPCRECT, BOOL) {
   if (Find(hwnd) || hwnd == 0) Touch();
 }

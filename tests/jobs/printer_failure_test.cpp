@@ -12,8 +12,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "base/ids.h"
+#include "base/state.h"
 #include "jobs_fixture.h"
 #include "platform/platform.h"
 #include "virtual_printer.h"
@@ -80,6 +82,48 @@ TEST(PrinterFailureTest, APrinterHoldingXoffPastItsTimeOutIsWaitedForOnRetry) {
       EXPECT_EQ(fe.beeps(), 1);
       PostQuitMessage(0);
     });
+    EXPECT_EQ(RunProgram(fe, SerialProfile(printer.Address(), kShortTimeouts)), 0);
+  });
+}
+
+// A printer that sends XON again while the stall box is open needs no
+// answer: the driver goes on offering the queued bytes, the box closes by
+// itself once the printer takes them, and the batch arrives whole.
+TEST(PrinterFailureTest, APrinterThatComesBackWhileTheBoxIsOpenClosesIt) {
+  InChild([] {
+    EnterFontDirectory(2);
+    VirtualPrinter printer(SerialPrinter(100000));
+    HeadlessFrontEnd fe(80, 30);
+    fe.Then([&] {
+      SelectFirst(2);
+      fe.Key(VK_RETURN);
+    });
+    fe.WhenBusy([&] {
+      if (printer.Received().size() < 20000) return false;
+      EXPECT_TRUE(printer.SetOnline(false));
+      return true;
+    });
+    fe.Then([&] {
+      fe.Refresh();
+      EXPECT_TRUE(fe.Find("Printer is not receiving characters")) << fe.Screen();
+      EXPECT_TRUE(printer.SetOnline(true));  // XON, and no key
+    });
+    // Looked at again, sleeping between, until the box and the job are gone.
+    std::function<void()> done = [&] {
+      if (TopBox() != 0 || AppState.jobRunning) {
+        platform::WaitForEvents(50);
+        fe.Then(done);
+        return;
+      }
+      ASSERT_TRUE(printer.WaitForJobs(2));
+      std::vector<pagelark::test::PrinterJob> jobs = printer.Jobs();
+      ASSERT_EQ(jobs.size(), 2u);
+      for (int i = 0; i < 2; ++i) EXPECT_TRUE(jobs[i].bytes == ExpectedFontJob(kFonts[i].fileName));
+      EXPECT_TRUE(SelectedEntries().empty());
+      EXPECT_EQ(fe.beeps(), 1);
+      PostQuitMessage(0);
+    };
+    fe.Then(done);
     EXPECT_EQ(RunProgram(fe, SerialProfile(printer.Address(), kShortTimeouts)), 0);
   });
 }

@@ -14,6 +14,9 @@ void ConfirmCancel(HWND hwnd);
 // stops after the file being sent; a built-in job holds the quit until its
 // end. FALSE when no job runs.
 BOOL CancelDuringJob(HWND hwnd);
+// WM_COMMNOTIFY: the printer took bytes again while the stall box is
+// open; the box closes as a Retry would.
+LRESULT TakeCommNotify(HWND hwnd, LPARAM events);
 // WM_CLOSE while a job may run: a download that can still be cancelled is
 // cancelled. TRUE while a job holds the port, so that the close must wait.
 BOOL HoldCloseForJob(HWND hwnd);

@@ -162,6 +162,18 @@ int GetCommState(int16_t port, DCB *dcb);
 // character. Copies at most size - 1 characters and a terminating NUL;
 // returns the number copied, or IE_BADID for a name that is no port.
 int GetCommMessages(LPCSTR port, LPSTR buffer, int size);
+
+// Events of WM_COMMNOTIFY (platform/user.h), posted to the window that
+// EnableCommNotification names: wParam the port's handle, the low word of
+// lParam the events.
+#define CN_TRANSMIT 0x0004  // fewer than outTrigger bytes wait in the output queue
+// Has WM_COMMNOTIFY with CN_TRANSMIT posted to hwnd once, when fewer than
+// outTrigger bytes (as cbOutQue counts them) wait in the port's output
+// queue: looked at on the program's thread before each of its sleeps, which
+// the port ends when its queue falls to half or empties. A hwnd of 0 or an
+// outTrigger of -1 turns it off; inTrigger is not used. TRUE, or FALSE for a
+// handle that is not open.
+BOOL EnableCommNotification(int16_t port, HWND hwnd, int inTrigger, int outTrigger);
 // How many messages the printer on the port sent since the port was last
 // opened, those no longer kept included; IE_BADID for a name that is no port.
 int GetCommMessageCount(LPCSTR port);

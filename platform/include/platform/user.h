@@ -24,6 +24,7 @@
 #define WM_ERASEBKGND 0x0014
 #define WM_SHOWWINDOW 0x0018
 #define WM_WININICHANGE 0x001A
+#define WM_COMMNOTIFY 0x0044  // a port's events (platform/comm.h)
 #define WM_SETCURSOR 0x0020
 #define WM_NCDESTROY 0x0082
 #define WM_KEYDOWN 0x0100
@@ -227,6 +228,8 @@ BOOL IsWindowEnabled(HWND hwnd);
 HWND SetFocus(HWND hwnd);
 HWND GetFocus(void);
 HWND GetParent(HWND hwnd);
+// The topmost shown window that hwnd owns (its open box), else hwnd itself.
+HWND GetLastActivePopup(HWND hwnd);
 void InvalidateRect(HWND hwnd, LPCRECT rect, BOOL erase);
 void UpdateWindow(HWND hwnd);
 WORD GetWindowWord(HWND hwnd, int offset);
