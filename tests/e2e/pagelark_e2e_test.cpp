@@ -208,9 +208,13 @@ TEST(PagelarkDownloadTest, FontsGoToThePrinterWhileCaptionAndStatusLineTellThePr
   EXPECT_EQ(s.tmux().Format("#{window_bell_flag}"), "0\n");
   s.Keys({"Enter"});
   EXPECT_TRUE(s.ShowsAll({"Downloading D050000L", "Downloading font 1 of 2"})) << s.Screen();
+  // At 80 x 24 the window covers the status line: the progress stands on
+  // its bottom border, and so does the outcome.
+  EXPECT_TRUE(s.Shows(" bytes, ")) << s.Screen();
   EXPECT_TRUE(s.ShowsAll({"Downloading StandardSymbolsPS", "Downloading font 2 of 2"}))
       << s.Screen();
   EXPECT_TRUE(s.ShowsAll({"Run Windowed", "Fonts Selected:0"}, 60000)) << s.Screen();
+  EXPECT_TRUE(s.Shows("\u255a\u2550 2 fonts sent to ")) << s.Screen();
   EXPECT_TRUE(s.Hides("Downloading"));
   EXPECT_EQ(s.tmux().Format("#{window_bell_flag}"), "1\n") << "the end of a download beeps";
   ASSERT_TRUE(printer.WaitForJobs(2));
