@@ -38,8 +38,9 @@ VirtualPrinter::Options SerialPrinter(unsigned rate = 0) {
 }
 
 // A printer that holds XOFF past its retry time is waited for: the box
-// names the port and its target, the status line the stall, Retry keeps every byte queued, and once
-// the printer sends XON the batch arrives whole and in order.
+// names the port and its target, the status line the stall, Retry keeps
+// every byte queued, and once the printer sends XON the batch arrives whole
+// and in order.
 TEST(PrinterFailureTest, APrinterHoldingXoffPastItsTimeOutIsWaitedForOnRetry) {
   InChild([] {
     EnterFontDirectory(2);
@@ -71,7 +72,15 @@ TEST(PrinterFailureTest, APrinterHoldingXoffPastItsTimeOutIsWaitedForOnRetry) {
       retried = true;
       fe.Key(VK_RETURN);  // Retry, the default
     });
-    fe.Then([&] {
+    // Looked at again, sleeping between, until the job is done: a printer
+    // slow to take its XON may stall once more, and its box then closes by
+    // itself.
+    std::function<void()> done = [&] {
+      if (TopBox() != 0 || AppState.jobRunning) {
+        platform::WaitForEvents(50);
+        fe.Then(done);
+        return;
+      }
       ASSERT_TRUE(printer.WaitForJobs(2));
       std::vector<pagelark::test::PrinterJob> jobs = printer.Jobs();
       ASSERT_EQ(jobs.size(), 2u);
@@ -81,7 +90,8 @@ TEST(PrinterFailureTest, APrinterHoldingXoffPastItsTimeOutIsWaitedForOnRetry) {
       EXPECT_TRUE(SelectedEntries().empty());
       EXPECT_EQ(fe.beeps(), 1);
       PostQuitMessage(0);
-    });
+    };
+    fe.Then(done);
     EXPECT_EQ(RunProgram(fe, SerialProfile(printer.Address(), kShortTimeouts)), 0);
   });
 }
