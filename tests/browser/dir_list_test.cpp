@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <set>
 
-#include "browser_fixture.h"
+#include "support/program/browser_fixture.h"
+
+using namespace pagelark::test;
 
 namespace {
 

@@ -14,16 +14,12 @@
 #include <fstream>
 #include <thread>
 
-#include "pfb.h"
-#include "session.h"
+#include "support/pfb.h"
+#include "support/tmux/session.h"
+
+using namespace pagelark::test;
 
 namespace {
-
-using e2e::Session;
-using e2e::StartOptions;
-using pagelark::test::TempDir;
-using pagelark::test::VirtualPrinter;
-using screentest::StyledCell;
 
 bool Reverse(const StyledCell &c) {
   return c.reverse;
@@ -40,8 +36,9 @@ bool NotUnderlined(const StyledCell &c) {
 
 // Puts two of Debian's fonts into dir as DING.PFB and SYMBOL.PFB.
 void CopyTwoFonts(const std::string &dir) {
-  std::filesystem::copy_file(e2e::kDebianFonts + "/D050000L.pfb", dir + "/DING.PFB");
-  std::filesystem::copy_file(e2e::kDebianFonts + "/StandardSymbolsPS.pfb", dir + "/SYMBOL.PFB");
+  std::filesystem::copy_file(pagelark::test::kDebianFonts + "/D050000L.pfb", dir + "/DING.PFB");
+  std::filesystem::copy_file(pagelark::test::kDebianFonts + "/StandardSymbolsPS.pfb",
+                             dir + "/SYMBOL.PFB");
 }
 
 // A font file of only a first segment whose header line names the font.
@@ -90,7 +87,7 @@ TEST_P(PagelarkTerminalTest, APersonReadsTheWindowAndUsesEveryControl) {
   // In the font list, Shift with the arrows, End and Home extends the
   // selection from where it started.
   int fonts = 0;
-  for (const auto &entry : std::filesystem::directory_iterator(e2e::kDebianFonts)) {
+  for (const auto &entry : std::filesystem::directory_iterator(pagelark::test::kDebianFonts)) {
     fonts += entry.path().extension() == ".pfb";
   }
   s.Keys({"Home"});
@@ -134,11 +131,11 @@ TEST_P(PagelarkTerminalTest, APersonReadsTheWindowAndUsesEveryControl) {
   ASSERT_TRUE(s.Click("Special"));
   EXPECT_TRUE(s.Shows("Download PS Header")) << s.Screen();
   const bool sgr = std::string(GetParam()) == "xterm-256color";
-  s.tmux().Bytes(screentest::MouseBytes(sgr, 0, 12, 2));  // on the desktop
+  s.tmux().Bytes(pagelark::test::MouseBytes(sgr, 0, 12, 2));  // on the desktop
   EXPECT_TRUE(s.Hides("Download PS Header")) << s.Screen();
   ASSERT_TRUE(s.Click("[-]"));
   EXPECT_TRUE(s.ShowsAll({"Restore", "Close", "Alt+F4"})) << s.Screen();
-  s.tmux().Bytes(screentest::MouseBytes(sgr, 0, 12, 2));
+  s.tmux().Bytes(pagelark::test::MouseBytes(sgr, 0, 12, 2));
   EXPECT_TRUE(s.Hides("Alt+F4")) << s.Screen();
 
   // About: by Alt+A, closed with Escape; by a click, closed by clicking its Ok.
@@ -176,7 +173,8 @@ TEST_P(PagelarkTerminalTest, APersonReadsTheWindowAndUsesEveryControl) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, PagelarkTerminalTest,
-                         ::testing::ValuesIn(screentest::kTerminals), screentest::TerminalName());
+                         ::testing::ValuesIn(pagelark::test::kTerminals),
+                         pagelark::test::TerminalName());
 
 // Walks from a directory to its font directory with a double click,
 // selects two of Debian's fonts and downloads them, first with the window
@@ -236,14 +234,14 @@ TEST(PagelarkDownloadTest, FontsGoToThePrinterWhileCaptionAndStatusLineTellThePr
   s.Keys({"Enter"});
   // The icon's caption stands above the desktop's status line, which tells
   // the progress of the file, then the download's outcome.
-  EXPECT_TRUE(screentest::Eventually([&] {
+  EXPECT_TRUE(pagelark::test::Eventually([&] {
     std::vector<std::string> lines = s.Lines();
     return lines.size() == 24 && lines[22].find("Downloading") != std::string::npos &&
            lines[23].find(" bytes, ") != std::string::npos &&
            s.Screen().find("Fonts Selected:") == std::string::npos;
   })) << s.Screen();
   ASSERT_TRUE(printer.WaitForJobs(3));
-  EXPECT_TRUE(screentest::Eventually([&] {
+  EXPECT_TRUE(pagelark::test::Eventually([&] {
     std::vector<std::string> lines = s.Lines();
     return lines.size() == 24 && lines[22].find("Pagelark") != std::string::npos &&
            lines[23].find(" 1 font sent to PostScript Printer on LPT1:") != std::string::npos;
@@ -329,7 +327,7 @@ TEST_P(PagelarkInputTest, ClicksAndKeysActOnWhatIsUnderThemAndNeverStick) {
   ASSERT_TRUE(s.Shows("Fonts Selected:1"));
   s.tmux().Command(
       {"resize-window", "-t", "0", "-x", std::to_string(cols + 7), "-y", std::to_string(rows + 5)});
-  EXPECT_TRUE(screentest::Eventually([&] {
+  EXPECT_TRUE(pagelark::test::Eventually([&] {
     std::vector<std::string> lines = s.Lines();
     int top = (rows + 5 - 24) / 2;
     return static_cast<int>(lines.size()) == rows + 5 &&
@@ -360,7 +358,7 @@ TEST(PagelarkLookTest, AMonochromeTerminalShowsCaptionAndFocusByAttributes) {
   EXPECT_TRUE(s.CellOf("Ok", Reverse));
   s.Keys({"Tab"});
   EXPECT_TRUE(s.CellOf("Cancel", Reverse));
-  for (const screentest::StyledRow &row : s.tmux().CaptureStyled()) {
+  for (const pagelark::test::StyledRow &row : s.tmux().CaptureStyled()) {
     for (const StyledCell &cell : row) {
       ASSERT_TRUE(cell.fg == -1 && cell.bg == -1) << "a colour at " << cell.ch;
     }
@@ -399,7 +397,8 @@ TEST(PagelarkOutsideTextTest, EscapeSequencesInNamesAreShownNotObeyed) {
   TempDir root;
   std::string evil = "Evil\x1b]2;owned\x07\x1b[2J\x1b[31mX";
   root.Write("EVIL.PFB", FontFileNamed(evil));
-  std::filesystem::copy_file(e2e::kDebianFonts + "/D050000L.pfb", root.Path() + "/DING.PFB");
+  std::filesystem::copy_file(pagelark::test::kDebianFonts + "/D050000L.pfb",
+                             root.Path() + "/DING.PFB");
   std::filesystem::create_directory(root.Path() + "/\x1b]2;x\x07");
   StartOptions options;
   options.dir = root.Path();
@@ -425,9 +424,13 @@ TEST(PagelarkKeysTest, EscapeAloneIsNotTakenAsTheStartOfAnAltKey) {
   s.Keys({"M-a"});
   ASSERT_TRUE(s.Shows("About Pagelark"));
   s.Keys({"Escape"});
-  // Longer than a person notices, and far shorter than ncurses' default
-  // wait of a second for the rest of an escape sequence.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The letter follows twice the program's wait for the rest of a sequence
+  // (300 ms) after pagelark has read the Escape, and far sooner than
+  // ncurses' default wait of a second. Timed from the press alone, a busy
+  // machine that let pagelark read the Escape late would bring the two
+  // within the wait.
+  ASSERT_TRUE(s.InputRead());
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
   s.Keys({"x"});
   EXPECT_TRUE(s.Hides("About Pagelark")) << s.Screen();
   s.Keys({"Escape"});
@@ -512,7 +515,7 @@ TEST_P(PagelarkExitTest, EveryWayOutEndsTheProgramAndGivesTheTerminalBack) {
     } else {
       s.tmux().Command({"kill-server"});
     }
-    EXPECT_TRUE(screentest::Eventually([&] { return HasEnded(pid); }, 20000))
+    EXPECT_TRUE(pagelark::test::Eventually([&] { return HasEnded(pid); }, 20000))
         << way.name << ": pagelark still runs\n"
         << s.Screen();
     if (!way.key && !way.signal) continue;
@@ -558,8 +561,8 @@ TEST(PagelarkSecondStartTest, SaysThatTheRunningCopyWasBroughtToTheFront) {
   s.Keys({"M-s", "r"});  // Run Windowed: a state the second start must leave alone
   ASSERT_TRUE(s.Shows("Run Windowed"));
   int status = 0;
-  std::string out = screentest::RunProgram(
-      {"env", "XDG_RUNTIME_DIR=" + s.temp().Path() + "/run", e2e::kPagelark}, &status);
+  std::string out = pagelark::test::RunProgram(
+      {"env", "XDG_RUNTIME_DIR=" + s.temp().Path() + "/run", pagelark::test::kPagelark}, &status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(out, "Pagelark is already running; brought it to the front\n");
   EXPECT_TRUE(s.Shows("Run Windowed")) << s.Screen();
@@ -572,8 +575,8 @@ TEST(PagelarkSecondStartTest, SaysThatTheRunningCopyWasBroughtToTheFront) {
 std::string RunAlone(const TempDir &dir, std::vector<std::string> args, int *status) {
   std::string runtime = dir.Path() + "/run";
   mkdir(runtime.c_str(), 0700);
-  args.insert(args.begin(), {"env", "XDG_RUNTIME_DIR=" + runtime, e2e::kPagelark});
-  return screentest::RunProgram(args, status);
+  args.insert(args.begin(), {"env", "XDG_RUNTIME_DIR=" + runtime, pagelark::test::kPagelark});
+  return pagelark::test::RunProgram(args, status);
 }
 
 // The command's own options, and a start that cannot be made.
