@@ -186,6 +186,9 @@ TEST(PrinterTest, TheHeaderStaysResidentForLaterJobsAndInitDropsEverything) {
     fe.Then([&] {
       ASSERT_TRUE(printer.WaitForJobs(1));
       EXPECT_EQ(printer.Jobs()[0].end, "ok") << printer.Jobs()[0].backChannel;
+      // A built-in job tells its outcome on the status line too.
+      EXPECT_EQ(platform::SnapshotDesktop().progress.text,
+                "PS header sent to PostScript Printer on LPT1:");
     });
     DownloadThen(fe, printer, 1, 2, [&] {
       EXPECT_TRUE(Contains(printer.ResidentFonts(), kFonts[0].fontName));
@@ -205,6 +208,8 @@ TEST(PrinterTest, TheHeaderStaysResidentForLaterJobsAndInitDropsEverything) {
     fe.Then([&] {
       ASSERT_TRUE(printer.WaitForJobs(4));
       EXPECT_EQ(printer.Jobs()[3].end, "quit");
+      EXPECT_EQ(platform::SnapshotDesktop().progress.text,
+                "Printer initialized: PostScript Printer on LPT1:");
       SelectEntries({"CHECK.PS"});  // the check again, on the restarted printer
       fe.Key(VK_RETURN);            // restores the icon the last download left
     });
