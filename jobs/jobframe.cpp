@@ -67,9 +67,6 @@ static void ReportNoAccess(PRINTJOB *job) {
   ReportStartFailure(job, text);
 }
 
-// The job that runs, for the stall procedure; one job runs at a time.
-static PRINTJOB *runningJob;
-
 // What the status line says while the printer takes nothing.
 static const char STALLED_TEXT[] = "The printer is not taking data";
 // The stall box while it is open, so that the printer taking bytes again
@@ -82,8 +79,8 @@ static BOOL stallBoxOpen;
 // (the default) or Cancel: the transfer holds while the box is open; Retry
 // waits again with every byte still queued. A job without a window gives
 // the printer up.
-static BOOL AskToWaitForPrinter(int16_t port, HWND hwnd) {
-  PRINTJOB *job = runningJob;
+static BOOL AskToWaitForPrinter(int16_t port, HWND hwnd, LPVOID data) {
+  PRINTJOB *job = (PRINTJOB *)data;
   if (GetCommFailure(job->portName, job->lost, sizeof job->lost) > 0) return FALSE;
   char text[JOBTEXT_SIZE];
   char format[TEXTA_SIZE];
@@ -93,9 +90,12 @@ static BOOL AskToWaitForPrinter(int16_t port, HWND hwnd) {
   GetCommTarget(job->portName, target, sizeof target);
   int length = lstrlen(text);
   wsprintf(job->lost, "%s: %s", (LPCSTR)target, (LPCSTR)text);
-  if (!hwnd) return FALSE;
   text[length++] = '\n';
   wsprintf(text + length, format, (LPCSTR)job->portName, (LPCSTR)target);
+  if (!hwnd) {
+    job->note(text);
+    return FALSE;
+  }
   char caption[TEXTB_SIZE];
   LoadString(AppState.hInstance, IDS_APPNAME, caption, TEXTB_SIZE);
   SetProgressText(hwnd, STALLED_TEXT);
@@ -132,8 +132,7 @@ static int IsSerialPort(LPCSTR port) {
 
 // Clears the job's flags and gives the window back.
 static void EndJobState(PRINTJOB *job) {
-  runningJob = 0;
-  SetStallProc(NULL);
+  SetStallProc(job->port, NULL, NULL);
   AppState.jobRunning = 0;
   if (job->download) {
     AppState.downloadBusy = 0;
@@ -156,8 +155,7 @@ static int OpenJob(PRINTJOB *job, BOOL keepCancel, LPCSTR caption) {
     return -1;
   }
   AppState.jobRunning = 1;
-  runningJob = job;
-  SetStallProc(AskToWaitForPrinter);
+  SetStallProc(job->port, AskToWaitForPrinter, job);
   HWND hwnd = job->hwnd;
   if (hwnd) {
     if (caption) SetWindowText(hwnd, caption);

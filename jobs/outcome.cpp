@@ -77,7 +77,6 @@ BOOL FileNotSent(const JOBFILES *files, DWORD file) {
 // The string of a sender's reason.
 static UINT ReasonId(int result) {
   return result == SEND_NOTFONT    ? IDS_NOTAFONT
-         : result == SEND_TOOLARGE ? IDS_TOOLARGE
          : result == SEND_NOMEMORY ? IDS_NOMEMORY
                                    : IDS_NOTOPENED;
 }

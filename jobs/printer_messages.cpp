@@ -35,8 +35,7 @@ static LPCSTR NextLine(LPCSTR line) {
   return *line ? line + 1 : line;
 }
 
-// 1 when a message of the lines is an error, else -1.
-static int HoldsError(LPCSTR messages) {
+int HoldsPrinterError(LPCSTR messages) {
   for (LPCSTR line = messages; *line; line = NextLine(line))
     if (IsErrorMessage(line)) return 1;
   return -1;
@@ -66,7 +65,7 @@ void ReportPrinterMessages(HWND hwnd, LPCSTR port) {
   LPSTR messages = (LPSTR)block;
   LPSTR printer = messages + MESSAGES_SIZE;
   int length = ReadPrinterMessages(port, messages);
-  if (length > 0 && HoldsError(messages) > 0) {
+  if (length > 0 && HoldsPrinterError(messages) > 0) {
     // The port's name stands in when no printer item is checked.
     if (GetMenuString(GetMenu(hwnd), AppState.printerCmd, printer, PRINTERNAME_SIZE,
                       MF_BYCOMMAND) <= 0) {
@@ -81,7 +80,8 @@ int NotePrinterErrors(LPCSTR port, JOBNOTEPROC note) {
   HLOCAL block = LocalAlloc(LPTR, MESSAGES_SIZE);
   if (!block) return -1;
   LPSTR messages = (LPSTR)block;
-  int reported = ReadPrinterMessages(port, messages) > 0 && HoldsError(messages) > 0 ? 1 : -1;
+  int reported =
+      ReadPrinterMessages(port, messages) > 0 && HoldsPrinterError(messages) > 0 ? 1 : -1;
   for (LPSTR line = messages; reported > 0 && *line;) {
     LPSTR end = line;
     while (*end && *end != '\n') ++end;

@@ -4,111 +4,107 @@
 #include "base/state.h"
 #include "jobframe.h"
 #include "jobs/jobs.h"
-#include "outcome.h"
 #include "printer_messages.h"
 #include "transmit/transmit.h"
 
 // Room for a note: a file name and a reason.
 #define NOTE_SIZE (FILENAME_SIZE + JOBREASON_SIZE + 8)
 
-// How a file goes, decided by its name as the window's listing does: a
-// name with the Type 1 extension must be a font in the PFB layout (the
-// sender refuses one that is not), any other file goes byte for byte.
-#define FILEKIND_DATA 0
-#define FILEKIND_TYPE1 1
-
-static int FileKindOf(LPCSTR path) {
+// TRUE when the file goes as a Type 1 font, decided by its name as the
+// window's listing does: a name with the Type 1 extension must be a font
+// in the PFB layout (the sender refuses one that is not), any other file
+// goes byte for byte.
+static BOOL IsFontFile(LPCSTR path) {
   static const char EXTENSION[] = ".pfb";
   int length = lstrlen(path);
-  if (length < 4) return FILEKIND_DATA;
+  if (length < 4) return FALSE;
   for (int i = 0; i < 4; ++i) {
     char c = path[length - 4 + i];
     if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
-    if (c != EXTENSION[i]) return FILEKIND_DATA;
+    if (c != EXTENSION[i]) return FALSE;
   }
-  return FILEKIND_TYPE1;
+  return TRUE;
 }
 
-static int SendFile(int16_t port, LPCSTR path) {
-  if (FileKindOf(path) != FILEKIND_TYPE1) return SendMacroFile(port, path, 0);
+static int SendFile(int16_t port, LPCSTR path, BOOL font) {
+  if (!font) return SendMacroFile(port, path, 0);
   char preamble[PREAMBLE_SIZE];
   LoadString(AppState.hInstance, IDS_EXITSERVER, preamble, PREAMBLE_SIZE);
   return SendTypeOneFont(port, path, preamble, 0);
 }
 
-// Gives note each file not sent, "NAME: reason", in the order of the files.
-static void NoteFilesNotSent(const JOBFILES *files, const PRINTJOB *job, const LPCSTR *paths,
-                             JOBNOTEPROC note) {
+// Gives note the file's name and the reason, as "NAME: reason", and
+// fileDone the file's end.
+static void NoteFileReason(JOBNOTEPROC note, JOBFILEPROC fileDone, int index, LPCSTR path,
+                           LPCSTR reason) {
   char text[NOTE_SIZE];
-  char reason[JOBREASON_SIZE];
-  for (DWORD j = 0; j < files->count; ++j) {
-    if (!FileNotSent(files, j)) continue;
-    GetFileReason(files, job, j, reason);
-    int length = CopyCut(text, paths[j], FILENAME_SIZE);
-    wsprintf(text + length, ": %s", (LPCSTR)reason);
-    note(text);
-  }
+  int length = CopyCut(text, path, FILENAME_SIZE);
+  wsprintf(text + length, ": %s", reason);
+  note(text);
+  fileDone(index, IsFontFile(path), reason);
 }
 
-// The files of a job that could not start: every one with the reason the
-// start gave, on one line.
-static void NoteNoneSent(const PRINTJOB *job, int count, const LPCSTR *paths, JOBNOTEPROC note) {
-  char text[NOTE_SIZE];
-  for (int j = 0; j < count; ++j) {
-    int length = CopyCut(text, paths[j], FILENAME_SIZE);
-    text[length++] = ':';
-    text[length++] = ' ';
-    for (LPCSTR c = job->lost; *c && length < NOTE_SIZE - 1; ++c)
-      text[length++] = *c == '\n' ? ' ' : *c;
-    text[length] = '\0';
-    note(text);
-  }
+// The same with the reason from the string table.
+static void NoteFile(JOBNOTEPROC note, JOBFILEPROC fileDone, int index, LPCSTR path, UINT textId) {
+  char line[TEXTA_SIZE];
+  LoadString(AppState.hInstance, textId, line, TEXTA_SIZE);
+  NoteFileReason(note, fileDone, index, path, line);
 }
 
-// The summary line, "N of M files sent", which agrees with the exit status.
-static void NoteSentCount(DWORD sent, int count, JOBNOTEPROC note) {
+static UINT ReasonOf(int result) {
+  return result == SEND_NOTFONT    ? IDS_NOTAFONT
+         : result == SEND_NOMEMORY ? IDS_NOMEMORY
+         : result == SEND_STALLED  ? IDS_NOTRECEIVING
+                                   : IDS_NOTOPENED;
+}
+
+int SendFiles(LPCSTR port, int count, const LPCSTR *paths, JOBNOTEPROC note,
+              JOBPROGRESSPROC progress, JOBFILEPROC fileDone) {
+  PRINTJOB job;
+  int sent = 0;
+  int j = 0;
+  int delivered = -1;
+  if (StartWindowlessJob(&job, port, note) < 0) {
+    char reason[TEXTA_SIZE];
+    LoadString(AppState.hInstance, IDS_NOACCESS, reason, TEXTA_SIZE);
+    for (int k = 0; k < count; ++k) fileDone(k, IsFontFile(paths[k]), reason);
+    return SENDFILES_UNREACHED;
+  }
+  for (; j < count && !AppState.cancelRequested; ++j) {
+    progress(j, count, paths[j]);
+    BOOL font = IsFontFile(paths[j]);
+    int result = SendFile(job.port, paths[j], font);
+    if (EndSentFile(&job, result) != SEND_OK) break;
+    if (result == SEND_OK) {
+      sent++;
+      fileDone(j, font, NULL);
+    } else {
+      NoteFile(note, fileDone, j, paths[j], ReasonOf(result));
+    }
+  }
+  progress(j, count, NULL);
+  delivered = FinishJob(&job);
+  // A printer lost at the close (a socket printer that never ended the
+  // job) took none of the files for certain.
+  if (delivered < 0 && job.lost[0] && !job.givenUp) {
+    note(job.lost);
+    sent = 0;
+  }
+  // A printer that reported an error did not take every file as sent.
+  if (NotePrinterErrors(port, note) > 0) delivered = -1;
+  // The files the printer did not get because it was given up (the reason
+  // it was lost, where it was), or the run was cancelled.
+  BOOL cancelled = AppState.cancelRequested && j < count;
+  for (int k = j; k < count; ++k) {
+    if (!cancelled && job.lost[0])
+      NoteFileReason(note, fileDone, k, paths[k], job.lost);
+    else
+      NoteFile(note, fileDone, k, paths[k], cancelled ? IDS_CANCELLED : IDS_NOTRECEIVING);
+  }
   char text[NOTE_SIZE];
   char format[TEXTA_SIZE];
   LoadString(AppState.hInstance, IDS_SENTCOUNT, format, TEXTA_SIZE);
   wsprintf(text, format, (UINT)sent, (UINT)count);
   note(text);
-}
-
-int SendFiles(LPCSTR port, int count, const LPCSTR *paths, JOBNOTEPROC note,
-              JOBPROGRESSPROC progress) {
-  JOBFILES files;
-  if (StartJobFiles(&files, (DWORD)count) < 0) {
-    char text[TEXTA_SIZE];
-    LoadString(AppState.hInstance, IDS_NOMEMORY, text, TEXTA_SIZE);
-    note(text);
-    NoteSentCount(0, count, note);
-    return 1;
-  }
-  PRINTJOB job;
-  DWORD sent = 0;
-  if (StartWindowlessJob(&job, port, note) > 0) {
-    int j = 0;
-    for (; j < count; ++j) {
-      progress(j, count, paths[j], FileKindOf(paths[j]) == FILEKIND_TYPE1);
-      int result = SendFile(job.port, paths[j]);
-      SetFileResult(&files, (DWORD)j, result);
-      if (EndSentFile(&job, result) != SEND_OK) {
-        SetFileResult(&files, (DWORD)j, SEND_STALLED);
-        break;
-      }
-      TakePrinterErrors(&files, &job, (DWORD)j);
-    }
-    progress(j, count, NULL, FALSE);
-    FinishJob(&job);
-    SettleJobFiles(&files, &job);
-    // What the printer said around its errors, for the reader.
-    NotePrinterErrors(port, note);
-    NoteFilesNotSent(&files, &job, paths, note);
-    sent = CountSentFiles(&files);
-  } else {
-    NoteNoneSent(&job, count, paths, note);
-  }
-  EndJobFiles(&files);
-  NoteSentCount(sent, count, note);
-  return sent == (DWORD)count ? 0 : 1;
+  return delivered > 0 && sent == count ? 0 : 1;
 }

@@ -16,6 +16,7 @@
 
 #include "base/ids.h"
 #include "base/state.h"
+#include "platform/loop.h"
 #include "platform/platform.h"
 #include "support/printer/virtual_printer.h"
 #include "support/program/jobs_fixture.h"

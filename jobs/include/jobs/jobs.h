@@ -25,14 +25,27 @@ BOOL HoldCloseForJob(HWND hwnd);
 // separated by '\n').
 typedef void (*JOBNOTEPROC)(LPCSTR text);
 // Told how many of the files have been dealt with, and the one sent next
-// (NULL once the last is done) and whether it goes as a font.
-typedef void (*JOBPROGRESSPROC)(int done, int total, LPCSTR next, BOOL font);
+// (NULL once the last is done).
+typedef void (*JOBPROGRESSPROC)(int done, int total, LPCSTR next);
+// Told how each file ended, in order: font when it goes as a Type 1 font,
+// reason NULL when it was sent, else why not.
+typedef void (*JOBFILEPROC)(int index, BOOL font, LPCSTR reason);
+// 1 when a message of the lines (each "%%[ ... ]%%") begins with "Error:"
+// or "PrinterError:", else -1.
+int HoldsPrinterError(LPCSTR messages);
+// What SendFiles returns beyond 0 and 1: the printer could not be reached
+// and was sent nothing.
+#define SENDFILES_UNREACHED 2
 // Sends the files to the printer on port as one job without a window, each
 // file framed by end-of-job characters as a download is: a file named as a
 // Type 1 font (.pfb) as a font, refused when it is none, any other byte for
-// byte. Progress goes to progress; every file not sent, with its reason
-// (a file the printer answered with an error has that error as its
-// reason), and then "N of M files sent", to note. 0 when the printer took
-// every file, 1 when any was not sent.
+// byte. Before each file it
+// looks at AppState.cancelRequested and stops when it is set, the file
+// being sent finished. Progress goes to progress and each file's end to
+// fileDone; every file not sent, with its reason, and the count sent, to
+// note. 0 when the printer took every file, 1 when any was not sent (a
+// socket printer that never ended the job took none),
+// SENDFILES_UNREACHED when the printer could not be reached (its reason
+// noted, but no file).
 int SendFiles(LPCSTR port, int count, const LPCSTR *paths, JOBNOTEPROC note,
-              JOBPROGRESSPROC progress);
+              JOBPROGRESSPROC progress, JOBFILEPROC fileDone);

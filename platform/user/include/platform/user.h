@@ -24,7 +24,9 @@
 #define WM_ERASEBKGND 0x0014
 #define WM_SHOWWINDOW 0x0018
 #define WM_WININICHANGE 0x001A
+#ifndef WM_COMMNOTIFY
 #define WM_COMMNOTIFY 0x0044  // a port's events (platform/comm.h)
+#endif
 #define WM_SETCURSOR 0x0020
 #define WM_NCDESTROY 0x0082
 #define WM_KEYDOWN 0x0100
@@ -254,6 +256,10 @@ BOOL EndDialog(HWND dialog, int result);
 DIALOGPROC MakeProcInstance(DIALOGPROC proc, HINSTANCE instance);
 void FreeProcInstance(DIALOGPROC proc);
 BOOL IsDialogMessage(HWND dialog, LPMSG msg);
+// Not of the SDK: the one pump. Dispatches every queued message and returns
+// once the queue is empty; each message is offered first to the keyboard
+// handling of dialog, or of its own top-level window when dialog is 0.
+void DispatchQueuedMessages(HWND dialog);
 HWND GetDlgItem(HWND dialog, int id);
 int GetDlgCtrlID(HWND control);
 void SetDlgItemText(HWND dialog, int id, LPCSTR text);
