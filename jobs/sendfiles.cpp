@@ -90,8 +90,11 @@ int SendFiles(LPCSTR port, int count, const LPCSTR *paths, JOBNOTEPROC note,
     note(job.lost);
     sent = 0;
   }
-  // A printer that reported an error did not take every file as sent.
+  // A printer that reported an error did not take every file as sent:
+  // each error refused one of the files counted sent.
   if (NotePrinterErrors(port, note) > 0) delivered = -1;
+  char error[JOBREASON_SIZE];
+  while (sent > 0 && NextPrinterError(port, &job.messagesSeen, error, sizeof error) > 0) sent--;
   // The files the printer did not get because it was given up (the reason
   // it was lost, where it was), or the run was cancelled.
   BOOL cancelled = AppState.cancelRequested && j < count;
