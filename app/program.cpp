@@ -26,16 +26,17 @@ static const char BUILTIN_PROFILE[] =
 static const char USAGE[] =
     "Usage: pagelark [--profile FILE] [--command N] [--help] [--version]\n"
     "       pagelark --send [--printer NAME]... [--jobs N] [--retry N] [--dry-run]\n"
-    "                [--report json] FILE...\n"
-    "Downloads Type 1 fonts and PostScript files to a PostScript printer.\n"
+    "                [--report json] [--sample] FILE...\n"
+    "Downloads fonts and PostScript files to a PostScript printer.\n"
     "\n"
     "  --profile FILE  read printers, ports and settings from FILE\n"
     "                  (default: $PAGELARK_PROFILE, else ~/.config/pagelark/win.ini,\n"
     "                  else a built-in profile with a PostScript printer on LPT1:)\n"
     "  --command N     send command N to the Pagelark already running (34 prints\n"
     "                  the printer's font list) and exit\n"
-    "  --send FILE...  send the files to the printer with no window: a Type 1 font\n"
-    "                  as the download does, any other file byte for byte\n"
+    "  --send FILE...  send the files to the printer with no window: a font (PFB,\n"
+    "                  PFA, TrueType, OpenType, a collection's first face) as the\n"
+    "                  download does, any other file byte for byte\n"
     "  --printer NAME  with --send: the printer to send to, a [devices] name or a\n"
     "                  Printers menu item such as \"Laser on LPT2:\" (repeatable;\n"
     "                  default: the last printer whose name begins with\n"
@@ -47,6 +48,7 @@ static const char USAGE[] =
     "                  close it, send nothing; exit 0 when every printer was reached\n"
     "  --report json   with --send: one JSON object a line on standard output for\n"
     "                  each file at each printer (see pagelark(1))\n"
+    "  --sample        with --send: print a sample page after each font\n"
     "  --help          show this text and exit\n"
     "  --version       show the version and exit\n";
 
@@ -121,6 +123,11 @@ int ParseOptions(int argc, char **argv, PROGRAMOPTIONS *options, int *exitCode) 
     }
     if (strcmp(arg, "--send") == 0) {
       options->send = TRUE;
+      continue;
+    }
+    if (strcmp(arg, "--sample") == 0) {
+      options->sendOption = arg;
+      options->sample = TRUE;
       continue;
     }
     if (strcmp(arg, "--printer") == 0 && i + 1 < argc && options->printerCount < SEND_MAXPRINTERS) {

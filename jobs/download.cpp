@@ -3,10 +3,12 @@
 #include "base/boxes.h"
 #include "base/ids.h"
 #include "base/state.h"
+#include "browser/browser.h"
 #include "jobframe.h"
 #include "jobs/jobs.h"
 #include "outcome.h"
 #include "printer_messages.h"
+#include "transmit/fontfiles.h"
 #include "transmit/transmit.h"
 
 // How many of the files not sent the closing box names.
@@ -23,36 +25,50 @@ static void FormatCaption(LPSTR caption, LPCSTR format, LPCSTR name) {
 
 // Copies the name of the file that the entry stands for into file
 // (FILENAME_SIZE bytes), and the name the caption shows into shown.
-static void GetEntryFile(HWND hwnd, int index, LPSTR file, LPSTR shown) {
+// Returns the face of a collection the entry stands for, else 0.
+static WORD GetEntryFile(HWND hwnd, int index, LPSTR file, LPSTR shown) {
+  WORD face = 0;
   SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETTEXT, index, (LPARAM)shown);
   if (lstrcmp(fileSpec, "*.PS") != 0) {
     // Type 1: the entry shows the font name; its item data designates the
     // file's 8.3 name in fontNameTable.
     LPCSTR entry = (LPCSTR)SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETITEMDATA, index, 0);
     lstrcpy(file, entry);
+    face = FontEntryFace(entry);
   } else {
     // Macro: the entry shows the file's own name, which opens it.
     lstrcpy(file, shown);
   }
+  return face;
 }
 
-// Puts the entry's file name into fileName and shows the caption and the
-// progress for file j of count.
-static void ShowFileProgress(HWND hwnd, int index, DWORD j, DWORD count) {
-  char shown[FILENAME_SIZE];
-  GetEntryFile(hwnd, index, fileName, shown);
+// Puts the entry's file name into fileName and the name it shows into
+// shown (FILENAME_SIZE bytes), and shows the caption and the progress for
+// file j of count, with the print server's name of the last file's job;
+// returns the entry's face.
+static WORD ShowFileProgress(HWND hwnd, int index, DWORD j, DWORD count, LPSTR shown,
+                             LPCSTR lastJob) {
+  WORD face = GetEntryFile(hwnd, index, fileName, shown);
   LoadString(AppState.hInstance, IDS_DOWNLOADING, textA, TEXTA_SIZE);
   FormatCaption(textB, textA, shown);
   SetWindowText(hwnd, textB);
-  wsprintf(textB, "Downloading font %lu of %lu", j + 1, count);
-  SetDlgItemText(hwnd, IDC_STATUS, textB);
+  char status[TEXTA_SIZE + JOBNAME_SIZE];
+  int length = wsprintf(status, "Downloading font %lu of %lu", j + 1, count);
+  if (lastJob[0]) {
+    char format[TEXTA_SIZE];
+    LoadString(AppState.hInstance, IDS_QUEUEDAS, format, TEXTA_SIZE);
+    length += wsprintf(status + length, "; font %lu ", j);
+    wsprintf(status + length, format, lastJob);
+  }
+  SetDlgItemText(hwnd, IDC_STATUS, status);
+  return face;
 }
 
-static int SendSelectedFile(int16_t port, HWND hwnd) {
+static int SendSelectedFile(int16_t port, HWND hwnd, WORD face) {
   if (AppState.fileMode == IDM_TYPE1) {
     char preamble[PREAMBLE_SIZE];
     LoadString(AppState.hInstance, IDS_EXITSERVER, preamble, PREAMBLE_SIZE);
-    return SendTypeOneFont(port, fileName, preamble, hwnd);
+    return SendFontFile(port, fileName, face, preamble, hwnd);
   }
   if (AppState.fileMode == IDM_MACRO) return SendMacroFile(port, fileName, hwnd);
   return SEND_NOTOPENED;
@@ -96,37 +112,42 @@ static void ReportNotSent(HWND hwnd, const JOBFILES *files, const PRINTJOB *job,
 // cancel stopped the download. The desktop cuts a long line with an
 // ellipsis; the box has it whole.
 static void ShowOutcome(HWND hwnd, const JOBFILES *files, const PRINTJOB *job, const int *selected,
-                        DWORD notSent, BOOL canceled, DWORD last) {
+                        DWORD notSent, BOOL canceled, DWORD last, LPCSTR lastJob) {
   char name[256];
-  char outcome[256 + FILENAME_SIZE + 2 * JOBREASON_SIZE];
+  char outcome[256 + FILENAME_SIZE + 2 * JOBREASON_SIZE + JOBNAME_SIZE];
   DWORD sent = CountSentFiles(files);
   GetJobPrinterName(job, name, sizeof name);
+  int length;
   if (canceled && sent == 0 && notSent == 0) {
-    lstrcpy(outcome, "Download Canceled");
+    length = wsprintf(outcome, "Download Canceled");
   } else if (canceled && notSent == 0) {
     SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETTEXT, selected[last], (LPARAM)name);
-    wsprintf(outcome, "Canceled after %s", (LPCSTR)name);
+    length = wsprintf(outcome, "Canceled after %s", (LPCSTR)name);
   } else if (notSent == 0) {
     LPCSTR what = AppState.fileMode == IDM_TYPE1 ? "font" : "file";
-    int length =
+    length =
         wsprintf(outcome, "%lu %s%s sent to %s", sent, what, sent == 1 ? "" : "s", (LPCSTR)name);
-    // The printer's own last word follows, so that it can be read after the job.
-    char said[JOBREASON_SIZE];
-    if (GetLastPrinterMessage(job->portName, said, sizeof said) > 0)
-      wsprintf(outcome + length, "; printer: %s", (LPCSTR)said);
   } else {
-    int length =
-        wsprintf(outcome, "%lu of %lu files sent to %s; ", sent, files->count, (LPCSTR)name);
+    length = wsprintf(outcome, "%lu of %lu files sent to %s; ", sent, files->count, (LPCSTR)name);
     for (DWORD j = 0; j < files->count; ++j) {
       if (!FileNotSent(files, j)) continue;
       DescribeNotSent(hwnd, files, job, selected, j, outcome + length);
+      length += lstrlen(outcome + length);
       break;
     }
   }
+  if (lastJob[0]) length += wsprintf(outcome + length, "; last job %s", lastJob);
+  // The printer's own last word follows, so that it can be read after the
+  // job; a file it refused has its error as the reason already.
+  char said[JOBREASON_SIZE];
+  if (notSent == 0 && GetLastPrinterMessage(job->portName, said, sizeof said) > 0)
+    wsprintf(outcome + length, "; printer: %s", (LPCSTR)said);
   SetProgressText(hwnd, outcome);
 }
 
-LRESULT RunDownload(HWND hwnd) {
+// A download, with a sample page printed after each font sent when sample
+// is set.
+static LRESULT RunFontDownload(HWND hwnd, BOOL sample) {
   DWORD count = (DWORD)SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETSELCOUNT, 0, 0);
   if (count == 0) {
     ReportJobError(hwnd, IDS_NOFONTS);
@@ -157,15 +178,28 @@ LRESULT RunDownload(HWND hwnd) {
   SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETSELITEMS, count, (LPARAM)selected);
   DWORD j = 0;
   for (; j < count && !AppState.cancelRequested; ++j) {
-    ShowFileProgress(hwnd, selected[j], j, count);
-    int result = SendSelectedFile(job.port, hwnd);
-    SetFileResult(&files, j, result);
+    char shown[FILENAME_SIZE];
+    WORD face = ShowFileProgress(hwnd, selected[j], j, count, shown, job.lastJob);
+    StartJobFile(&job, shown);
+    int result = SendSelectedFile(job.port, hwnd, face);
     // Once the printer is given up the entry stays selected, so that OK
     // sends it and the rest again when the printer is back.
-    if (EndSentFile(&job, result) != SEND_OK) {
+    int ended = EndSentFile(&job, result);
+    if (ended == SEND_STALLED) {
       SetFileResult(&files, j, SEND_STALLED);
       break;
     }
+    if (sample && result == SEND_OK && AppState.fileMode == IDM_TYPE1 &&
+        SendSamplePage(&job, fileName, face) != SEND_OK) {
+      SetFileResult(&files, j, SEND_STALLED);
+      break;
+    }
+    // A job the server did not complete has been reported already: it is
+    // neither sent nor named again.
+    SetFileResult(&files, j,
+                  result != SEND_OK  ? result
+                  : ended == SEND_OK ? SEND_OK
+                                     : FILE_PENDING);
     TakePrinterErrors(&files, &job, j);
     SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_SETSEL, 0, selected[j]);
     wsprintf(textA, "%lu", count - (j + 1));
@@ -174,15 +208,25 @@ LRESULT RunDownload(HWND hwnd) {
   DWORD last = j > 0 ? j - 1 : 0;
   BOOL canceled = j < count && !job.givenUp;
   if (j < count && AppState.closeRequested) AppState.cutShort = TRUE;
+  char lastJob[JOBNAME_SIZE];
+  lstrcpy(lastJob, job.lastJob);
   BOOL finished = FinishJob(&job) > 0;
   SettleJobFiles(&files, &job);
   DWORD notSent = 0;
   for (DWORD k = 0; k < count; ++k) notSent += FileNotSent(&files, k);
   if (finished && CountSentFiles(&files) > 0) MessageBeep(0);
-  ShowOutcome(hwnd, &files, &job, selected, notSent, canceled, last);
+  ShowOutcome(hwnd, &files, &job, selected, notSent, canceled, last, lastJob);
   // The user who gave the printer up in the stall box has been told.
   if (notSent > 0 && !job.userGaveUp) ReportNotSent(hwnd, &files, &job, selected, notSent);
   EndJobFiles(&files);
   LocalFree(indices);
   return 0;
+}
+
+LRESULT RunDownload(HWND hwnd) {
+  return RunFontDownload(hwnd, FALSE);
+}
+
+LRESULT RunSampleDownload(HWND hwnd) {
+  return RunFontDownload(hwnd, TRUE);
 }

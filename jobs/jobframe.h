@@ -11,6 +11,8 @@
 // A reason a job tells: a message line, a port's target and the system's
 // or the printer's words.
 #define JOBREASON_SIZE 600
+// The print server's name of a job, "QUEUE-ID".
+#define JOBNAME_SIZE 64
 
 // One job, from StartJob to FinishJob. A job without a window (hwnd 0)
 // locks nothing, asks nothing and gives what it reports to its note
@@ -25,6 +27,10 @@ struct PRINTJOB {
   int messagesSeen;              // the printer's messages already looked at
   char portName[PORTNAME_SIZE];  // the port as the job opened it
   char lost[JOBREASON_SIZE];     // why the printer did not take the job; "" while it does
+  BOOL interrupted;              // Ctrl+C ended the job
+  BOOL documents;                // the port makes a job of each file (a print server)
+  BOOL leadHeld;                 // an end-of-job character waits for the next file's job
+  char lastJob[JOBNAME_SIZE];    // the print server's name of the last file's job
 };
 
 // Opens portName and starts the job. A download minimises the window when
@@ -37,15 +43,25 @@ int StartJob(PRINTJOB *job, HWND hwnd, BOOL download, BOOL keepCancel, LPCSTR ca
 // Starts a job without a window on port; reports go to note. 1 or -1 as
 // StartJob.
 int StartWindowlessJob(PRINTJOB *job, LPCSTR port, JOBNOTEPROC note);
+// Starts the part of the job that one file or text is: on a port that makes
+// a job of each (a print server's queue), a job named name, which begins
+// with an end-of-job character as the whole job does.
+void StartJobFile(PRINTJOB *job, LPCSTR name);
 // Ends a file or text with its end-of-job character, waiting for room when
 // the queue is full. SEND_OK, or SEND_STALLED once the printer is given up.
 int EndJobPart(PRINTJOB *job);
 // Ends a file with what its sender returned: a stalled sender gives the job
-// up, any other result is followed by the end-of-job character. SEND_OK
-// while the job goes on, SEND_STALLED once it is given up.
+// up, any other result is followed by the end-of-job character, except on
+// a port that makes a job of each file, where a file of which nothing was
+// sent makes no job; such a job is followed until the server ends it.
+// SEND_OK while the job goes on, SEND_REFUSED when the server did not
+// complete the file's job (the reason has been reported), SEND_STALLED once
+// the printer is given up.
 int EndSentFile(PRINTJOB *job, int result);
-// Marks the job as given up: the close sends nothing more.
+// Marks the job as given up: the close sends nothing more, and the file's
+// job on a print server is cancelled.
 void GiveUpJob(PRINTJOB *job);
+
 // Waits until the printer has every byte, closes the port, clears the job
 // flags, unlocks the window and shows the idle texts. 1 when the printer
 // took the whole job; -1 when not, with the reason in job->lost (not shown:
@@ -56,6 +72,29 @@ int FinishJob(PRINTJOB *job);
 void GetJobPrinterName(const PRINTJOB *job, LPSTR buffer, int size);
 // Copies text into buffer, cut to size - 1 characters; the length copied.
 int CopyCut(LPSTR buffer, LPCSTR text, int size);
+
+// The running job's report of text, and whether it has no window: for
+// what its port's open asks of the program.
+void ReportToRunningJob(LPCSTR text);
+BOOL RunningJobIsWindowless(void);
+// Where the ports keep the certificates of ipps servers (credentials.cpp).
+void UseKnownServersFile(void);
+// The password procedure of the job's ports (credentials.cpp).
+BOOL ProvideServerPassword(LPCSTR server, LPSTR user, int userSize, LPSTR password,
+                           int passwordSize, BOOL refused);
+
+// Sends the TEXT resource straight from where it is loaded, unlocked while
+// the writer waits. PacedWrite's result, or SEND_NOMEMORY when the text
+// cannot be loaded (nothing is sent).
+int SendJobText(int16_t port, HWND hwnd, LPCSTR resourceName);
+// After a font has been sent and framed: a job of its own that prints a
+// page set in face number face of the font file path, framed by its
+// end-of-job character. SEND_OK (also for a file that names no font, for
+// which nothing is sent), or SEND_STALLED once the printer is given up.
+int SendSamplePage(PRINTJOB *job, LPCSTR path, WORD face);
+
+// The string that says why a sender's result sent nothing.
+UINT NotSentReason(int result);
 
 // Loads the text id into textA and IDS_APPNAME into textB and shows them in
 // a message box with the exclamation icon.

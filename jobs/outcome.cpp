@@ -74,13 +74,6 @@ BOOL FileNotSent(const JOBFILES *files, DWORD file) {
   return result != SEND_OK && result != FILE_PENDING;
 }
 
-// The string of a sender's reason.
-static UINT ReasonId(int result) {
-  return result == SEND_NOTFONT    ? IDS_NOTAFONT
-         : result == SEND_NOMEMORY ? IDS_NOMEMORY
-                                   : IDS_NOTOPENED;
-}
-
 void GetFileReason(const JOBFILES *files, const PRINTJOB *job, DWORD file, LPSTR buffer) {
   int result = files->results[file];
   if (result == FILE_LOST) {
@@ -90,6 +83,6 @@ void GetFileReason(const JOBFILES *files, const PRINTJOB *job, DWORD file, LPSTR
     for (DWORD i = 0; i < files->refusals && i < REFUSALS_KEPT; ++i)
       if (files->refusedFile[i] == file) CopyCut(buffer, files->refusal[i], JOBREASON_SIZE);
   } else {
-    LoadString(AppState.hInstance, ReasonId(result), buffer, JOBREASON_SIZE);
+    LoadString(AppState.hInstance, NotSentReason(result), buffer, JOBREASON_SIZE);
   }
 }

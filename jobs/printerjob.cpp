@@ -46,10 +46,7 @@ static void ShowJobOutcome(PRINTJOB *frame, const JOBTEXT &job) {
   if (frame->lost[0] && !frame->userGaveUp) ReportToJob(frame, outcome);
 }
 
-// Sends the job's text straight from the loaded resource, unlocked while the
-// writer waits. Returns PacedWrite's result, or SEND_NOMEMORY when the text
-// cannot be loaded (nothing is sent).
-static int SendJobText(int16_t port, HWND hwnd, LPCSTR resourceName) {
+int SendJobText(int16_t port, HWND hwnd, LPCSTR resourceName) {
   HRSRC found = FindResource(AppState.hInstance, resourceName, "TEXT");
   HGLOBAL loaded = found ? LoadResource(AppState.hInstance, found) : 0;
   if (!loaded) return SEND_NOMEMORY;
@@ -68,11 +65,11 @@ LRESULT RunPrinterJob(HWND hwnd, UINT command) {
   LoadString(AppState.hInstance, command, caption, TEXTA_SIZE);
   if (StartJob(&frame, hwnd, FALSE, FALSE, caption) < 0) return 0;
   SetDlgItemText(hwnd, IDC_STATUS, job.status);
+  StartJobFile(&frame, job.status);
   int sent = SendJobText(frame.port, hwnd, job.resource);
-  if (sent == SEND_OK)
-    EndJobPart(&frame);
-  else if (sent == SEND_STALLED)
-    GiveUpJob(&frame);
+  // A text that could not be loaded ends with nothing more sent, except on
+  // a print server's queue, where it makes no job.
+  if (sent != SEND_NOMEMORY || frame.documents) EndSentFile(&frame, sent);
   FinishJob(&frame);
   if (sent == SEND_NOMEMORY) {
     LoadString(AppState.hInstance, IDS_NOMEMORY, frame.lost, sizeof frame.lost);
