@@ -12,6 +12,7 @@
 #include "app/password.h"
 #include "app/resources.h"
 #include "base/state.h"
+#include "platform/comm.h"
 #include "platform/platform.h"
 
 // Used when no profile file is named or found: one PostScript printer on
@@ -224,6 +225,9 @@ int PrepareRun(void) {
 int RunPagelark(platform::FrontEnd *frontEnd) {
   if (PrepareRun() < 0) return EXIT_STARTFAILED;
   platform::SetFrontEnd(frontEnd);
+  // The driver tells the window of a printer taking bytes again by a
+  // posted message.
+  SetCommNotifyPoster(PostMessage);
   char commandLine[1] = "";
   int exitCode = WinMain(PAGELARK_INSTANCE, 0, commandLine, SW_SHOWNORMAL);
   platform::SetFrontEnd(nullptr);

@@ -89,7 +89,8 @@ LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (AppState.fontNameTable) LocalFree(AppState.fontNameTable);
       AppState.fontNameTable = NULL;
       FreeWorkBuffers();
-      PostQuitMessage(0);
+      // A download that a close or a signal cut short did not do its work.
+      PostQuitMessage(AppState.cutShort ? 1 : 0);
       return 0;
     case WM_SETFOCUS:
       SetFocus(GetDlgItem(hwnd, AppState.downloadBusy ? IDCANCEL : IDOK));
@@ -103,6 +104,8 @@ LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return ReactToProfileChange(hwnd, (LPCSTR)lParam);
     case WM_CLOSE:
       return CloseMainWindow(hwnd);
+    case WM_COMMNOTIFY:
+      return TakeCommNotify(hwnd, lParam);
     case WM_COMMAND:
       if (!AppState.WorkBuffers) break;
       {

@@ -7,7 +7,7 @@
 // list, and drives and subdirectories only for the directory list.
 static const APPSTATE INITIAL_STATE = {
     0,    NULL, IDM_TYPE1, 0, 0, 0, 1, DDL_READWRITE, DDL_EXCLUSIVE | DDL_DRIVES | DDL_DIRECTORY,
-    NULL, 0,    0,         0, 0};
+    NULL, 0,    0,         0, 0, 0};
 
 APPSTATE AppState = INITIAL_STATE;
 

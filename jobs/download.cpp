@@ -6,49 +6,38 @@
 #include "browser/browser.h"
 #include "jobframe.h"
 #include "jobs/jobs.h"
+#include "outcome.h"
 #include "printer_messages.h"
 #include "transmit/fontfiles.h"
 #include "transmit/transmit.h"
 
 // How many of the files not sent the closing box names.
 #define NOTSENT_NAMED 3
-// The longest file name the closing box shows.
-#define NOTSENT_NAME 40
 
-// The files of a batch that were not sent: how many, and the first few
-// with the reason for each.
-struct NOTSENT {
-  DWORD count;
-  char names[NOTSENT_NAMED][NOTSENT_NAME + 1];
-  UINT reasons[NOTSENT_NAMED];
-};
-
-// Formats the caption from the "Downloading %s" format in textA, cut to
-// what textB holds: a long font name does not fit after "Downloading ".
-static void FormatCaption(LPCSTR name) {
-  char caption[TEXTA_SIZE + FILENAME_SIZE];
-  wsprintf(caption, textA, name);
-  int length = 0;
-  for (; caption[length] && length < TEXTB_SIZE - 1; ++length) textB[length] = caption[length];
-  textB[length] = '\0';
+// Formats the caption from format ("Downloading %s") and name, cut to what
+// caption (TEXTB_SIZE bytes) holds: a long font name does not fit after
+// "Downloading ".
+static void FormatCaption(LPSTR caption, LPCSTR format, LPCSTR name) {
+  char whole[TEXTA_SIZE + FILENAME_SIZE];
+  wsprintf(whole, format, name);
+  CopyCut(caption, whole, TEXTB_SIZE);
 }
 
-// Puts the name of the file that the entry stands for into fileName, and
-// the name the caption shows into shown (FILENAME_SIZE bytes). Returns the
-// face of a collection the entry stands for, else 0.
-static WORD GetEntryFile(HWND hwnd, int index, LPSTR shown) {
+// Copies the name of the file that the entry stands for into file
+// (FILENAME_SIZE bytes), and the name the caption shows into shown.
+// Returns the face of a collection the entry stands for, else 0.
+static WORD GetEntryFile(HWND hwnd, int index, LPSTR file, LPSTR shown) {
   WORD face = 0;
-  SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETTEXT, index, (LPARAM)fileName);
+  SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETTEXT, index, (LPARAM)shown);
   if (lstrcmp(fileSpec, "*.PS") != 0) {
     // Type 1: the entry shows the font name; its item data designates the
     // file's 8.3 name in fontNameTable.
-    lstrcpy(shown, fileName);
     LPCSTR entry = (LPCSTR)SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETITEMDATA, index, 0);
-    lstrcpy(fileName, entry);
+    lstrcpy(file, entry);
     face = FontEntryFace(entry);
   } else {
     // Macro: the entry shows the file's own name, which opens it.
-    lstrcpy(shown, fileName);
+    lstrcpy(file, shown);
   }
   return face;
 }
@@ -59,9 +48,9 @@ static WORD GetEntryFile(HWND hwnd, int index, LPSTR shown) {
 // returns the entry's face.
 static WORD ShowFileProgress(HWND hwnd, int index, DWORD j, DWORD count, LPSTR shown,
                              LPCSTR lastJob) {
-  WORD face = GetEntryFile(hwnd, index, shown);
+  WORD face = GetEntryFile(hwnd, index, fileName, shown);
   LoadString(AppState.hInstance, IDS_DOWNLOADING, textA, TEXTA_SIZE);
-  FormatCaption(shown);
+  FormatCaption(textB, textA, shown);
   SetWindowText(hwnd, textB);
   char status[TEXTA_SIZE + JOBNAME_SIZE];
   int length = wsprintf(status, "Downloading font %lu of %lu", j + 1, count);
@@ -85,59 +74,74 @@ static int SendSelectedFile(int16_t port, HWND hwnd, WORD face) {
   return SEND_NOTOPENED;
 }
 
-// Counts the file in fileName as not sent, for the reason a sender gave.
-static void NoteNotSent(NOTSENT *notSent, int result) {
-  if (notSent->count < NOTSENT_NAMED) {
-    LPSTR name = notSent->names[notSent->count];
-    int length = 0;
-    for (; fileName[length] && length < NOTSENT_NAME; ++length) name[length] = fileName[length];
-    name[length] = '\0';
-    notSent->reasons[notSent->count] = NotSentReason(result);
-  }
-  notSent->count++;
+// "NAME: reason" of file j of the batch, the entry's file name first.
+static void DescribeNotSent(HWND hwnd, const JOBFILES *files, const PRINTJOB *job,
+                            const int *selected, DWORD j, LPSTR text) {
+  char file[FILENAME_SIZE];
+  char shown[FILENAME_SIZE];
+  char reason[JOBREASON_SIZE];
+  GetEntryFile(hwnd, selected[j], file, shown);
+  GetFileReason(files, job, j, reason);
+  wsprintf(text, "%s: %s", (LPCSTR)file, (LPCSTR)reason);
 }
 
 // One box for the whole batch: how many files were not sent, the first few
-// by name, and why.
-static void ReportNotSent(HWND hwnd, const NOTSENT *notSent, DWORD count) {
-  char text[TEXTA_SIZE * 2 + NOTSENT_NAMED * (NOTSENT_NAME + TEXTA_SIZE + 3) + 4];
+// by name, each with its reason whole (the box wraps it).
+static void ReportNotSent(HWND hwnd, const JOBFILES *files, const PRINTJOB *job,
+                          const int *selected, DWORD notSent) {
+  char text[TEXTA_SIZE + NOTSENT_NAMED * (FILENAME_SIZE + JOBREASON_SIZE + 3) + 8];
   char line[TEXTA_SIZE];
   LoadString(AppState.hInstance, IDS_NOTSENT, line, TEXTA_SIZE);
-  int length = wsprintf(text, line, notSent->count, count);
-  for (DWORD i = 0; i < notSent->count && i < NOTSENT_NAMED; ++i) {
-    LoadString(AppState.hInstance, notSent->reasons[i], line, TEXTA_SIZE);
-    length += wsprintf(text + length, "\n%s: %s", (LPCSTR)notSent->names[i], (LPCSTR)line);
+  int length = wsprintf(text, line, notSent, files->count);
+  DWORD named = 0;
+  for (DWORD j = 0; j < files->count && named < NOTSENT_NAMED; ++j) {
+    if (!FileNotSent(files, j)) continue;
+    text[length++] = '\n';
+    DescribeNotSent(hwnd, files, job, selected, j, text + length);
+    length += lstrlen(text + length);
+    named++;
   }
-  if (notSent->count > NOTSENT_NAMED) lstrcpy(text + length, "\n...");
-  LoadString(AppState.hInstance, IDS_APPNAME, textB, TEXTB_SIZE);
-  ShowMessage(hwnd, text, textB);
+  if (notSent > NOTSENT_NAMED) lstrcpy(text + length, "\n...");
+  char caption[TEXTB_SIZE];
+  LoadString(AppState.hInstance, IDS_APPNAME, caption, TEXTB_SIZE);
+  ShowMessage(hwnd, text, caption);
 }
 
 // The outcome on the desktop's status line: how many files went to which
-// printer, or after which entry a cancel stopped the download.
-static void ShowOutcome(HWND hwnd, DWORD sent, BOOL canceled, int lastIndex, LPCSTR lastJob) {
+// printer and why the first one not sent was not, or after which entry a
+// cancel stopped the download. The desktop cuts a long line with an
+// ellipsis; the box has it whole.
+static void ShowOutcome(HWND hwnd, const JOBFILES *files, const PRINTJOB *job, const int *selected,
+                        DWORD notSent, BOOL canceled, DWORD last, LPCSTR lastJob) {
   char name[256];
-  char said[128];
-  char outcome[448];
-  if (canceled && sent == 0) {
-    lstrcpy(outcome, "Download Canceled");
-  } else if (canceled) {
-    SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETTEXT, lastIndex, (LPARAM)name);
-    wsprintf(outcome, "Canceled after %s", name);
-  } else {
-    GetDlgItemText(hwnd, IDC_PRINTER, name, sizeof(name));
+  char outcome[256 + FILENAME_SIZE + 2 * JOBREASON_SIZE + JOBNAME_SIZE];
+  DWORD sent = CountSentFiles(files);
+  GetJobPrinterName(job, name, sizeof name);
+  int length;
+  if (canceled && sent == 0 && notSent == 0) {
+    length = wsprintf(outcome, "Download Canceled");
+  } else if (canceled && notSent == 0) {
+    SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETTEXT, selected[last], (LPARAM)name);
+    length = wsprintf(outcome, "Canceled after %s", (LPCSTR)name);
+  } else if (notSent == 0) {
     LPCSTR what = AppState.fileMode == IDM_TYPE1 ? "font" : "file";
-    wsprintf(outcome, "%lu %s%s sent to %s", sent, what, sent == 1 ? "" : "s", name);
+    length =
+        wsprintf(outcome, "%lu %s%s sent to %s", sent, what, sent == 1 ? "" : "s", (LPCSTR)name);
+  } else {
+    length = wsprintf(outcome, "%lu of %lu files sent to %s; ", sent, files->count, (LPCSTR)name);
+    for (DWORD j = 0; j < files->count; ++j) {
+      if (!FileNotSent(files, j)) continue;
+      DescribeNotSent(hwnd, files, job, selected, j, outcome + length);
+      length += lstrlen(outcome + length);
+      break;
+    }
   }
-  if (lastJob[0]) {
-    lstrcat(outcome, "; last job ");
-    lstrcat(outcome, lastJob);
-  }
-  // The printer's own last word follows, so that it can be read after the job.
-  if (GetLastPrinterMessage(said, sizeof(said)) > 0) {
-    lstrcat(outcome, "; printer: ");
-    lstrcat(outcome, said);
-  }
+  if (lastJob[0]) length += wsprintf(outcome + length, "; last job %s", lastJob);
+  // The printer's own last word follows, so that it can be read after the
+  // job; a file it refused has its error as the reason already.
+  char said[JOBREASON_SIZE];
+  if (notSent == 0 && GetLastPrinterMessage(job->portName, said, sizeof said) > 0)
+    wsprintf(outcome + length, "; printer: %s", (LPCSTR)said);
   SetProgressText(hwnd, outcome);
 }
 
@@ -157,16 +161,21 @@ static LRESULT RunFontDownload(HWND hwnd, BOOL sample) {
     ReportJobError(hwnd, IDS_NOMEMORY);
     return 0;
   }
+  JOBFILES files;
+  if (StartJobFiles(&files, count) < 0) {
+    LocalFree(indices);
+    ReportJobError(hwnd, IDS_NOMEMORY);
+    return 0;
+  }
   PRINTJOB job;
   if (StartJob(&job, hwnd, TRUE, count > 1, NULL) < 0) {
+    EndJobFiles(&files);
     LocalFree(indices);
     return 0;
   }
 
   int *selected = (int *)indices;
   SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETSELITEMS, count, (LPARAM)selected);
-  NOTSENT notSent = {};
-  DWORD sent = 0;
   DWORD j = 0;
   for (; j < count && !AppState.cancelRequested; ++j) {
     char shown[FILENAME_SIZE];
@@ -176,28 +185,41 @@ static LRESULT RunFontDownload(HWND hwnd, BOOL sample) {
     // Once the printer is given up the entry stays selected, so that OK
     // sends it and the rest again when the printer is back.
     int ended = EndSentFile(&job, result);
-    if (ended == SEND_STALLED) break;
-    if (sample && result == SEND_OK && AppState.fileMode == IDM_TYPE1 &&
-        SendSamplePage(&job, fileName, face) != SEND_OK)
+    if (ended == SEND_STALLED) {
+      SetFileResult(&files, j, SEND_STALLED);
       break;
-    // A job the server did not complete has been reported already.
-    if (result != SEND_OK)
-      NoteNotSent(&notSent, result);
-    else if (ended == SEND_OK)
-      sent++;
+    }
+    if (sample && result == SEND_OK && AppState.fileMode == IDM_TYPE1 &&
+        SendSamplePage(&job, fileName, face) != SEND_OK) {
+      SetFileResult(&files, j, SEND_STALLED);
+      break;
+    }
+    // A job the server did not complete has been reported already: it is
+    // neither sent nor named again.
+    SetFileResult(&files, j,
+                  result != SEND_OK  ? result
+                  : ended == SEND_OK ? SEND_OK
+                                     : FILE_PENDING);
+    TakePrinterErrors(&files, &job, j);
     SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_SETSEL, 0, selected[j]);
     wsprintf(textA, "%lu", count - (j + 1));
     SetDlgItemText(hwnd, IDC_COUNT, textA);
   }
-  int last = j > 0 ? selected[j - 1] : 0;
-  LocalFree(indices);
+  DWORD last = j > 0 ? j - 1 : 0;
   BOOL canceled = j < count && !job.givenUp;
-  BOOL givenUp = job.givenUp;
+  if (j < count && AppState.closeRequested) AppState.cutShort = TRUE;
   char lastJob[JOBNAME_SIZE];
   lstrcpy(lastJob, job.lastJob);
-  if (FinishJob(&job) > 0 && sent > 0) MessageBeep(0);
-  if (!givenUp) ShowOutcome(hwnd, sent, canceled, last, lastJob);
-  if (notSent.count > 0) ReportNotSent(hwnd, &notSent, count);
+  BOOL finished = FinishJob(&job) > 0;
+  SettleJobFiles(&files, &job);
+  DWORD notSent = 0;
+  for (DWORD k = 0; k < count; ++k) notSent += FileNotSent(&files, k);
+  if (finished && CountSentFiles(&files) > 0) MessageBeep(0);
+  ShowOutcome(hwnd, &files, &job, selected, notSent, canceled, last, lastJob);
+  // The user who gave the printer up in the stall box has been told.
+  if (notSent > 0 && !job.userGaveUp) ReportNotSent(hwnd, &files, &job, selected, notSent);
+  EndJobFiles(&files);
+  LocalFree(indices);
   return 0;
 }
 

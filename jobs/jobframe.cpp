@@ -44,19 +44,39 @@ void ReportToJob(const PRINTJOB *job, LPCSTR text) {
     job->note(text);
     return;
   }
-  LoadString(AppState.hInstance, IDS_APPNAME, textB, TEXTB_SIZE);
-  ShowMessage(job->hwnd, text, textB);
+  char caption[TEXTB_SIZE];
+  LoadString(AppState.hInstance, IDS_APPNAME, caption, TEXTB_SIZE);
+  ShowMessage(job->hwnd, text, caption);
 }
 
-// Reports the text id to the job.
-static void ReportIdToJob(const PRINTJOB *job, UINT textId) {
-  LoadString(AppState.hInstance, textId, textA, TEXTA_SIZE);
-  ReportToJob(job, textA);
+// Shows "Pagelark" as the window's caption again.
+static void RestoreCaption(HWND hwnd) {
+  char caption[TEXTB_SIZE];
+  LoadString(AppState.hInstance, IDS_APPNAME, caption, TEXTB_SIZE);
+  SetWindowText(hwnd, caption);
+}
+
+void GetJobPrinterName(const PRINTJOB *job, LPSTR buffer, int size) {
+  if (!job->hwnd || GetDlgItemText(job->hwnd, IDC_PRINTER, buffer, size) <= 0)
+    CopyCut(buffer, job->portName, size);
+}
+
+int CopyCut(LPSTR buffer, LPCSTR text, int size) {
+  int length = 0;
+  for (; text[length] && length < size - 1; ++length) buffer[length] = text[length];
+  buffer[length] = '\0';
+  return length;
+}
+
+// Reports why the job could not start, kept as the reason of its files.
+static void ReportStartFailure(PRINTJOB *job, LPCSTR text) {
+  CopyCut(job->lost, text, sizeof job->lost);
+  ReportToJob(job, text);
 }
 
 // "Can't access printer" and, on a second line, the target and the
 // system's reason.
-static void ReportNoAccess(const PRINTJOB *job) {
+static void ReportNoAccess(PRINTJOB *job) {
   char text[JOBTEXT_SIZE];
   LoadString(AppState.hInstance, IDS_NOACCESS, text, TEXTA_SIZE);
   int length = lstrlen(text);
@@ -65,7 +85,7 @@ static void ReportNoAccess(const PRINTJOB *job) {
     text[length++] = '\n';
     lstrcpy(text + length, reason);
   }
-  ReportToJob(job, text);
+  ReportStartFailure(job, text);
 }
 
 // The port the running job uses, for the stall box; one job runs at a time.
@@ -79,14 +99,22 @@ BOOL RunningJobIsWindowless(void) {
   return runningJob && !runningJob->hwnd;
 }
 
-// The printer took nothing for its retry time: "Printer is not receiving
-// characters" (or, for a print server's queue, that the server is not
-// answering), the port and its target, Retry (the default) or Cancel.
-// The transfer holds while the box is open; Retry waits again with every
-// byte still queued. A job without a window gives the printer up.
+// What the status line says while the printer takes nothing.
+static const char STALLED_TEXT[] = "The printer is not taking data";
+// The stall box while it is open, so that the printer taking bytes again
+// can close it.
+static BOOL stallBoxOpen;
+
+// The printer took nothing for its retry time. A printer that is gone (it
+// closed or reset the connection) is given up with that reason. Otherwise
+// "Printer is not receiving characters" (or, for a print server's queue,
+// that the server is not answering), the port and its target, Retry
+// (the default) or Cancel: the transfer holds while the box is open; Retry
+// waits again with every byte still queued. A job without a window gives
+// the printer up.
 static BOOL AskToWaitForPrinter(int16_t port, HWND hwnd, LPVOID data) {
-  (void)port;
-  const PRINTJOB *job = (const PRINTJOB *)data;
+  PRINTJOB *job = (PRINTJOB *)data;
+  if (GetCommFailure(job->portName, job->lost, sizeof job->lost) > 0) return FALSE;
   char text[JOBTEXT_SIZE];
   char format[TEXTA_SIZE];
   char target[JOBTEXT_SIZE - 2 * TEXTA_SIZE];
@@ -95,6 +123,7 @@ static BOOL AskToWaitForPrinter(int16_t port, HWND hwnd, LPVOID data) {
   LoadString(AppState.hInstance, IDS_PORTTARGET, format, TEXTA_SIZE);
   GetCommTarget(job->portName, target, sizeof target);
   int length = lstrlen(text);
+  wsprintf(job->lost, "%s: %s", (LPCSTR)target, (LPCSTR)text);
   text[length++] = '\n';
   wsprintf(text + length, format, (LPCSTR)job->portName, (LPCSTR)target);
   if (!hwnd) {
@@ -103,10 +132,25 @@ static BOOL AskToWaitForPrinter(int16_t port, HWND hwnd, LPVOID data) {
   }
   char caption[TEXTB_SIZE];
   LoadString(AppState.hInstance, IDS_APPNAME, caption, TEXTB_SIZE);
+  SetProgressText(hwnd, STALLED_TEXT);
+  // The driver goes on offering the queued bytes while the box is open;
+  // once the printer takes some, the box closes as a Retry would.
+  COMSTAT status;
+  GetCommError(port, &status);
+  EnableCommNotification(port, hwnd, -1, (int)status.cbOutQue);
+  stallBoxOpen = TRUE;
   ++AppState.boxDepth;
   int answer = MessageBox(hwnd, text, caption, MB_RETRYCANCEL | MB_ICONEXCLAMATION);
   --AppState.boxDepth;
-  return answer == IDRETRY;
+  stallBoxOpen = FALSE;
+  EnableCommNotification(port, 0, -1, -1);
+  SetProgressText(hwnd, NULL);
+  if (answer != IDRETRY) {
+    job->userGaveUp = TRUE;
+    return FALSE;
+  }
+  job->lost[0] = '\0';
+  return TRUE;
 }
 
 // 1 when the port name begins with "COM", without regard to case.
@@ -154,6 +198,9 @@ static BOOL AskToRetryQueue(const PRINTJOB *job) {
 // has been reported and undone.
 static int OpenJob(PRINTJOB *job, BOOL keepCancel, LPCSTR caption) {
   job->givenUp = FALSE;
+  job->userGaveUp = FALSE;
+  job->messagesSeen = 0;
+  job->lost[0] = '\0';
   job->interrupted = FALSE;
   job->documents = FALSE;
   job->lastJob[0] = '\0';
@@ -195,18 +242,23 @@ static int OpenJob(PRINTJOB *job, BOOL keepCancel, LPCSTR caption) {
   // file's job.
   job->leadHeld = TRUE;
   if (WriteComm(job->port, &END_OF_JOB, 1) != 0) return 1;
-  // The printer took nothing: the job ends before it began.
-  ReportIdToJob(job, IDS_NOTRECEIVING);
+  // The printer took nothing: the job ends before it began, and the
+  // caption says so before the box does.
+  if (hwnd) RestoreCaption(hwnd);
+  LoadString(AppState.hInstance, IDS_NOTRECEIVING, textA, TEXTA_SIZE);
+  ReportStartFailure(job, textA);
   CloseComm(job->port);
-  if (hwnd) ReportPrinterMessages(hwnd);
+  if (hwnd) ReportPrinterMessages(hwnd, job->portName);
   EndJobState(job);
-  if (hwnd) {
-    // Handlers that ran while the box was open may have used textB, so the
-    // name is loaded again.
-    LoadString(AppState.hInstance, IDS_APPNAME, textB, TEXTB_SIZE);
-    SetWindowText(hwnd, textB);
-  }
+  if (hwnd) RestoreCaption(hwnd);
   return -1;
+}
+
+LRESULT TakeCommNotify(HWND hwnd, LPARAM events) {
+  if (!stallBoxOpen || !(LOWORD(events) & CN_TRANSMIT)) return 0;
+  HWND box = GetLastActivePopup(hwnd);
+  if (box != hwnd) EndDialog(box, IDRETRY);
+  return 0;
 }
 
 int StartJob(PRINTJOB *job, HWND hwnd, BOOL download, BOOL keepCancel, LPCSTR caption) {
@@ -221,9 +273,7 @@ int StartWindowlessJob(PRINTJOB *job, LPCSTR port, JOBNOTEPROC note) {
   job->hwnd = 0;
   job->note = note;
   job->download = FALSE;
-  int i = 0;
-  for (; port[i] && i < PORTNAME_SIZE - 1; ++i) job->portName[i] = port[i];
-  job->portName[i] = '\0';
+  CopyCut(job->portName, port, PORTNAME_SIZE);
   return OpenJob(job, FALSE, NULL);
 }
 
@@ -298,18 +348,23 @@ int FinishJob(PRINTJOB *job) {
   if (!job->givenUp && DrainPort(job->port, job->hwnd) != SEND_OK) job->givenUp = TRUE;
   if (job->givenUp) FlushComm(job->port, 0);
   BOOL dropped = CloseComm(job->port) < 0;
+  // Why the printer did not take the whole job: the stall, the printer lost
+  // (closed, reset, never read), or bytes the close had to drop.
+  if (job->givenUp && !job->lost[0])
+    LoadString(AppState.hInstance, IDS_NOTRECEIVING, job->lost, sizeof job->lost);
+  if (dropped && !job->lost[0] && GetCommFailure(job->portName, job->lost, sizeof job->lost) <= 0)
+    LoadString(AppState.hInstance, IDS_BYTESLOST, job->lost, sizeof job->lost);
+  // The window (or its icon) shows no finished job's progress or caption
+  // behind the boxes that tell how the job went.
   if (job->hwnd) {
-    ReportPrinterMessages(job->hwnd);
     SetProgress(job->hwnd, 0, 0);
+    RestoreCaption(job->hwnd);
+    ReportPrinterMessages(job->hwnd, job->portName);
   }
   EndJobState(job);
   if (job->hwnd) {
-    LoadString(AppState.hInstance, IDS_APPNAME, textA, TEXTA_SIZE);
-    SetWindowText(job->hwnd, textA);
+    RestoreCaption(job->hwnd);
     SetDlgItemText(job->hwnd, IDC_STATUS, RunModeStatusText());
   }
-  if (job->givenUp) return -1;
-  if (!dropped) return 1;
-  ReportIdToJob(job, IDS_BYTESLOST);
-  return -1;
+  return job->lost[0] ? -1 : 1;
 }

@@ -8,6 +8,9 @@
 #include "jobs/jobs.h"
 #include "platform/user.h"
 
+// A reason a job tells: a message line, a port's target and the system's
+// or the printer's words.
+#define JOBREASON_SIZE 600
 // The print server's name of a job, "QUEUE-ID".
 #define JOBNAME_SIZE 64
 
@@ -20,10 +23,13 @@ struct PRINTJOB {
   int16_t port;
   BOOL download;                 // a download: downloadBusy, minimising, cancel
   BOOL givenUp;                  // the printer was given up: nothing more is written
+  BOOL userGaveUp;               // ... by the user, in the stall box
+  int messagesSeen;              // the printer's messages already looked at
+  char portName[PORTNAME_SIZE];  // the port as the job opened it
+  char lost[JOBREASON_SIZE];     // why the printer did not take the job; "" while it does
   BOOL interrupted;              // Ctrl+C ended the job
   BOOL documents;                // the port makes a job of each file (a print server)
   BOOL leadHeld;                 // an end-of-job character waits for the next file's job
-  char portName[PORTNAME_SIZE];  // the port as the job opened it
   char lastJob[JOBNAME_SIZE];    // the print server's name of the last file's job
 };
 
@@ -57,9 +63,15 @@ int EndSentFile(PRINTJOB *job, int result);
 void GiveUpJob(PRINTJOB *job);
 
 // Waits until the printer has every byte, closes the port, clears the job
-// flags, unlocks the window and shows the idle texts. 1 when every byte
-// reached the printer; -1 when not (shown unless the user gave it up).
+// flags, unlocks the window and shows the idle texts. 1 when the printer
+// took the whole job; -1 when not, with the reason in job->lost (not shown:
+// the caller tells it with what became of the job).
 int FinishJob(PRINTJOB *job);
+// The name the window's printer goes by: the checked printer item's text,
+// else the job's port.
+void GetJobPrinterName(const PRINTJOB *job, LPSTR buffer, int size);
+// Copies text into buffer, cut to size - 1 characters; the length copied.
+int CopyCut(LPSTR buffer, LPCSTR text, int size);
 
 // The running job's report of text, and whether it has no window: for
 // what its port's open asks of the program.

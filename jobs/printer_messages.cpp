@@ -1,4 +1,5 @@
-// What the printer said during a job, shown when it reported an error.
+// What the printer said during a job: shown when it reported an error, and
+// its errors picked out as the reasons of the files it refused.
 #include "printer_messages.h"
 
 #include "base/boxes.h"
@@ -13,20 +14,30 @@
 #define BOX_LINES 12
 #define PRINTERNAME_SIZE 64
 
-int HoldsPrinterError(LPCSTR messages) {
+// TRUE when the message that begins at line ("%%[ ... ]%%") begins with
+// "Error:" or "PrinterError:".
+static BOOL IsErrorMessage(LPCSTR line) {
   static const char *const ERRORS[] = {"Error:", "PrinterError:"};
-  for (LPCSTR line = messages; *line;) {
-    LPCSTR text = line;
-    if (text[0] == '%' && text[1] == '%' && text[2] == '[') text += 3;
-    while (*text == ' ') ++text;
-    for (LPCSTR error : ERRORS) {
-      int i = 0;
-      while (error[i] && text[i] == error[i]) ++i;
-      if (!error[i]) return 1;
-    }
-    while (*line && *line != '\n') ++line;
-    if (*line) ++line;
+  LPCSTR text = line;
+  if (text[0] == '%' && text[1] == '%' && text[2] == '[') text += 3;
+  while (*text == ' ') ++text;
+  for (LPCSTR error : ERRORS) {
+    int i = 0;
+    while (error[i] && text[i] == error[i]) ++i;
+    if (!error[i]) return TRUE;
   }
+  return FALSE;
+}
+
+// The start of the line after the one that begins at line.
+static LPCSTR NextLine(LPCSTR line) {
+  while (*line && *line != '\n') ++line;
+  return *line ? line + 1 : line;
+}
+
+int HoldsPrinterError(LPCSTR messages) {
+  for (LPCSTR line = messages; *line; line = NextLine(line))
+    if (IsErrorMessage(line)) return 1;
   return -1;
 }
 
@@ -48,17 +59,17 @@ static int ReadPrinterMessages(LPCSTR port, LPSTR messages) {
   return length;
 }
 
-void ReportPrinterMessages(HWND hwnd) {
+void ReportPrinterMessages(HWND hwnd, LPCSTR port) {
   HLOCAL block = LocalAlloc(LPTR, MESSAGES_SIZE + PRINTERNAME_SIZE);
   if (!block) return;
   LPSTR messages = (LPSTR)block;
   LPSTR printer = messages + MESSAGES_SIZE;
-  int length = ReadPrinterMessages(portName, messages);
+  int length = ReadPrinterMessages(port, messages);
   if (length > 0 && HoldsPrinterError(messages) > 0) {
     // The port's name stands in when no printer item is checked.
     if (GetMenuString(GetMenu(hwnd), AppState.printerCmd, printer, PRINTERNAME_SIZE,
                       MF_BYCOMMAND) <= 0) {
-      lstrcpy(printer, portName);
+      lstrcpy(printer, port);
     }
     ShowMessage(hwnd, NewestLines(messages, messages + length), printer);
   }
@@ -83,18 +94,45 @@ int NotePrinterErrors(LPCSTR port, JOBNOTEPROC note) {
   return reported;
 }
 
-int GetLastPrinterMessage(LPSTR buffer, int size) {
+int GetLastPrinterMessage(LPCSTR port, LPSTR buffer, int size) {
   buffer[0] = '\0';
   HLOCAL block = LocalAlloc(LPTR, MESSAGES_SIZE);
   if (!block) return 0;
   LPSTR messages = (LPSTR)block;
-  int length = ReadPrinterMessages(portName, messages);
+  int length = ReadPrinterMessages(port, messages);
   LPCSTR newest = messages;
   for (LPCSTR c = messages; c < messages + length; ++c)
     if (*c == '\n') newest = c + 1;
   int copied = 0;
   for (; newest[copied] && copied < size - 1; ++copied) buffer[copied] = newest[copied];
   buffer[copied] = '\0';
+  LocalFree(block);
+  return copied;
+}
+
+int NextPrinterError(LPCSTR port, int *seen, LPSTR buffer, int size) {
+  buffer[0] = '\0';
+  int count = GetCommMessageCount(port);
+  if (count <= *seen) return 0;
+  HLOCAL block = LocalAlloc(LPTR, MESSAGES_SIZE);
+  if (!block) return 0;
+  LPSTR messages = (LPSTR)block;
+  ReadPrinterMessages(port, messages);
+  // The text keeps the newest messages: the ones not yet looked at are its
+  // last count - *seen lines, or all of it when fewer are kept.
+  int kept = 0;
+  for (LPCSTR line = messages; *line; line = NextLine(line)) ++kept;
+  int number = count - kept;  // the message that the text begins with
+  int copied = 0;
+  for (LPCSTR line = messages; *line; line = NextLine(line), ++number) {
+    if (number < *seen || !IsErrorMessage(line)) continue;
+    for (; line[copied] && line[copied] != '\n' && copied < size - 1; ++copied)
+      buffer[copied] = line[copied];
+    buffer[copied] = '\0';
+    *seen = number + 1;
+    break;
+  }
+  if (copied == 0) *seen = count;
   LocalFree(block);
   return copied;
 }

@@ -9,8 +9,8 @@
 #include "transmit/fontfiles.h"
 #include "transmit/transmit.h"
 
-// Room for a note: a message line and a file name.
-#define NOTE_SIZE (2 * TEXTA_SIZE + FILENAME_SIZE + 8)
+// Room for a note: a file name and a reason.
+#define NOTE_SIZE (FILENAME_SIZE + JOBREASON_SIZE + 8)
 
 // TRUE when the file is to go as a font: its name or its first bytes say
 // it is one.
@@ -38,17 +38,22 @@ static int SendFile(int16_t port, LPCSTR path, BOOL font) {
   return SendFontFile(port, path, 0, preamble, 0);
 }
 
-// Gives note the file's name and the text id, as "NAME: text", and
+// Gives note the file's name and the reason, as "NAME: reason", and
 // fileDone the file's end.
-static void NoteFile(JOBNOTEPROC note, JOBFILEPROC fileDone, int index, LPCSTR path, UINT textId) {
+static void NoteFileReason(JOBNOTEPROC note, JOBFILEPROC fileDone, int index, LPCSTR path,
+                           LPCSTR reason) {
   char text[NOTE_SIZE];
+  int length = CopyCut(text, path, FILENAME_SIZE);
+  wsprintf(text + length, ": %s", reason);
+  note(text);
+  fileDone(index, IsFontFile(path), reason);
+}
+
+// The same with the reason from the string table.
+static void NoteFile(JOBNOTEPROC note, JOBFILEPROC fileDone, int index, LPCSTR path, UINT textId) {
   char line[TEXTA_SIZE];
   LoadString(AppState.hInstance, textId, line, TEXTA_SIZE);
-  int length = 0;
-  for (; path[length] && length < FILENAME_SIZE; ++length) text[length] = path[length];
-  wsprintf(text + length, ": %s", (LPCSTR)line);
-  note(text);
-  fileDone(index, IsFontFile(path), line);
+  NoteFileReason(note, fileDone, index, path, line);
 }
 
 // "NAME: queued as QUEUE-ID" for a file whose job the server completed.
@@ -107,14 +112,27 @@ int SendFiles(LPCSTR port, int count, const LPCSTR *paths, BOOL sample, JOBNOTEP
   }
   progress(j, count, NULL);
   delivered = FinishJob(&job);
-  // A printer that reported an error did not take every file as sent.
+  // A printer lost at the close (a socket printer that never ended the
+  // job) took none of the files for certain.
+  if (delivered < 0 && job.lost[0] && !job.givenUp) {
+    note(job.lost);
+    sent = 0;
+  }
+  // A printer that reported an error did not take every file as sent:
+  // each error refused one of the files counted sent.
   if (NotePrinterErrors(port, note) > 0) delivered = -1;
-  // The files the printer did not get because it was given up, or the run
-  // was cancelled.
-  UINT unsent = (AppState.cancelRequested || job.interrupted) && j < count ? IDS_CANCELLED
-                : job.documents                                            ? IDS_SERVERSTALL
-                                                                           : IDS_NOTRECEIVING;
-  for (int k = j; k < count; ++k) NoteFile(note, fileDone, k, paths[k], unsent);
+  char error[JOBREASON_SIZE];
+  while (sent > 0 && NextPrinterError(port, &job.messagesSeen, error, sizeof error) > 0) sent--;
+  // The files the printer did not get because it was given up (the reason
+  // it was lost, where it was), or the run was cancelled.
+  BOOL cancelled = (AppState.cancelRequested || job.interrupted) && j < count;
+  UINT unsent = cancelled ? IDS_CANCELLED : job.documents ? IDS_SERVERSTALL : IDS_NOTRECEIVING;
+  for (int k = j; k < count; ++k) {
+    if (!cancelled && job.lost[0])
+      NoteFileReason(note, fileDone, k, paths[k], job.lost);
+    else
+      NoteFile(note, fileDone, k, paths[k], unsent);
+  }
   char text[NOTE_SIZE];
   char format[TEXTA_SIZE];
   LoadString(AppState.hInstance, IDS_SENTCOUNT, format, TEXTA_SIZE);

@@ -24,6 +24,13 @@ struct OpenPort {
   BYTE id = 0;
 };
 
+// A notification asked for with EnableCommNotification, on the program's
+// thread only.
+struct Notify {
+  HWND hwnd = 0;
+  long outTrigger = -1;
+};
+
 // Handles run from 0 to kMaxHandles - 1: one for each port name at most.
 constexpr size_t kMaxHandles = 32;
 
@@ -33,7 +40,26 @@ struct Driver {
   std::mutex mutex;
   std::vector<OpenPort> ports;  // index = handle
   std::array<std::atomic<Port *>, kMaxHandles> fast{};
+  std::array<Notify, kMaxHandles> notify{};
 };
+
+// How a notification reaches its window: the window manager's PostMessage,
+// which the program hands over (the driver sits below the window manager).
+BOOL (*notifyPoster)(HWND, UINT, WPARAM, LPARAM) = nullptr;
+
+// Posts the notifications whose condition holds, each once.
+void PostNotifications(Driver &driver) {
+  for (size_t i = 0; i < kMaxHandles; ++i) {
+    Notify &n = driver.notify[i];
+    Port *port = n.hwnd ? driver.fast[i].load() : nullptr;
+    if (!port) continue;
+    long waiting = port->WaitingOut();
+    if (waiting < 0 || waiting >= n.outTrigger) continue;
+    HWND hwnd = n.hwnd;
+    n = Notify{};
+    if (notifyPoster) notifyPoster(hwnd, WM_COMMNOTIFY, static_cast<WPARAM>(i), CN_TRANSMIT);
+  }
+}
 
 // Before the program sleeps, each port hands its queued bytes on; a port
 // that drains in the background lets the pump's wait sleep until it wakes
@@ -43,6 +69,7 @@ void ServeWaits(Driver &driver) {
     for (auto &slot : driver.fast) {
       if (Port *port = slot.load()) port->HandOn();
     }
+    PostNotifications(driver);
   });
   platform::SetPendingWork([&driver] {
     int bound = -1;
@@ -314,6 +341,7 @@ int CloseComm(int16_t port) {
       return IE_NOPEN;
     }
     driver.fast[static_cast<size_t>(port)] = nullptr;
+    driver.notify[static_cast<size_t>(port)] = Notify{};
     closing = std::move(driver.ports[port].port);
     driver.ports[port] = OpenPort{};
   }
@@ -366,6 +394,33 @@ int GetCommMessages(LPCSTR port, LPSTR buffer, int size) {
   std::memcpy(buffer, text.data(), n);
   buffer[n] = '\0';
   return static_cast<int>(n);
+}
+
+int GetCommMessageCount(LPCSTR port) {
+  PortName name;
+  if (!port || !ParsePortName(port, std::strlen(port), &name)) return IE_BADID;
+  std::shared_ptr<PrinterMessages> messages = FindMessages(name.key);
+  return messages ? static_cast<int>(std::min<size_t>(messages->Count(), 0x7FFFFFFF)) : 0;
+}
+
+int GetCommFailure(LPCSTR port, LPSTR buffer, int size) {
+  PortName name;
+  std::shared_ptr<PrinterMessages> messages;
+  if (port && ParsePortName(port, std::strlen(port), &name)) messages = FindMessages(name.key);
+  std::string failure = messages ? messages->Failure() : "";
+  return CopyOut(failure.empty() ? failure : TargetOf(name) + ": " + failure, buffer, size);
+}
+
+void SetCommNotifyPoster(BOOL (*post)(HWND, UINT, WPARAM, LPARAM)) {
+  notifyPoster = post;
+}
+
+BOOL EnableCommNotification(int16_t port, HWND hwnd, int inTrigger, int outTrigger) {
+  (void)inTrigger;
+  if (!Find(port)) return FALSE;
+  Notify &n = TheDriver().notify[static_cast<size_t>(port)];
+  n = hwnd && outTrigger >= 0 ? Notify{hwnd, outTrigger} : Notify{};
+  return TRUE;
 }
 
 void SetCommPasswordProc(COMMPASSWORDPROC proc) {

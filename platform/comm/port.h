@@ -39,6 +39,9 @@ class Port {
   // platform's waiter sooner when its queue falls to half, empties, or the
   // printer's state changes). -1 when the program should not sleep for it.
   virtual int DrainingMs() const = 0;
+  // The bytes waiting, as GetError's cbOutQue counts them, without touching
+  // the error state; -1 when the port cannot tell.
+  virtual long WaitingOut() const { return -1; }
   // Documents, for a port whose target makes a job of each (a print
   // server's queue); other ports take them as plain bytes: 0 from each.
   virtual int StartDoc(const std::string &) { return 0; }
@@ -178,12 +181,19 @@ class PrinterMessages {
   std::string Text() const;
   // Characters held, whole messages and the one being read: bounded.
   size_t Held() const;
+  // Every message taken since the open, the ones no longer kept included.
+  size_t Count() const;
+  // Why the printer was lost during the job; the first reason holds.
+  void NoteFailure(const std::string &reason);
+  std::string Failure() const;
 
  private:
   mutable std::mutex mutex_;
   std::string lead_;     // the last characters outside a message
   std::string current_;  // the message being read, from its "%%[" on
   std::string kept_;
+  size_t count_ = 0;
+  std::string failure_;
 };
 // A new, empty record for the port name, which an open starts; and the
 // record of a port name, or null when it has never been opened.

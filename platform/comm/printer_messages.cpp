@@ -46,6 +46,7 @@ void PrinterMessages::Take(const BYTE *bytes, size_t count) {
       current_.clear();  // no message: the printer says something else
     } else if (current_.size() >= 6 && current_.compare(current_.size() - 3, 3, "]%%") == 0) {
       kept_ += current_ + "\n";
+      ++count_;
       current_.clear();
       while (kept_.size() > kKept) kept_.erase(0, kept_.find('\n') + 1);
     }
@@ -55,6 +56,21 @@ void PrinterMessages::Take(const BYTE *bytes, size_t count) {
 size_t PrinterMessages::Held() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return lead_.size() + current_.size() + kept_.size();
+}
+
+size_t PrinterMessages::Count() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return count_;
+}
+
+void PrinterMessages::NoteFailure(const std::string &reason) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (failure_.empty()) failure_ = reason;
+}
+
+std::string PrinterMessages::Failure() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return failure_;
 }
 
 std::string PrinterMessages::Text() const {

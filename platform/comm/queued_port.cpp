@@ -48,8 +48,14 @@ constexpr int kBusyBackoffMs = 10;
 // says when it drains, so the look is timed by the pace it drained at so far.
 constexpr int kKernelLookMinMs = 1;
 constexpr int kKernelLookMaxMs = 200;
-// Longest wait for a socket printer to close its side after the job.
-constexpr int kSocketEndMs = 10000;
+// While a socket printer finishes the job, its progress is looked at this
+// often: no event says that it read bytes the kernel already acknowledged.
+constexpr int kSocketEndLookMs = 100;
+
+// Why a socket printer was lost.
+constexpr char kClosed[] = "The printer closed the connection";
+constexpr char kReset[] = "The printer reset the connection";
+constexpr char kNotRead[] = "The printer took the connection but did not read the job";
 // What runs ahead of a socket printer, this queue and the kernel's send
 // buffer, holds about half a second of the pace bytes leave at, within
 // these bounds. The pace is measured over spans that carry more than a
@@ -98,6 +104,7 @@ class QueuedPort final : public Port {
   void GetState(DCB *dcb) override;
   void HandOn() override;
   int DrainingMs() const override;
+  long WaitingOut() const override { return static_cast<long>(Total()); }
 
  private:
   size_t Queued() const {
@@ -106,6 +113,7 @@ class QueuedPort final : public Port {
   }
   size_t Total() const { return Queued() + kernel_.load(); }
   int KernelUnsent() const;
+  int Unacknowledged() const;
   void FollowPace(Clock::time_point now);
   static constexpr int kMoved = 1;
   static constexpr int kRefused = 2;
@@ -119,7 +127,8 @@ class QueuedPort final : public Port {
   void ReadBack();
   void Keep(const BYTE *bytes, ssize_t n);
   void ReadPending();
-  void EndSocket();
+  void Lose(int error);
+  bool EndSocket();
 
   Channel channel_;
   std::shared_ptr<PrinterMessages> messages_;
@@ -143,7 +152,8 @@ class QueuedPort final : public Port {
   std::atomic<bool> stalled_{false};        // nothing moved for the retry time
   std::atomic<bool> stallReported_{false};  // ... and GetError said so
   std::atomic<bool> restartStall_{false};
-  std::atomic<bool> dead_{false};  // the device is gone: nothing queued can reach it
+  std::atomic<bool> dead_{false};       // the device is gone: nothing queued can reach it
+  std::atomic<bool> peerEnded_{false};  // a socket printer closed its side
   std::atomic<bool> closing_{false};
   std::atomic<bool> stop_{false};
 
@@ -182,6 +192,14 @@ int QueuedPort::KernelUnsent() const {
   int n = 0;
   int request = channel_.kind == TargetKind::Socket ? SIOCOUTQNSD : TIOCOUTQ;
   if (ioctl(channel_.fd, request, &n) != 0 || n < 0) return 0;
+  return n;
+}
+
+// What a socket's kernel still holds for the printer, sent or not: the
+// printer's kernel has not acknowledged it yet.
+int QueuedPort::Unacknowledged() const {
+  int n = 0;
+  if (ioctl(channel_.fd, SIOCOUTQ, &n) != 0 || n < 0) return 0;
   return n;
 }
 
@@ -244,6 +262,10 @@ void QueuedPort::SetError(int bits) {
 int QueuedPort::HandOver() {
   int moved = 0;
   while (Queued() > 0 && !dead_) {
+    if (peerEnded_) {
+      Lose(EPIPE);
+      return moved | kRefused;
+    }
     size_t room = Queued();
     if (channel_.tty && countsKernel_) {
       size_t inKernel = static_cast<size_t>(KernelUnsent());
@@ -259,8 +281,8 @@ int QueuedPort::HandOver() {
     if (written <= 0) {
       int state = written < 0 ? PrinterStateOfErrno(errno) : 0;
       if (state) {
+        if (channel_.kind == TargetKind::Socket) Lose(errno);
         SetError(state);
-        if (channel_.kind == TargetKind::Socket) dead_ = true;
         return moved | kRefused;
       }
       break;
@@ -416,6 +438,16 @@ void QueuedPort::Keep(const BYTE *bytes, ssize_t n) {
   }
 }
 
+// A socket printer is gone for good, for the reason the errno gives; the
+// reason is kept with its messages, for the job to tell.
+void QueuedPort::Lose(int error) {
+  messages_->NoteFailure(error == ECONNRESET ? kReset
+                         : error == EPIPE    ? kClosed
+                                             : std::strerror(error));
+  dead_ = true;
+  platform::WakeWaiter();
+}
+
 void QueuedPort::ReadBack() {
   BYTE buffer[256];
   ssize_t n = read(channel_.fd, buffer, sizeof buffer);
@@ -423,9 +455,17 @@ void QueuedPort::ReadBack() {
     Keep(buffer, n);
   } else if (n == 0) {
     inputEnded_ = true;
+    if (channel_.kind == TargetKind::Socket) {
+      // A printer that closes its side takes no more: bytes still to go
+      // cannot reach it.
+      peerEnded_ = true;
+      if (Total() > 0) Lose(EPIPE);
+    }
   } else if (errno != EAGAIN && errno != EINTR) {
     inputEnded_ = true;
-    if (errno == EIO) {  // a line hung up
+    if (channel_.kind == TargetKind::Socket) {
+      Lose(errno);
+    } else if (errno == EIO) {  // a line hung up
       dead_ = true;
       platform::WakeWaiter();
     }
@@ -475,6 +515,12 @@ void QueuedPort::Run() {
     short ready = fds[1].revents;
     if (ready & POLLIN) ReadBack();
     if ((ready & (POLLERR | POLLNVAL)) || ((ready & POLLHUP) && !(ready & POLLIN))) {
+      if (channel_.kind == TargetKind::Socket) {
+        int error = EPIPE;
+        socklen_t size = sizeof error;
+        getsockopt(channel_.fd, SOL_SOCKET, SO_ERROR, &error, &size);
+        Lose(error ? error : EPIPE);
+      }
       dead_ = true;
       SetError(CE_IOE);
       platform::WakeWaiter();
@@ -553,22 +599,46 @@ void QueuedPort::ReadPending() {
   while ((n = read(channel_.fd, buffer, sizeof buffer)) > 0) Keep(buffer, n);
 }
 
-// Tells a socket printer the job is over and reads what it still says until
-// it closes its side, bounded, keeping the window served meanwhile.
-void QueuedPort::EndSocket() {
+// Tells a socket printer the job is over and waits, keeping the window
+// served, for it to close its side: only then has it read the whole job. The
+// wait goes on while the printer reads (its kernel takes our last bytes) or
+// answers; the retry time with neither loses it. True once the printer
+// ended the job.
+bool QueuedPort::EndSocket() {
   shutdown(channel_.fd, SHUT_WR);
-  bool ended = false;
-  platform::AddWaitSource(channel_.fd, [this, &ended] {
+  bool ended = peerEnded_;
+  int error = 0;
+  size_t answered = 0;
+  platform::AddWaitSource(channel_.fd, [&] {
     BYTE buffer[256];
     ssize_t n = read(channel_.fd, buffer, sizeof buffer);
-    if (n > 0)
+    if (n > 0) {
       Keep(buffer, n);
-    else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+      answered += static_cast<size_t>(n);
+    } else if (n == 0) {
       ended = true;
+    } else if (errno != EAGAIN && errno != EINTR) {
+      error = errno;
+      ended = true;
+    }
   });
-  platform::WaitDispatching([&ended] { return ended; },
-                            std::min(timeouts_.transmissionRetryMs, kSocketEndMs));
+  auto lastMove = Clock::now();
+  int unacked = Unacknowledged();
+  size_t heard = answered;
+  while (!ended && Clock::now() < lastMove + milliseconds(timeouts_.transmissionRetryMs)) {
+    platform::WaitDispatching([&] { return ended || answered != heard; }, kSocketEndLookMs);
+    int nowUnacked = Unacknowledged();
+    if (answered != heard || nowUnacked < unacked) lastMove = Clock::now();
+    heard = answered;
+    unacked = nowUnacked;
+  }
   platform::RemoveWaitSource(channel_.fd);
+  if (error) {
+    Lose(error);
+  } else if (!ended) {
+    messages_->NoteFailure(kNotRead);
+  }
+  return ended && !error;
 }
 
 int QueuedPort::Close() {
@@ -588,8 +658,11 @@ int QueuedPort::Close() {
     tcflush(channel_.fd, TCOFLUSH);
     tcflow(channel_.fd, TCOON);
   }
+  // A socket job has been sent once the printer has ended it; a socket
+  // printer that was lost took the job only in part.
+  bool unread = channel_.kind == TargetKind::Socket && dead_;
   if (channel_.kind == TargetKind::Socket) {
-    if (!dropped && !dead_) EndSocket();
+    if (!dropped && !dead_) unread = !EndSocket();
     ReadPending();
   }
   if (channel_.tty) {
@@ -600,7 +673,7 @@ int QueuedPort::Close() {
   channel_.fd = -1;
   ReleaseLockFile(&channel_.lock);
   close(wake_);
-  return dropped ? IE_HARDWARE : 0;
+  return dropped || unread ? IE_HARDWARE : 0;
 }
 
 }  // namespace

@@ -353,6 +353,31 @@ void DrawPopup(Painter *p, const MenuTrackView &t, const PopupBox &popup) {
   }
 }
 
+// The status line's text, cut with an ellipsis to width cells.
+Line StatusLine(const DesktopView &view, int width) {
+  Line status = ShapeLine(StatusText(view, width), false);
+  if (width > 1 && static_cast<int>(status.size()) > width) {
+    status.resize(static_cast<size_t>(width) - 1);
+    status.push_back(Glyph{U'\u2026', false, false});
+  }
+  return status;
+}
+
+// A window that covers the status line's row shows a job's progress and
+// outcome on its bottom border, between blanks, so that a windowed run at
+// the smallest size can read them too.
+void DrawStatusOnBorder(Painter *p, const DesktopView &view, const WindowBox &box) {
+  if (view.progress.total == 0 && view.progress.text.empty()) return;
+  int width = box.outer.cols - 6;
+  if (width < 1) return;
+  Line status = StatusLine(view, width);
+  Line framed;
+  framed.push_back(Glyph{U' ', false, false});
+  framed.insert(framed.end(), status.begin(), status.end());
+  framed.push_back(Glyph{U' ', false, false});
+  p->Write(box.outer.Bottom(), box.outer.col + 2, framed, width + 2, kNormal, Role::Window);
+}
+
 }  // namespace
 
 // In place of windows that would be cut: what size they need, wrapped to
@@ -405,6 +430,7 @@ void DrawDesktop(const DesktopView &view, const DesktopLayout &layout, const Gri
     bool wait = view.waitCursor && w.active;
     waitShown = waitShown || wait;
     DrawCaption(&p, w, box, wait, view.menu);
+    if (static_cast<int>(i) == layout.statusWindow) DrawStatusOnBorder(&p, view, box);
     if (box.menuRow >= 0) DrawMenuBar(&p, w, box, view.menu);
     Painter client(grid, box.client);
     DrawControls(&client, w, box, previous);
@@ -413,7 +439,8 @@ void DrawDesktop(const DesktopView &view, const DesktopLayout &layout, const Gri
   if (layout.statusRow >= 0) {
     Rect line{layout.statusRow, 0, 1, layout.cols};
     desktop.Fill(line, Role::MenuBar);
-    desktop.Write(layout.statusRow, 1, ShapeLine(StatusText(view), false), layout.cols - 2, kNormal,
+    // A line longer than the row ends in an ellipsis, so that it reads as cut.
+    desktop.Write(layout.statusRow, 1, StatusLine(view, layout.cols - 2), layout.cols - 2, kNormal,
                   Role::MenuBar);
   }
   if (layout.popup.open) DrawPopup(&desktop, view.menu, layout.popup);

@@ -275,8 +275,9 @@ DesktopLayout LayoutDesktop(const DesktopView &view, int cols, int rows) {
   layout.tooSmall = cols < layout.needCols || rows < layout.needRows;
   layout.statusRow = rows - 1;
   for (size_t i = 0; i < layout.windows.size(); ++i) {
-    if (!view.windows[i].iconic && layout.windows[i].outer.Bottom() >= rows - 1)
-      layout.statusRow = -1;
+    if (view.windows[i].iconic || layout.windows[i].outer.Bottom() < rows - 1) continue;
+    if (layout.statusRow >= 0) layout.statusWindow = static_cast<int>(i);
+    layout.statusRow = -1;
   }
   PlacePopup(view, &layout);
   return layout;

@@ -17,16 +17,21 @@ std::string Grouped(unsigned long n) {
   return out;
 }
 
-std::string Progress(const ProgressView &p) {
+std::string Progress(const ProgressView &p, int width) {
   char line[160];
   unsigned long percent = (unsigned long)((unsigned long long)p.done * 100 / p.total);
   int n = std::snprintf(line, sizeof line, "%s of %s bytes, %lu%%", Grouped(p.done).c_str(),
                         Grouped(p.total).c_str(), percent);
-  if (p.elapsedMs > 0 && p.done > 0) {
+  // A word from the job (the printer takes nothing) stands in for the rate
+  // and the time left, which would be untrue.
+  if (!p.text.empty()) {
+    std::snprintf(line + n, sizeof line - (size_t)n, "; %s", p.text.c_str());
+  } else if (p.elapsedMs > 0 && p.done > 0) {
     double rate = p.done * 1000.0 / (double)p.elapsedMs;
     unsigned long left = (unsigned long)std::lround((p.total - p.done) / rate);
-    std::snprintf(line + n, sizeof line - (size_t)n, ", %.1f KB/s, %lu s left", rate / 1024.0,
-                  left);
+    int all = n + std::snprintf(line + n, sizeof line - (size_t)n, ", %.1f KB/s, %lu s left",
+                                rate / 1024.0, left);
+    if (width > 0 && all > width) line[n] = '\0';
   }
   return line;
 }
@@ -62,9 +67,9 @@ std::string Keys(const DesktopView &view) {
 
 }  // namespace
 
-std::string StatusText(const DesktopView &view) {
+std::string StatusText(const DesktopView &view, int width) {
   const ProgressView &p = view.progress;
-  if (p.total > 0) return Progress(p);
+  if (p.total > 0) return Progress(p, width);
   if (!p.text.empty()) return p.text;
   return Keys(view);
 }

@@ -9,7 +9,8 @@
 
 namespace platform::screen {
 
-// The line in Windows ANSI, as the program's texts are.
-std::string StatusText(const DesktopView &view);
+// The line in Windows ANSI, as the program's texts are. A progress longer
+// than width (when above 0) leaves out its rate and time left.
+std::string StatusText(const DesktopView &view, int width = 0);
 
 }  // namespace platform::screen

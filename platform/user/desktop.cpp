@@ -76,6 +76,7 @@ void QueueInput(Queued q) {
     Touch();
   }
   q.msg.time = MessageTime();
+  q.serial = ++D().inputs;
   D().queue.push_back(q);
 }
 

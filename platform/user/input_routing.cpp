@@ -16,6 +16,7 @@
 //   anything else first closes an open menu, then goes to the top-level
 //   window under it (its caption, minimise box or icon) or to the control
 //   under it, which a press or double click also activates.
+// - A box takes no input that was queued before it was shown.
 // - A lock refuses input: a disabled or hidden top-level window takes no key
 //   and no click (a modal box disables its owner), a disabled or hidden
 //   control takes no click, and the menus of a window that cannot take
@@ -118,10 +119,18 @@ bool TakeMouse(Queued &q) {
 
 }  // namespace
 
+// A key pressed or a click made before a box was shown, such as Enter on
+// the icon meant to restore it, never answers the box: it is dropped.
+bool BeforeItsBox(const Queued &q) {
+  Window *top = Find(TopLevelOf(q.msg.hwnd));
+  return top && top->owner && q.serial <= top->inputBeforeShow;
+}
+
 bool TakeInput(Queued &q) {
-  if (q.input == Input::Key) return TakeKey(q);
-  if (q.input == Input::Mouse) return TakeMouse(q);
-  return true;
+  bool taken = true;
+  if (q.input == Input::Key) taken = TakeKey(q);
+  if (q.input == Input::Mouse) taken = TakeMouse(q);
+  return taken && !(q.input != Input::None && BeforeItsBox(q));
 }
 
 }  // namespace platform::wm

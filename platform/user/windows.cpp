@@ -231,6 +231,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
   }
   if (!w->visible) {
     w->visible = true;
+    w->inputBeforeShow = D().inputs;
     Touch();
     Send(hwnd, WM_SHOWWINDOW, TRUE, 0);
   }
@@ -340,6 +341,15 @@ HWND GetParent(HWND hwnd) {
   Window *w = Find(hwnd);
   if (!w) return 0;
   return w->parent ? w->parent : w->owner;
+}
+
+HWND GetLastActivePopup(HWND hwnd) {
+  const std::vector<HWND> &order = D().zorder;
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    Window *w = Find(*it);
+    if (w && w->owner == hwnd && w->visible) return *it;
+  }
+  return Find(hwnd) ? hwnd : 0;
 }
 
 void InvalidateRect(HWND hwnd, LPCRECT, BOOL) {

@@ -3,6 +3,7 @@
 // window up again afterwards, since the handler may have destroyed it.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -92,6 +93,9 @@ struct Window {
   bool visible = false;
   bool disabled = false;
   bool iconic = false;
+  // The input queued before the window was shown: a box takes none of it,
+  // since what it answers must have been on the screen.
+  uint64_t inputBeforeShow = 0;
   bool isDialog = false;
   bool dialogEnded = false;
   int dialogResult = 0;
@@ -129,6 +133,7 @@ enum class Input { None, Key, Mouse };
 struct Queued {
   MSG msg{};
   Input input = Input::None;
+  uint64_t serial = 0;  // inputs count from 1, in the order queued
   KeyInput key{};
   MouseInput mouse{};
 };
@@ -139,6 +144,7 @@ struct Desktop {
   std::map<HMENU, std::unique_ptr<Menu>> menus;
   std::vector<ClassRecord> classes;
   std::deque<Queued> queue;
+  uint64_t inputs = 0;  // input queued so far
   std::deque<MSG> peerQueue;
   // Work that wait callbacks hand to the program thread's next
   // GetMessage or PeekMessage: messages sent from outside (another copy,

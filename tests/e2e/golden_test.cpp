@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <thread>
 
 #include "support/tmux/session.h"
@@ -28,6 +29,14 @@ std::string GoldenPath(const std::string &name) {
   return std::string(PAGELARK_SOURCE_DIR) + "/tests/e2e/golden/" + name + ".txt";
 }
 
+// The screen with a running progress, which the window's bottom border
+// shows at 80 x 24, as one token: its figures and the border's length after
+// them change from run to run.
+std::string Steady(const std::string &screen) {
+  static const std::regex progress("[0-9,]+ of [0-9,]+ bytes, [0-9]+% (?:\u2500|\u2550)*");
+  return std::regex_replace(screen, progress, "<progress>");
+}
+
 // Waits for the screen to show marker, then for it to equal the golden
 // file (or, when updating, to stay still), and compares.
 void ExpectGolden(const Session &s, const std::string &name, const std::string &marker) {
@@ -35,9 +44,9 @@ void ExpectGolden(const Session &s, const std::string &name, const std::string &
   if (Updating()) {
     std::string screen;
     ASSERT_TRUE(pagelark::test::Eventually([&] {
-      screen = s.Screen();
+      screen = Steady(s.Screen());
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      return s.Screen() == screen;
+      return Steady(s.Screen()) == screen;
     }));
     std::ofstream(GoldenPath(name)) << screen;
     return;
@@ -47,7 +56,7 @@ void ExpectGolden(const Session &s, const std::string &name, const std::string &
   std::string screen;
   bool same = pagelark::test::Eventually(
       [&] {
-        screen = s.Screen();
+        screen = Steady(s.Screen());
         return screen == golden;
       },
       5000);

@@ -206,9 +206,13 @@ TEST(PagelarkDownloadTest, FontsGoToThePrinterWhileCaptionAndStatusLineTellThePr
   EXPECT_EQ(s.tmux().Format("#{window_bell_flag}"), "0\n");
   s.Keys({"Enter"});
   EXPECT_TRUE(s.ShowsAll({"Downloading D050000L", "Downloading font 1 of 2"})) << s.Screen();
+  // At 80 x 24 the window covers the status line: the progress stands on
+  // its bottom border, and so does the outcome.
+  EXPECT_TRUE(s.Shows(" bytes, ")) << s.Screen();
   EXPECT_TRUE(s.ShowsAll({"Downloading StandardSymbolsPS", "Downloading font 2 of 2"}))
       << s.Screen();
   EXPECT_TRUE(s.ShowsAll({"Run Windowed", "Fonts Selected:0"}, 60000)) << s.Screen();
+  EXPECT_TRUE(s.Shows("\u255a\u2550 2 fonts sent to ")) << s.Screen();
   EXPECT_TRUE(s.Hides("Downloading"));
   EXPECT_EQ(s.tmux().Format("#{window_bell_flag}"), "1\n") << "the end of a download beeps";
   ASSERT_TRUE(printer.WaitForJobs(2));
@@ -502,7 +506,8 @@ TEST(PagelarkKeysTest, EscapeAloneIsNotTakenAsTheStartOfAnAltKey) {
 // is open: Alt+F4 (the Close item), Ctrl+C (SIGINT), the signals that
 // would end a process at once, and a terminal that goes away. The Cancel
 // box is opened by Escape during a slow download of two fonts, over the
-// icon; the message box is the one OK shows with no font selected.
+// icon; the message box is the one OK shows with no font selected. A
+// download cut short so ends the program with status 1.
 enum class OpenBox { None, Message, About, Cancel };
 
 class PagelarkExitTest : public ::testing::TestWithParam<OpenBox> {};
@@ -579,7 +584,9 @@ TEST_P(PagelarkExitTest, EveryWayOutEndsTheProgramAndGivesTheTerminalBack) {
         << way.name << ": pagelark still runs\n"
         << s.Screen();
     if (!way.key && !way.signal) continue;
-    EXPECT_EQ(s.ExitCode(), 0) << way.name << "\n" << s.tmux().CaptureAll();
+    // A download cut short by the way out did not do its work.
+    int exitCode = GetParam() == OpenBox::Cancel ? 1 : 0;
+    EXPECT_EQ(s.ExitCode(), exitCode) << way.name << "\n" << s.tmux().CaptureAll();
     EXPECT_EQ(s.TerminalLeftBehind(), "") << way.name;
   }
 }

@@ -270,6 +270,14 @@ TEST_P(DownloadModeScenarioTest, APrinterThatStallsMidFileEndsTheJobAndOkResends
         EXPECT_TRUE(fe.Find("Error: ioerror")) << fe.Screen();
         fe.Key(VK_RETURN);
       });
+      // The answer is heard while the next job's first font goes, and the
+      // printer gives no sign of which job it ended: that font is counted
+      // as refused.
+      fe.Then([&] {
+        fe.Refresh();
+        EXPECT_TRUE(fe.Find("1 of 2 files were not sent")) << fe.Screen();
+        fe.Key(VK_RETURN);
+      });
     }
     fe.Then([&] {
       EXPECT_EQ(TopBox(), 0);

@@ -171,14 +171,15 @@ struct CloseCase {
   CloseBy by;
   size_t jobsSent;  // parts between end-of-job characters
   bool ends;        // the program ends after the download
+  int exitCode;     // 1 when the close cut the download short
 };
 
 const CloseCase kCloseCases[] = {
-    {"Close from the system menu, 3 files", 3, CloseBy::SystemMenu, 2, true},
-    {"Alt+F4, 3 files", 3, CloseBy::AltF4, 2, true},
-    {"SIGTERM, 3 files", 3, CloseBy::Signal, 2, true},
-    {"SIGTERM, 1 file", 1, CloseBy::Signal, 1, true},
-    {"Alt+F4, 1 file", 1, CloseBy::AltF4, 1, false},
+    {"Close from the system menu, 3 files", 3, CloseBy::SystemMenu, 2, true, 1},
+    {"Alt+F4, 3 files", 3, CloseBy::AltF4, 2, true, 1},
+    {"SIGTERM, 3 files", 3, CloseBy::Signal, 2, true, 1},
+    {"SIGTERM, 1 file", 1, CloseBy::Signal, 1, true, 0},
+    {"Alt+F4, 1 file", 1, CloseBy::AltF4, 1, false, 0},
 };
 
 TEST(SelectedFilesDownloadTest, ClosingDuringADownloadEndsTheProgramAfterTheFileBeingSent) {
@@ -215,7 +216,7 @@ TEST(SelectedFilesDownloadTest, ClosingDuringADownloadEndsTheProgramAfterTheFile
         EXPECT_EQ(ViewProgress(), (PROGRESS{"Pagelark", "Run Minimized", "0"}));
         PostQuitMessage(0);
       });
-      EXPECT_EQ(RunProgram(fe, kProfile), 0) << c.name;
+      EXPECT_EQ(RunProgram(fe, kProfile), c.exitCode) << c.name;
       EXPECT_EQ(canceledShown, c.files > 1) << c.name;
       EXPECT_EQ(stillRunning, !c.ends) << c.name;
       bool framed = false;

@@ -60,13 +60,21 @@ TEST(PrinterAnswersTest, APostScriptErrorInAMacroFileIsShownByPrinter) {
       EXPECT_TRUE(fe.Find("Flushing: rest of job (to end-of-file) will be ignored")) << fe.Screen();
       fe.Key(VK_RETURN);
     });
+    // The file the printer refused is not sent: the error is its reason.
+    fe.Then([&] {
+      fe.Refresh();
+      EXPECT_TRUE(fe.Find("1 of 1 files were not sent")) << fe.Screen();
+      EXPECT_TRUE(fe.Find("PRICES.PS: %%[ Error: typecheck; OffendingCommand: mul ]%%"))
+          << fe.Screen();
+      fe.Key(VK_RETURN);
+    });
     fe.Then([&] {
       EXPECT_EQ(TopBox(), 0);
       ASSERT_TRUE(printer.WaitForJobs(1));
       EXPECT_EQ(printer.Jobs()[0].end, "error");
       EXPECT_TRUE(printer.Jobs()[0].bytes == PriceList());
       EXPECT_EQ(ViewProgress().caption, "Pagelark");
-      EXPECT_EQ(fe.beeps(), 1);
+      EXPECT_EQ(fe.beeps(), 0);
       PostQuitMessage(0);
     });
     EXPECT_EQ(RunProgram(fe, SerialProfile(printer.Address())), 0);
@@ -186,9 +194,15 @@ TEST(PrinterAnswersTest, APrinterFloodingTheBackChannelNeitherStopsTheJobNorGrow
       EXPECT_EQ(shown, Repeated(kFloodMessage, 12));
       fe.Key(VK_RETURN);
     });
+    // A printer that answers the file with its errors did not take it.
+    fe.Then([&] {
+      fe.Refresh();
+      EXPECT_TRUE(fe.Find("1 of 1 files were not sent")) << fe.Screen();
+      fe.Key(VK_RETURN);
+    });
     fe.Then([&] {
       EXPECT_EQ(TopBox(), 0);
-      EXPECT_EQ(fe.beeps(), 1);
+      EXPECT_EQ(fe.beeps(), 0);
       PostQuitMessage(0);
     });
     EXPECT_EQ(RunProgram(fe, ProfileWithTarget(printer.Address())), 0);

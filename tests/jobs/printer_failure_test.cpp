@@ -12,8 +12,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "base/ids.h"
+#include "base/state.h"
 #include "platform/loop.h"
 #include "platform/platform.h"
 #include "support/printer/virtual_printer.h"
@@ -33,48 +35,70 @@ VirtualPrinter::Options SerialPrinter(unsigned rate = 0) {
 }
 
 // A printer that holds XOFF past its retry time is waited for: the box
-// names the port and its target, Retry keeps every byte queued, and once
-// the printer sends XON the batch arrives whole and in order.
-TEST(PrinterFailureTest, APrinterHoldingXoffPastItsTimeOutIsWaitedForOnRetry) {
-  InChild([] {
-    EnterFontDirectory(2);
-    VirtualPrinter printer(SerialPrinter(100000));
-    HeadlessFrontEnd fe(80, 30);
-    bool retried = false;
-    fe.Then([&] {
-      SelectFirst(2);
-      fe.Key(VK_RETURN);
+// names the port and its target, the status line the stall (with no rate
+// or time left), and Retry keeps every byte queued. A printer that sends
+// XON while the box is open needs no answer: the driver goes on offering
+// the queued bytes and the box closes by itself once the printer takes
+// them. Either way the batch arrives whole and in order.
+TEST(PrinterFailureTest, APrinterHoldingXoffPastItsTimeOutIsWaitedFor) {
+  for (bool retried : {true, false}) {
+    SCOPED_TRACE(retried ? "Retry" : "the printer comes back");
+    InChild([retried] {
+      EnterFontDirectory(2);
+      VirtualPrinter printer(SerialPrinter(100000));
+      HeadlessFrontEnd fe(80, 30);
+      bool answered = false;
+      fe.Then([&] {
+        SelectFirst(2);
+        fe.Key(VK_RETURN);
+      });
+      fe.WhenBusy([&] {
+        if (printer.Received().size() < 20000) return false;
+        EXPECT_TRUE(printer.SetOnline(false));
+        return true;
+      });
+      fe.WhenBusy([&] {
+        if (!answered) return false;
+        EXPECT_TRUE(printer.SetOnline(true));  // XON once Retry was pressed
+        return true;
+      });
+      fe.Then([&] {
+        fe.Refresh();
+        EXPECT_TRUE(fe.Find("Printer is not receiving characters")) << fe.Screen();
+        EXPECT_TRUE(fe.Find("COM1: at " + printer.Address())) << fe.Screen();
+        EXPECT_TRUE(fe.Find("; The printer is not taking data")) << fe.Screen();
+        EXPECT_FALSE(fe.Find(" s left")) << fe.Screen();
+        if (retried) {
+          answered = true;
+          fe.Key(VK_RETURN);  // Retry, the default
+        } else {
+          EXPECT_TRUE(printer.SetOnline(true));  // XON, and no key
+        }
+      });
+      // Looked at again, sleeping between, until the box and the job are
+      // gone: a printer slow to take its XON may stall once more, and its
+      // box then closes by itself.
+      std::function<void()> done = [&] {
+        if (TopBox() != 0 || AppState.jobRunning) {
+          platform::WaitForEvents(50);
+          fe.Then(done);
+          return;
+        }
+        ASSERT_TRUE(printer.WaitForJobs(2));
+        std::vector<pagelark::test::PrinterJob> jobs = printer.Jobs();
+        ASSERT_EQ(jobs.size(), 2u);
+        for (int i = 0; i < 2; ++i)
+          EXPECT_TRUE(jobs[i].bytes == ExpectedFontJob(kFonts[i].fileName));
+        std::string received = printer.Received();
+        EXPECT_EQ(std::count(received.begin(), received.end(), '\x04'), 3);
+        EXPECT_TRUE(SelectedEntries().empty());
+        EXPECT_EQ(fe.beeps(), 1);
+        PostQuitMessage(0);
+      };
+      fe.Then(done);
+      EXPECT_EQ(RunProgram(fe, SerialProfile(printer.Address(), kShortTimeouts)), 0);
     });
-    fe.WhenBusy([&] {
-      if (printer.Received().size() < 20000) return false;
-      EXPECT_TRUE(printer.SetOnline(false));
-      return true;
-    });
-    fe.WhenBusy([&] {
-      if (!retried) return false;
-      EXPECT_TRUE(printer.SetOnline(true));  // XON
-      return true;
-    });
-    fe.Then([&] {
-      fe.Refresh();
-      EXPECT_TRUE(fe.Find("Printer is not receiving characters")) << fe.Screen();
-      EXPECT_TRUE(fe.Find("COM1: at " + printer.Address())) << fe.Screen();
-      retried = true;
-      fe.Key(VK_RETURN);  // Retry, the default
-    });
-    fe.Then([&] {
-      ASSERT_TRUE(printer.WaitForJobs(2));
-      std::vector<pagelark::test::PrinterJob> jobs = printer.Jobs();
-      ASSERT_EQ(jobs.size(), 2u);
-      for (int i = 0; i < 2; ++i) EXPECT_TRUE(jobs[i].bytes == ExpectedFontJob(kFonts[i].fileName));
-      std::string received = printer.Received();
-      EXPECT_EQ(std::count(received.begin(), received.end(), '\x04'), 3);
-      EXPECT_TRUE(SelectedEntries().empty());
-      EXPECT_EQ(fe.beeps(), 1);
-      PostQuitMessage(0);
-    });
-    EXPECT_EQ(RunProgram(fe, SerialProfile(printer.Address(), kShortTimeouts)), 0);
-  });
+  }
 }
 
 // "Can't access printer" names, on its second line, the port's target and

@@ -3,6 +3,8 @@
 // box shows, what it holds, and that it comes once the port is closed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/ids.h"
 #include "base/state.h"
 #include "platform/platform.h"
@@ -53,27 +55,35 @@ struct SAYS {
   UINT command;  // a built-in job, or IDOK for the download of one font
   std::string printerSays;
   std::string box;            // the box's text; empty: no box
+  std::string outcome;        // the status line's outcome once the job is done
   bool takesNothing = false;  // the test write fails: "not receiving" comes first
 };
+
+const std::string kPrinter = "PostScript Printer on LPT1:";
 
 const SAYS kSays[] = {
     {"wrong password on a download", IDOK,
      "%%[ Error: invalidaccess; OffendingCommand: exitserver ]%%\r\n"
      "%%[ Flushing: rest of job (to end-of-file) will be ignored ]%%\r\n",
      "%%[ Error: invalidaccess; OffendingCommand: exitserver ]%%\n"
-     "%%[ Flushing: rest of job (to end-of-file) will be ignored ]%%"},
+     "%%[ Flushing: rest of job (to end-of-file) will be ignored ]%%",
+     "0 of 1 files sent to " + kPrinter + "; " + kFonts[0].fileName +
+         ": %%[ Error: invalidaccess; OffendingCommand: exitserver ]%%"},
     {"printer error on a built-in job", IDM_INITPRINTER,
      "%%[ status: idle ]%%\x04%%[ PrinterError: out of paper ]%%",
-     "%%[ status: idle ]%%\n%%[ PrinterError: out of paper ]%%"},
-    {"status alone shows nothing", IDM_PSHEADER, StatusMessages(1, 3), ""},
-    {"text that is no message shows nothing", IDOK, "Error: undefined\r\nPrinterError: jam\r\n",
-     ""},
+     "%%[ status: idle ]%%\n%%[ PrinterError: out of paper ]%%",
+     "Initialization not sent to " + kPrinter + ": %%[ PrinterError: out of paper ]%%"},
+    {"status alone shows nothing", IDM_PSHEADER, StatusMessages(1, 3), "",
+     "PS header sent to " + kPrinter},
+    {"text that is no message shows nothing", IDOK, "Error: undefined\r\nPrinterError: jam\r\n", "",
+     "1 font sent to " + kPrinter},
     {"a long report shows its newest dozen", IDM_PSHEADER,
-     "%%[ Error: VMerror; OffendingCommand: def ]%%" + StatusMessages(1, 20), StatusLines(9, 20)},
+     "%%[ Error: VMerror; OffendingCommand: def ]%%" + StatusMessages(1, 20), StatusLines(9, 20),
+     "PS header not sent to " + kPrinter + ": %%[ Error: VMerror; OffendingCommand: def ]%%"},
     {"why a download's printer takes nothing", IDOK, "%%[ PrinterError: out of paper ]%%",
-     "%%[ PrinterError: out of paper ]%%", true},
+     "%%[ PrinterError: out of paper ]%%", "", true},
     {"why a built-in job's printer takes nothing", IDM_FONTLIST, "%%[ PrinterError: door open ]%%",
-     "%%[ PrinterError: door open ]%%", true},
+     "%%[ PrinterError: door open ]%%", "", true},
 };
 
 TEST(PrinterMessagesTest, AnErrorTheJobHeardIsShownByPrinterOnceThePortIsClosed) {
@@ -93,6 +103,14 @@ TEST(PrinterMessagesTest, AnErrorTheJobHeardIsShownByPrinterOnceThePortIsClosed)
           fe.Key(VK_RETURN);
         }
       });
+      // Enter pressed on the icon while the download runs restores it and
+      // answers no box that was not yet on the screen.
+      if (c.command == IDOK && !c.takesNothing) {
+        fe.WhenBusy([&] {
+          fe.Key(VK_RETURN);
+          return true;
+        });
+      }
       if (c.takesNothing) {
         fe.Then([&] {
           EXPECT_EQ(ViewBox(), (BOXVIEW{"Pagelark", "Printer is not receiving characters"}));
@@ -104,6 +122,30 @@ TEST(PrinterMessagesTest, AnErrorTheJobHeardIsShownByPrinterOnceThePortIsClosed)
           EXPECT_EQ(ViewBox(), (BOXVIEW{"PostScript Printer on LPT1:", c.box}));
           EXPECT_EQ(script->Count(CommCallKind::Close), 1);
           EXPECT_TRUE(AppState.jobRunning);  // the box is the job's last step
+          // Behind it the window, or its icon, shows no finished job.
+          EXPECT_EQ(platform::SnapshotDesktop().progress.total, 0u);
+          EXPECT_EQ(Caption(MainWindow()), "Pagelark");
+          // The Enter pressed during the download restored the icon; a
+          // built-in job leaves the window as it was.
+          EXPECT_EQ(IsIconic(MainWindow()) != 0, c.command == IDOK && c.takesNothing);
+          fe.Key(VK_RETURN);
+        });
+      }
+      // A download's file that the printer refused is named with the error
+      // as its reason, in a box of its own once the job has ended.
+      if (c.command == IDOK && !c.box.empty() && !c.takesNothing) {
+        fe.Then([&] {
+          BOXVIEW box = ViewBox();
+          EXPECT_EQ(box.caption, "Pagelark");
+          // The box wraps the error at a blank: it is there whole.
+          std::replace(box.text.begin(), box.text.end(), '\n', ' ');
+          EXPECT_EQ(box.text, std::string("1 of 1 files were not sent: ") + kFonts[0].fileName +
+                                  ": " + c.box.substr(0, c.box.find('\n')));
+          EXPECT_FALSE(AppState.jobRunning);
+          // The outcome stays until the user goes on.
+          if (c.command != IDOK || c.box.empty()) {
+            EXPECT_EQ(platform::SnapshotDesktop().progress.text, c.outcome);
+          }
           fe.Key(VK_RETURN);
         });
       }
@@ -113,6 +155,10 @@ TEST(PrinterMessagesTest, AnErrorTheJobHeardIsShownByPrinterOnceThePortIsClosed)
         EXPECT_EQ(ItemText(IDC_STATUS), "Run Minimized");
         if (c.takesNothing) {
           EXPECT_EQ(script->Written(), "\x04");  // the test alone
+        }
+        // The outcome stays until the user goes on.
+        if (c.command != IDOK || c.box.empty()) {
+          EXPECT_EQ(platform::SnapshotDesktop().progress.text, c.outcome);
         }
         PostQuitMessage(0);
       });

@@ -193,6 +193,16 @@ TEST(PrinterTest, OnlyThePrintersPasswordMakesTheFontResident) {
               << fe.Screen();
           fe.Key(VK_RETURN);
         });
+        // The refused font is not sent, with the printer's error as why.
+        fe.Then([&] {
+          fe.Refresh();
+          EXPECT_TRUE(fe.Find("1 of 1 files were not sent")) << fe.Screen();
+          EXPECT_EQ(platform::SnapshotDesktop().progress.text,
+                    std::string("0 of 1 files sent to PostScript Printer on COM1:; ") +
+                        kFonts[0].fileName +
+                        ": %%[ Error: invalidaccess; OffendingCommand: exitserver ]%%");
+          fe.Key(VK_RETURN);
+        });
       }
       fe.Then([&] {
         EXPECT_EQ(TopBox(), 0);
@@ -206,11 +216,11 @@ TEST(PrinterTest, OnlyThePrintersPasswordMakesTheFontResident) {
                 std::string::npos,
             !c.resident)
             << job.backChannel;
-        // The status line's outcome ends with what the printer said last.
+        // A font the printer took is counted sent, and only then.
         std::string outcome = platform::SnapshotDesktop().progress.text;
-        EXPECT_EQ(outcome.find("; printer: %%[ Flushing: rest of job") != std::string::npos,
-                  !c.resident)
-            << outcome;
+        if (c.resident) {
+          EXPECT_EQ(outcome.find("1 font sent to "), 0u) << outcome;
+        }
         PostQuitMessage(0);
       });
       EXPECT_EQ(RunProgram(fe, SerialProfile(printer.Address(), c.profile)), 0);
@@ -231,6 +241,9 @@ TEST(PrinterTest, TheHeaderStaysResidentForLaterJobsAndInitDropsEverything) {
     fe.Then([&] {
       ASSERT_TRUE(printer.WaitForJobs(1));
       EXPECT_EQ(printer.Jobs()[0].end, "ok") << printer.Jobs()[0].backChannel;
+      // A built-in job tells its outcome on the status line too.
+      EXPECT_EQ(platform::SnapshotDesktop().progress.text,
+                "PS header sent to PostScript Printer on LPT1:");
     });
     DownloadThen(fe, printer, 1, 2, [&] {
       EXPECT_TRUE(Contains(printer.ResidentFonts(), kFonts[0].fontName));
@@ -250,6 +263,8 @@ TEST(PrinterTest, TheHeaderStaysResidentForLaterJobsAndInitDropsEverything) {
     fe.Then([&] {
       ASSERT_TRUE(printer.WaitForJobs(4));
       EXPECT_EQ(printer.Jobs()[3].end, "quit");
+      EXPECT_EQ(platform::SnapshotDesktop().progress.text,
+                "Printer initialized: PostScript Printer on LPT1:");
       SelectEntries({"CHECK.PS"});  // the check again, on the restarted printer
       fe.Key(VK_RETURN);            // restores the icon the last download left
     });

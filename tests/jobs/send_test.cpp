@@ -280,7 +280,8 @@ TEST(SendTest, APrintersErrorIsShownAndGivesExitOne) {
                 "P1 on LPT1:\tnote\t%%[ Error: undefined; OffendingCommand: nosuchoperator ]%%"),
             std::string::npos)
       << run.errors;
-  EXPECT_NE(run.errors.find("P1 on LPT1:\tnote\t1 of 1 files sent"), std::string::npos)
+  // The count agrees with the exit status: the refused file was not sent.
+  EXPECT_NE(run.errors.find("P1 on LPT1:\tnote\t0 of 1 files sent"), std::string::npos)
       << run.errors;
 
   run = RunSend(dir, profile, {"--send", "job.ps"});
@@ -704,6 +705,85 @@ TEST(SendSiteTest, DryRunReachesEachPrinterAndSendsNothing) {
     EXPECT_NE(run.errors.find(line), std::string::npos) << run.errors;
   EXPECT_TRUE(printer.Received().empty());
   EXPECT_EQ(run.errors.find("not sent"), std::string::npos) << run.errors;
+}
+
+// Socket printers that misbehave, served by a thread of the test: one that
+// takes the connection and never reads, one that closes its side after the
+// first bytes, one that resets it. None got the file: each reason is told
+// with the target, and the count and the exit status agree.
+TEST(SendTest, APrinterThatDoesNotTakeTheJobIsNamedWithTheTrueReason) {
+  enum class Does { NeverReads, Closes, Resets };
+  struct Case {
+    Does does;
+    const char *reason;
+  } cases[] = {
+      {Does::NeverReads, "The printer took the connection but did not read the job"},
+      {Does::Closes, "The printer closed the connection"},
+      {Does::Resets, "The printer reset the connection"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.reason);
+    TempDir dir;
+    // What a printer that never reads takes into its kernel: the close
+    // finds it out. The others meet the job while it still goes.
+    size_t size = c.does == Does::NeverReads ? 20000 : 2000000;
+    dir.Write("job.ps", kMacro + std::string(size, ' '));
+    int port = 0;
+    int listener = ListenOnLoopback(&port);
+    ASSERT_GE(listener, 0);
+    std::thread printer([listener, &c] {
+      int peer = accept(listener, nullptr, nullptr);
+      if (peer < 0) return;
+      char some[100];
+      if (c.does != Does::NeverReads) (void)!read(peer, some, sizeof some);
+      if (c.does == Does::Resets) {
+        linger reset{1, 0};
+        setsockopt(peer, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+      } else if (c.does == Does::NeverReads) {
+        // The program's end of the job comes; the printer holds on past
+        // the retry time, until the program has given it up.
+        pollfd ended{peer, POLLRDHUP, 0};
+        poll(&ended, 1, 30000);
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+      } else {
+        // Its end of the connection closes; what still comes is read and
+        // dropped, so that nothing resets it.
+        shutdown(peer, SHUT_WR);
+        char rest[65536];
+        while (read(peer, rest, sizeof rest) > 0) {
+        }
+      }
+      close(peer);
+    });
+    std::string target = "socket://127.0.0.1:" + std::to_string(port);
+    SendRun run = RunSend(dir, Profile({target}, "[windows]\nTransmissionRetryTimeout=1\n"),
+                          {"--send", "job.ps"});
+    printer.join();
+    close(listener);
+    EXPECT_EQ(run.exitCode, 1) << run.errors;
+    EXPECT_NE(run.errors.find(target + ": " + c.reason), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("P1 on LPT1:\tnote\t0 of 1 files sent"), std::string::npos)
+        << run.errors;
+  }
+}
+
+// --send decides by name as the window does: a .pfb that is no font is
+// refused, a PostScript file goes byte for byte.
+TEST(SendTest, AFileNamedAsAFontMustBeOneAndOtherFilesGoAsTheyAre) {
+  TempDir dir;
+  dir.Write("fake.pfb", kMacro);
+  dir.Write("job.ps", kMacro);
+  VirtualPrinter::Options options;
+  options.pages = VirtualPrinter::Pages::None;
+  VirtualPrinter printer(options);
+  SendRun run = RunSend(dir, Profile({printer.Address()}), {"--send", "fake.pfb", "job.ps"});
+  EXPECT_EQ(run.exitCode, 1) << run.errors;
+  EXPECT_NE(run.errors.find("P1 on LPT1:\tnote\tfake.pfb: not a Type 1 font\n"), std::string::npos)
+      << run.errors;
+  EXPECT_NE(run.errors.find("P1 on LPT1:\tnote\t1 of 2 files sent\n"), std::string::npos)
+      << run.errors;
+  ASSERT_TRUE(printer.WaitForJobs(1));
+  EXPECT_TRUE(printer.Received() == "\x04\x04" + kMacro + "\x04");
 }
 
 // --send decides by content as well as by name: a font under a name that

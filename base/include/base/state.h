@@ -35,6 +35,7 @@ struct APPSTATE {
   BOOL closeRequested;  // end the program when the job and the boxes are done
   WORD boxDepth;        // modal boxes opened by the program and still open
   HWND hBox;            // the About or cancel box while it is open, else 0
+  BOOL cutShort;        // a close ended a download before its last file: exit 1
 };
 
 extern APPSTATE AppState;

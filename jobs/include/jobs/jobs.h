@@ -17,6 +17,9 @@ void ConfirmCancel(HWND hwnd);
 // stops after the file being sent; a built-in job holds the quit until its
 // end. FALSE when no job runs.
 BOOL CancelDuringJob(HWND hwnd);
+// WM_COMMNOTIFY: the printer took bytes again while the stall box is
+// open; the box closes as a Retry would.
+LRESULT TakeCommNotify(HWND hwnd, LPARAM events);
 // WM_CLOSE while a job may run: a download that can still be cancelled is
 // cancelled. TRUE while a job holds the port, so that the close must wait.
 BOOL HoldCloseForJob(HWND hwnd);
@@ -47,7 +50,8 @@ int HoldsPrinterError(LPCSTR messages);
 // looks at AppState.cancelRequested and stops when it is set, the file
 // being sent finished. Progress goes to progress and each file's end to
 // fileDone; every file not sent, with its reason, and the count sent, to
-// note. 0 when every file reached the printer, 1 when any did not,
+// note. 0 when the printer took every file, 1 when any was not sent (a
+// socket printer that never ended the job took none),
 // SENDFILES_UNREACHED when the printer could not be reached (its reason
 // noted, but no file).
 int SendFiles(LPCSTR port, int count, const LPCSTR *paths, BOOL sample, JOBNOTEPROC note,

@@ -175,10 +175,13 @@ TEST(LayoutTest, ModalBoxIsCentredOverItsOwnerAndAMinimisedWindowIsAnIcon) {
   EXPECT_EQ(l.windows[0].iconCaption.cols, 21);
   EXPECT_EQ(l.windows[0].outer.Bottom(), 21);
   EXPECT_EQ(l.statusRow, 23);
+  EXPECT_EQ(l.statusWindow, -1);
   l = LayoutDesktop(Desktop({pagelark::test::MainView()}), 80, 24);
   EXPECT_EQ(l.statusRow, -1) << "the window takes every row";
+  EXPECT_EQ(l.statusWindow, 0) << "its bottom border shows a job's progress and outcome";
   l = LayoutDesktop(Desktop({pagelark::test::MainView()}), 80, 26);
   EXPECT_EQ(l.statusRow, 25);
+  EXPECT_EQ(l.statusWindow, -1);
 }
 
 TEST(HitTestTest, EveryControlIsHitAtItsCellsAndTheCaptionAtItsBoxes) {

@@ -197,6 +197,22 @@ TEST_F(DialogTest, MessageBoxShowsIconTextAndOk) {
   EXPECT_TRUE(IsWindowEnabled(main));
 }
 
+// A key pressed before a box was shown (Enter meant for the icon, say)
+// never answers the box: the box stays until a key pressed while it shows.
+TEST_F(DialogTest, AKeyPressedBeforeABoxIsShownDoesNotAnswerIt) {
+  HWND main = MakeMain();
+  Key(VK_RETURN, '\r');  // queued before the box exists
+  bool stillShown = false;
+  fe.Step([&] {
+    stillShown = platform::SnapshotDesktop().windows.size() == 2;
+    Key(VK_RETURN, '\r');
+  });
+  EXPECT_EQ(MessageBox(main, "2 of 4 files were not sent:", "Pagelark", MB_OK | MB_ICONEXCLAMATION),
+            IDOK);
+  EXPECT_TRUE(stillShown);
+  EXPECT_TRUE(fe.steps.empty());
+}
+
 // A line longer than a box may be breaks at its last blank that fits, or,
 // with none, in the word: the box stays narrower than an 80-column terminal.
 TEST_F(DialogTest, MessageBoxTextIsWrappedToFitATerminal) {

@@ -172,9 +172,11 @@ int FlushComm(int16_t port, int queue);  // 0 output, 1 input
 // The queued bytes still go to the device while they move, each stand-still
 // bounded by TransmissionRetryTimeout (none when a stall was reported and
 // nothing moved since); a socket then has its sending side shut and is read
-// until the printer closes it, bounded. The device is closed and its lock
-// released. Returns 0 when every byte left, IE_HARDWARE when queued bytes
-// had to be dropped.
+// until the printer closes it, for as long as the printer reads or answers
+// within TransmissionRetryTimeout. The device is closed and its lock
+// released. Returns 0 when every byte left (on a socket: the printer ended
+// the job), IE_HARDWARE when queued bytes had to be dropped or a socket
+// printer did not end the job (GetCommFailure says why).
 int CloseComm(int16_t port);
 // Fills the whole block from "COMn:baud,parity,bits,stop[,x|p]"; fields left
 // out or unreadable keep the port's present settings (defaults when it is
@@ -190,6 +192,32 @@ int GetCommState(int16_t port, DCB *dcb);
 // returns the number copied, or IE_BADID for a name that is no port.
 int GetCommMessages(LPCSTR port, LPSTR buffer, int size);
 
+// WM_COMMNOTIFY as the window manager numbers it, posted to the window
+// that EnableCommNotification names: wParam the port's handle, the low word
+// of lParam the events.
+#ifndef WM_COMMNOTIFY
+#define WM_COMMNOTIFY 0x0044
+#endif
+#define CN_TRANSMIT 0x0004  // fewer than outTrigger bytes wait in the output queue
+// Has WM_COMMNOTIFY with CN_TRANSMIT posted to hwnd once, when fewer than
+// outTrigger bytes (as cbOutQue counts them) wait in the port's output
+// queue: looked at on the program's thread before each of its sleeps, which
+// the port ends when its queue falls to half or empties. A hwnd of 0 or an
+// outTrigger of -1 turns it off; inTrigger is not used. TRUE, or FALSE for a
+// handle that is not open.
+BOOL EnableCommNotification(int16_t port, HWND hwnd, int inTrigger, int outTrigger);
+// How notifications are posted: the window manager's PostMessage, which the
+// program hands over at its start, since the driver lies below the window
+// manager. Without it nothing is posted.
+void SetCommNotifyPoster(BOOL (*post)(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam));
+// How many messages the printer on the port sent since the port was last
+// opened, those no longer kept included; IE_BADID for a name that is no port.
+int GetCommMessageCount(LPCSTR port);
+// Copies why the printer on the port was lost during the port's last
+// opening, "TARGET: reason" (the printer closed or reset the connection, or
+// took it but did not read the job), cut to size - 1 characters; the length,
+// 0 when it was not lost or the name is no port.
+int GetCommFailure(LPCSTR port, LPSTR buffer, int size);
 // Asked on the program's thread while OpenComm waits, when a print server
 // (server: "host:port") wants a password for user, which the procedure may
 // change (userSize bytes). refused: the server refused the last password

@@ -67,6 +67,10 @@ struct DesktopLayout {
   // The desktop's status line: its bottom row when no window covers it,
   // else -1. Icons stand above it.
   int statusRow = -1;
+  // When a window covers that row: the window (an index of windows) whose
+  // bottom border, which holds no control, shows a job's progress and
+  // outcome instead, else -1.
+  int statusWindow = -1;
   std::vector<WindowBox> windows;  // same order as DesktopView::windows
   PopupBox popup;
 };

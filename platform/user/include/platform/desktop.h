@@ -94,7 +94,7 @@ struct ProgressView {
   HWND window = 0;
   DWORD done = 0, total = 0;  // total 0: no progress
   long elapsedMs = 0;         // since the progress began, at the last change
-  std::string text;           // Windows ANSI; shown when there is no progress
+  std::string text;           // Windows ANSI; shown when there is no progress, else for the rate
 };
 
 struct DesktopView {

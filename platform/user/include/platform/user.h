@@ -24,6 +24,9 @@
 #define WM_ERASEBKGND 0x0014
 #define WM_SHOWWINDOW 0x0018
 #define WM_WININICHANGE 0x001A
+#ifndef WM_COMMNOTIFY
+#define WM_COMMNOTIFY 0x0044  // a port's events (platform/comm.h)
+#endif
 #define WM_SETCURSOR 0x0020
 #define WM_NCDESTROY 0x0082
 #define WM_KEYDOWN 0x0100
@@ -230,6 +233,8 @@ BOOL IsWindowEnabled(HWND hwnd);
 HWND SetFocus(HWND hwnd);
 HWND GetFocus(void);
 HWND GetParent(HWND hwnd);
+// The topmost shown window that hwnd owns (its open box), else hwnd itself.
+HWND GetLastActivePopup(HWND hwnd);
 void InvalidateRect(HWND hwnd, LPCRECT rect, BOOL erase);
 void UpdateWindow(HWND hwnd);
 WORD GetWindowWord(HWND hwnd, int offset);
@@ -243,7 +248,8 @@ void MessageBeep(UINT type);
 // left from when the progress began.
 void SetProgress(HWND hwnd, DWORD done, DWORD total);
 // A line the desktop shows for the window in place of a progress, such as
-// the outcome of its last job; NULL or "" clears it.
+// the outcome of its last job, or during a progress in place of its rate
+// and time left (the printer takes nothing); NULL or "" clears it.
 void SetProgressText(HWND hwnd, LPCSTR text);
 
 // ---- Dialogs -------------------------------------------------------------------
