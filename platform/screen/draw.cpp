@@ -243,6 +243,12 @@ void DrawListBox(Painter *p, const ControlView &c, const ControlBox &b, const Re
     p->Write(row, r.col + 1, ShapeLine(item.text, false), inner, attrs, Role::ListBox);
   }
   if (c.vscroll) DrawScrollBar(p, c, r, b.listRows);
+  // The caret row of the focused list carries a pointer on the left border,
+  // which no colour set hides and which a selected row shows as well; an
+  // empty list shows it on its first row.
+  int caretRow = c.itemCount == 0 ? 0 : c.caretIndex - c.topIndex;
+  if (c.focused && c.border && caretRow >= 0 && caretRow < b.listRows)
+    p->Put(r.row + 1 + caretRow, r.col, U'\u25BA', kBold | kFocus, Role::ListBox);
 }
 
 void KeepPicture(Painter *p, const Grid &previous, const Rect &r) {

@@ -71,7 +71,8 @@ struct ListState {
   int top = 0;
   int visibleRows = 0;  // 0: not told by the layout yet
   bool redraw = true;
-  char lastTyped = 0;
+  std::string typed;    // type-ahead: the letters typed so far
+  DWORD typedTime = 0;  // when the last of them came
 };
 
 struct Window {
