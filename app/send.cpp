@@ -1,10 +1,14 @@
 // pagelark --send: the files go to each printer with no window, every
 // printer in a process of its own on its own port. On a terminal each
 // printer has a progress bar; otherwise every step is a plain line.
+#include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,6 +117,67 @@ static const char *CheckedPrinter(char *keys, int size) {
   return chosen;
 }
 
+// Copies standard input into a new file of the temporary directory, whose
+// name goes into path; -1 after saying why not.
+static int SaveStandardInput(char *path, size_t size) {
+  const char *dir = getenv("TMPDIR");
+  snprintf(path, size, "%s/pagelark-stdin-XXXXXX", dir && dir[0] ? dir : "/tmp");
+  int fd = mkstemp(path);
+  if (fd < 0) {
+    fprintf(stderr, "pagelark: cannot keep standard input in %s: %s\n", path, strerror(errno));
+    return -1;
+  }
+  char chunk[8192];
+  for (;;) {
+    ssize_t got = read(0, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got == 0) break;
+    if (got < 0 || write(fd, chunk, (size_t)got) != got) {
+      fprintf(stderr, "pagelark: cannot read standard input: %s\n", strerror(errno));
+      close(fd);
+      unlink(path);
+      return -1;
+    }
+  }
+  close(fd);
+  return 1;
+}
+
+// Keeps the files that can be read, saying of each other one why (a
+// missing file, no permission, a directory); "-" becomes a copy of
+// standard input in stdinCopy. Returns how many remain in paths.
+static int ReadableFiles(const PROGRAMOPTIONS *options, char **paths, char *stdinCopy,
+                         size_t size) {
+  int kept = 0;
+  for (int i = 0; i < options->fileCount; ++i) {
+    char *path = options->files[i];
+    if (strcmp(path, "-") == 0) {
+      if (stdinCopy[0]) {
+        fputs("pagelark: -: standard input can be sent only once\n", stderr);
+        continue;
+      }
+      if (SaveStandardInput(stdinCopy, size) < 0) {
+        stdinCopy[0] = '\0';
+        continue;
+      }
+      paths[kept++] = stdinCopy;
+      continue;
+    }
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    struct stat info;
+    int error = fd < 0 ? errno : fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+    if (fd >= 0) close(fd);
+    if (error == 0) {
+      paths[kept++] = path;
+      continue;
+    }
+    fputs("pagelark: ", stderr);
+    PrintClean(path);
+    fprintf(stderr, ": %s\n", strerror(error));
+  }
+  return kept;
+}
+
 // Sends the files to one printer on its port in this process; its exit code.
 static int SendToPrinter(const char *printer, const char *port, const PROGRAMOPTIONS *options) {
   sendingTo = printer;
@@ -200,32 +265,11 @@ static void ShowProgress(SENDVIEW *views, int count) {
   }
 }
 
-int RunSend(const PROGRAMOPTIONS *options) {
-  if (PrepareRun() < 0) return EXIT_STARTFAILED;
-  AppState.hInstance = PAGELARK_INSTANCE;
-  static char keys[4096];
-  const char *printers[SEND_MAXPRINTERS];
-  int count = options->printerCount;
-  for (int i = 0; i < count; ++i) printers[i] = options->printers[i];
-  if (count == 0) {
-    printers[0] = CheckedPrinter(keys, sizeof keys);
-    if (!printers[0]) {
-      fputs("pagelark: the profile names no printer\n", stderr);
-      return EXIT_USAGE;
-    }
-    count = 1;
-  }
-  char ports[SEND_MAXPRINTERS][PORTNAME_SIZE];
-  for (int i = 0; i < count; ++i) {
-    if (PortOfPrinter(printers[i], ports[i]) < 0) {
-      fputs("pagelark: no such printer in the profile: ", stderr);
-      PrintClean(printers[i]);
-      fputs("\n", stderr);
-      return EXIT_USAGE;
-    }
-  }
-  // Each printer in a process of its own, so that every port has its own
-  // job, waits and driver; the slowest printer sets the time.
+// Each printer in a process of its own, so that every port has its own
+// job, waits and driver; the slowest printer sets the time. 1 when any
+// file did not reach any printer.
+static int SendToEveryPrinter(const char *const *printers, char (*ports)[PORTNAME_SIZE], int count,
+                              const PROGRAMOPTIONS *options) {
   BOOL bars = isatty(2);
   static SENDVIEW views[SEND_MAXPRINTERS];
   pid_t children[SEND_MAXPRINTERS];
@@ -253,5 +297,41 @@ int RunSend(const PROGRAMOPTIONS *options) {
         WEXITSTATUS(status) != 0)
       failed = 1;
   }
+  return failed;
+}
+
+int RunSend(const PROGRAMOPTIONS *options) {
+  if (PrepareRun() < 0) return EXIT_STARTFAILED;
+  AppState.hInstance = PAGELARK_INSTANCE;
+  static char keys[4096];
+  const char *printers[SEND_MAXPRINTERS];
+  int count = options->printerCount;
+  for (int i = 0; i < count; ++i) printers[i] = options->printers[i];
+  if (count == 0) {
+    printers[0] = CheckedPrinter(keys, sizeof keys);
+    if (!printers[0]) {
+      fputs("pagelark: the profile names no printer\n", stderr);
+      return EXIT_USAGE;
+    }
+    count = 1;
+  }
+  char ports[SEND_MAXPRINTERS][PORTNAME_SIZE];
+  for (int i = 0; i < count; ++i) {
+    if (PortOfPrinter(printers[i], ports[i]) < 0) {
+      fputs("pagelark: no such printer in the profile: ", stderr);
+      PrintClean(printers[i]);
+      fputs("\n", stderr);
+      return EXIT_USAGE;
+    }
+  }
+  char stdinCopy[4096] = "";
+  PROGRAMOPTIONS readable = *options;
+  readable.files = (char **)calloc((size_t)options->fileCount + 1, sizeof(char *));
+  if (!readable.files) return 1;
+  readable.fileCount = ReadableFiles(options, readable.files, stdinCopy, sizeof stdinCopy);
+  int failed = readable.fileCount < options->fileCount;
+  if (readable.fileCount > 0) failed |= SendToEveryPrinter(printers, ports, count, &readable);
+  if (stdinCopy[0]) unlink(stdinCopy);
+  free(readable.files);
   return failed ? 1 : 0;
 }

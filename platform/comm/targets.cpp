@@ -226,7 +226,12 @@ std::string FromProfileDirectory(const std::string &path) {
 // Opens the target by its kind.
 int OpenTargetOfKind(const std::string &target, const Timeouts &timeouts, Channel *channel) {
   if (target.rfind("socket://", 0) == 0) return OpenSocket(target.substr(9), timeouts, channel);
-  failure = "names no printer";
+  size_t colon = target.find(':');
+  if (colon != std::string::npos && target[0] != '/' && target.rfind("file:", 0) != 0)
+    failure = "the scheme " + target.substr(0, colon + 1) +
+              " is not known (a device path, socket://, file:, ipp://, ipps:// or cups:)";
+  else
+    failure = "names no printer";
   if (target.rfind("file:", 0) == 0) {
     std::string path = target.substr(5);
     if (path.rfind("//", 0) == 0) path.erase(0, 2);

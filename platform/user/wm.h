@@ -103,6 +103,7 @@ struct Window {
   HMENU sysMenu = 0;
   ListState list;
   std::string peerSocket;  // proxies: the socket of the other copy
+  DWORD peerProcess = 0;   // proxies: the process of the other copy
 };
 
 struct MenuItem {

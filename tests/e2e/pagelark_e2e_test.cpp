@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -544,8 +545,9 @@ TEST(PagelarkSignalTest, SigpipeIsIgnoredAndNoCoreFileCanBeMade) {
   EXPECT_EQ(s.TerminalLeftBehind(), "");
 }
 
-// A second start brings the running copy to the front, says so and ends.
-TEST(PagelarkSecondStartTest, SaysThatTheRunningCopyWasBroughtToTheFront) {
+// A second start brings the running copy to the front, says on which
+// terminal and in which process it runs, and ends.
+TEST(PagelarkSecondStartTest, SaysWhereTheRunningCopyIs) {
   Session s;
   ASSERT_TRUE(s.Shows("Fonts Selected:0"));
   s.Keys({"M-s", "r"});  // Run Windowed: a state the second start must leave alone
@@ -554,7 +556,10 @@ TEST(PagelarkSecondStartTest, SaysThatTheRunningCopyWasBroughtToTheFront) {
   std::string out = screentest::RunProgram(
       {"env", "XDG_RUNTIME_DIR=" + s.temp().Path() + "/run", e2e::kPagelark}, &status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(out, "Pagelark is already running; brought it to the front\n");
+  std::string tty = s.tmux().Format("#{pane_tty}");
+  tty.pop_back();
+  EXPECT_EQ(out, "Pagelark is already running on " + tty + " (process " + std::to_string(s.Pid()) +
+                     ")\n");
   EXPECT_TRUE(s.Shows("Run Windowed")) << s.Screen();
   s.Keys({"Escape"});
   EXPECT_EQ(s.ExitCode(), 0);
@@ -572,38 +577,72 @@ std::string RunAlone(const TempDir &dir, std::vector<std::string> args, int *sta
 // The command's own options, and a start that cannot be made.
 TEST(PagelarkCommandTest, OptionsAndStartsThatCannotBeMade) {
   TempDir dir;
-  int status = 0;
-  std::string out = RunAlone(dir, {"--help"}, &status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_NE(out.find("Usage: pagelark [--profile FILE]"), std::string::npos) << out;
-  out = RunAlone(dir, {"--version"}, &status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(out, "pagelark 1.0\n");
-  out = RunAlone(dir, {"--no-such-option"}, &status);
-  EXPECT_EQ(WEXITSTATUS(status), 2);
-  EXPECT_NE(out.find("unknown or incomplete option: --no-such-option"), std::string::npos) << out;
-
   std::string profile = dir.Write("win.ini", "[devices]\r\nPostScript Printer=PSCRIPT,LPT1:\r\n");
-  out = RunAlone(dir, {"--profile", profile}, &status);  // no terminal
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_NE(out.find("pagelark: cannot start: standard input and output must be a terminal"),
-            std::string::npos)
-      << out;
-  out = RunAlone(dir, {"--profile", dir.Path() + "/missing.ini"}, &status);
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_NE(out.find("pagelark: cannot read the profile"), std::string::npos) << out;
+  std::string badScheme =
+      dir.Write("scheme.ini", "[devices]\r\nP=PSCRIPT,LPT1:\r\n[targets]\r\nLPT1:=sockt://x:9\r\n");
+  std::string font = dir.Write("a.pfb", FontFileNamed("A"));
+  mkdir((dir.Path() + "/sub").c_str(), 0755);
+  struct Case {
+    std::vector<std::string> args;
+    int exit;
+    std::string says;  // found in the output
+    int lines = 0;     // when not 0: the output has this many lines
+  } cases[] = {
+      {{"--help"}, 0, "Usage: pagelark [--profile FILE] [DIR]"},
+      {{"-h"}, 0, "  -h, --help"},
+      {{"--version"}, 0, "pagelark 1.0\n", 1},
+      {{"-V"}, 0, "pagelark 1.0\n", 1},
+      {{"--no-such-option"},
+       2,
+       "pagelark: unknown option: --no-such-option\nTry 'pagelark --help'\n",
+       2},
+      {{"--send"}, 2, "pagelark: --send needs at least one file\nTry 'pagelark --help'\n", 2},
+      {{"one", "two"}, 2, "only one directory can be given: two\nTry 'pagelark --help'\n", 2},
+      {{"--profile", profile},
+       1,
+       "pagelark: cannot start: standard input and output must be a terminal"},
+      {{"--profile", profile, dir.Path() + "/none"},
+       1,
+       "pagelark: cannot open the directory " + dir.Path() + "/none: No such file or directory\n",
+       1},
+      {{"--profile", dir.Path() + "/missing.ini"},
+       1,
+       "pagelark: cannot read the profile " + dir.Path() +
+           "/missing.ini: No such file or directory\n",
+       1},
+      {{"--profile", dir.Path()},
+       1,
+       "pagelark: cannot read the profile " + dir.Path() + ": not an ordinary file\n",
+       1},
+      {{"--profile", badScheme, "--send", font},
+       1,
+       "sockt://x:9: the scheme sockt: is not known (a device path, socket://, file:, ipp://, "
+       "ipps:// or cups:)"},
+      {{"--profile", profile, "--send", dir.Path() + "/none.pfb", dir.Path() + "/sub"},
+       1,
+       "none.pfb: No such file or directory"},
+      {{"--profile", profile, "--send", dir.Path() + "/sub"}, 1, "sub: Is a directory"},
+  };
+  for (const Case &c : cases) {
+    int status = 0;
+    std::string out = RunAlone(dir, c.args, &status);
+    std::string name = c.args.back();
+    EXPECT_EQ(WEXITSTATUS(status), c.exit) << name << ": " << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << name << ": " << out;
+    if (c.lines > 0) EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), c.lines) << out;
+  }
 
   // In a terminal: an unknown terminal type, and a bad setting.
-  struct Case {
+  struct TerminalCase {
     const char *term;
     std::string profileText;
     const char *says;
-  } cases[] = {
+  } terminalCases[] = {
       {"no-such-terminal", "[devices]\r\n", "pagelark: cannot start: unknown terminal type"},
       {"xterm-256color", "[Pagelark]\r\nPassword=not a token\r\n",
        "is not a valid exitserver password"},
   };
-  for (const Case &c : cases) {
+  for (const TerminalCase &c : terminalCases) {
     StartOptions options;
     options.term = c.term;
     TempDir caseDir;

@@ -21,7 +21,8 @@ struct PROGRAMOPTIONS {
   int printerCount;
   const char *printers[SEND_MAXPRINTERS];  // --printer NAME, in order
   int fileCount;
-  char **files;  // the FILE arguments, in argv
+  char **files;           // the FILE arguments, in argv
+  const char *directory;  // DIR: where the window opens, or NULL
 };
 
 // Reads the command line. 1: run with *options; -1: end now with *exitCode

@@ -213,6 +213,9 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // through which IsIconic, OpenIcon, BringWindowToTop and PostMessage
 // reach that copy.
 HWND FindWindow(LPCSTR className, LPCSTR windowName);
+// The thread that made the window, and in *processId (when given) its
+// process: for a proxy, the process of the other copy.
+DWORD GetWindowThreadProcessId(HWND hwnd, DWORD *processId);
 BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
 BOOL ShowWindow(HWND hwnd, int command);

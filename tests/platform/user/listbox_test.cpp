@@ -209,8 +209,8 @@ TEST_F(ListBoxTest, TypeAheadTakesTheLettersTypedTogetherAsOnePrefix) {
   struct {
     const char *typed;
     const char *reached;
-  } cases[] = {{"sh", "[share]"}, {"s", "[sbin]"}, {"ss", "[share]"}, {"sr", "[src]"},
-               {"/", "[-/-]"}};
+  } cases[] = {
+      {"sh", "[share]"}, {"s", "[sbin]"}, {"ss", "[share]"}, {"sr", "[src]"}, {"/", "[-/-]"}};
   for (const auto &c : cases) {
     SendMessage(dirs, LB_SETCURSEL, 0, 0);
     // A key of another kind in between ends the prefix typed before.
