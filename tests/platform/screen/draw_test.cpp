@@ -129,6 +129,33 @@ TEST(DrawTest, AboutAndCancelTextsShowEveryLineAndWrapBetweenWords) {
   EXPECT_TRUE(d.Find("[ Cancel ]"));
 }
 
+// The status line names the keys of what has the focus: the box while one
+// is open, else the focused control of the main window.
+TEST(DrawTest, TheStatusLineFollowsTheFocus) {
+  WindowView main = screentest::MainView();
+  main.active = false;
+  WindowView about = screentest::ViewOf("AboutBox", 0x200, main.hwnd);
+  WindowView cancel = screentest::ViewOf("CancelBox", 0x300, main.hwnd);
+  WindowView focused = screentest::MainView();
+  screentest::ControlById(focused, IDOK)->focused = true;
+  const struct {
+    const char *name;
+    std::vector<WindowView> windows;
+    const char *status;
+  } cases[] = {
+      {"main window", {focused}, "Tab Next  Enter Press  F10 Menu  Esc Cancel"},
+      {"About box", {main, about}, "Enter Ok  Esc Close"},
+      {"Cancel box", {main, cancel}, "Tab Next  Enter Ok  Esc Cancel"},
+  };
+  for (const auto &c : cases) {
+    Drawn d;
+    Draw(&d, c.windows, {}, 100, 30);
+    int row = -1, col = -1;
+    EXPECT_TRUE(d.Find(c.status, &row, &col)) << c.name << "\n" << d.Text();
+    EXPECT_EQ(row, 29) << c.name;
+  }
+}
+
 TEST(DrawTest, StatesLookAsTheyShould) {
   WindowView w = screentest::MainView();
   w.menuBar[0].grayed = true;    // Printers: grayed
