@@ -103,6 +103,7 @@ DesktopView SnapshotDesktop() {
     v.hasSysMenu = (w->style & WS_SYSMENU) != 0;
     v.hasMinimizeBox = (w->style & WS_MINIMIZEBOX) != 0;
     v.iconic = w->iconic;
+    v.maximized = w->maximized && !w->iconic;
     v.enabled = !w->disabled;
     v.active = h == active;
     v.messageBox = w->messageBox;

@@ -92,6 +92,7 @@ struct Window {
   bool visible = false;
   bool disabled = false;
   bool iconic = false;
+  bool maximized = false;  // kept while iconic: restoring the icon maximises again
   bool isDialog = false;
   bool dialogEnded = false;
   int dialogResult = 0;

@@ -68,7 +68,9 @@ TEST(OptionsTest, ParsesTheCommandLine) {
       EXPECT_EQ(exitCode, c.exitCode) << name;
       // Help and version on stdout; a usage error as one line on stderr
       // and where the help is.
-      if (c.exitCode == 0) EXPECT_TRUE(err.empty() && !out.empty()) << name;
+      if (c.exitCode == 0) {
+        EXPECT_TRUE(err.empty() && !out.empty()) << name;
+      }
       if (c.exitCode == EXIT_USAGE) {
         EXPECT_TRUE(out.empty()) << name;
         EXPECT_EQ(err.find('\n'), err.rfind('\n', err.size() - 2)) << name << ": " << err;

@@ -629,7 +629,9 @@ TEST(PagelarkCommandTest, OptionsAndStartsThatCannotBeMade) {
     std::string name = c.args.back();
     EXPECT_EQ(WEXITSTATUS(status), c.exit) << name << ": " << out;
     EXPECT_NE(out.find(c.says), std::string::npos) << name << ": " << out;
-    if (c.lines > 0) EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), c.lines) << out;
+    if (c.lines > 0) {
+      EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), c.lines) << out;
+    }
   }
 
   // In a terminal: an unknown terminal type, and a bad setting.

@@ -65,6 +65,7 @@ struct WindowView {
   bool hasSysMenu;
   bool hasMinimizeBox;
   bool iconic;
+  bool maximized;  // fills the desktop, its controls stretched
   bool enabled;
   bool active;                        // has the input (the top enabled window)
   bool messageBox;                    // a MessageBox: text and icon are in controls (the

@@ -53,6 +53,11 @@
 #define SC_RESTORE 0xF120
 #define SC_TASKLIST 0xF130
 
+// wParam of WM_SIZE.
+#define SIZE_RESTORED 0
+#define SIZE_MINIMIZED 1
+#define SIZE_MAXIMIZED 2
+
 // Key state flags carried in the lParam of key messages and in mouse wParam.
 #define MK_SHIFT 0x0004
 #define MK_CONTROL 0x0008
@@ -149,6 +154,7 @@ struct WNDCLASS {
 #define WS_GROUP 0x00020000L
 #define WS_TABSTOP 0x00010000L
 #define WS_MINIMIZEBOX 0x00020000L
+#define WS_MAXIMIZEBOX 0x00010000L
 #define DS_MODALFRAME 0x0080L
 #define DS_ABSALIGN 0x0001L
 
@@ -202,6 +208,8 @@ struct WNDCLASS {
 #define SW_HIDE 0
 #define SW_SHOWNORMAL 1
 #define SW_SHOWMINIMIZED 2
+#define SW_SHOWMAXIMIZED 3
+#define SW_MAXIMIZE 3
 #define SW_SHOW 5
 #define SW_MINIMIZE 6
 #define SW_RESTORE 9
@@ -221,6 +229,9 @@ BOOL IsWindow(HWND hwnd);
 BOOL ShowWindow(HWND hwnd, int command);
 BOOL CloseWindow(HWND hwnd);  // minimises
 BOOL IsIconic(HWND hwnd);
+// A maximised window fills the desktop, whatever its size; it stays so
+// across changes of the desktop's size until it is restored.
+BOOL IsZoomed(HWND hwnd);
 BOOL OpenIcon(HWND hwnd);
 BOOL BringWindowToTop(HWND hwnd);
 void SetWindowText(HWND hwnd, LPCSTR text);
