@@ -44,16 +44,24 @@ DWORD CollectNames(LPSTR spec, HLOCAL *table) {
   return count;
 }
 
-// Adds one entry per name of the table, by the font name read from it.
+// Adds one entry per name of the table: the font name read from the file,
+// then after a tab the file's name on disk, which the status line shows
+// beside it (two files of one font are told apart by it).
 void AddEntries(HWND hwnd, int listId, LPSTR table, DWORD count) {
   char name[FONTNAME_SIZE];
+  char onDisk[DISKNAME_SIZE];
+  char text[ENTRYTEXT_SIZE];
   for (DWORD j = 0; j < count; j++) {
     LPSTR entry = table + j * FONTNAME_ENTRY;
+    if (GetLongPathName(entry, onDisk, sizeof(onDisk)) == 0) lstrcpy(onDisk, entry);
     // A file that cannot be read, or that names no font, is shown by its
     // file name.
-    lstrcpy(name, entry);
+    int n = 0;
+    for (; onDisk[n] && n < FONTNAME_SIZE - 1; ++n) name[n] = onDisk[n];
+    name[n] = '\0';
     ReadFontName(entry, name);
-    LRESULT index = SendDlgItemMessage(hwnd, listId, LB_ADDSTRING, 0, (LPARAM)name);
+    wsprintf(text, "%s\t%s", (LPCSTR)name, (LPCSTR)onDisk);
+    LRESULT index = SendDlgItemMessage(hwnd, listId, LB_ADDSTRING, 0, (LPARAM)text);
     if (index >= 0) SendDlgItemMessage(hwnd, listId, LB_SETITEMDATA, (WPARAM)index, (LPARAM)entry);
   }
 }

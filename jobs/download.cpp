@@ -31,19 +31,31 @@ static void FormatCaption(LPCSTR name) {
   textB[length] = '\0';
 }
 
+// The name an entry of the font list shows, cut to size: its text up to
+// the tab before the file's name on disk.
+static void GetEntryName(HWND hwnd, int index, LPSTR name, int size) {
+  char text[ENTRYTEXT_SIZE];
+  name[0] = '\0';
+  LRESULT length = SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETTEXTLEN, index, 0);
+  if (length < 0 || length >= ENTRYTEXT_SIZE) return;
+  SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETTEXT, index, (LPARAM)text);
+  int n = 0;
+  for (; text[n] && text[n] != '\t' && n < size - 1; ++n) name[n] = text[n];
+  name[n] = '\0';
+}
+
 // Puts the name of the file that the entry stands for into fileName, and
 // the name the caption shows into shown (FILENAME_SIZE bytes).
 static void GetEntryFile(HWND hwnd, int index, LPSTR shown) {
-  SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETTEXT, index, (LPARAM)fileName);
+  GetEntryName(hwnd, index, shown, FILENAME_SIZE);
   if (lstrcmp(fileSpec, "*.PS") != 0) {
     // Type 1: the entry shows the font name; its item data designates the
     // file's 8.3 name in fontNameTable.
-    lstrcpy(shown, fileName);
     LPCSTR entry = (LPCSTR)SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETITEMDATA, index, 0);
     lstrcpy(fileName, entry);
   } else {
     // Macro: the entry shows the file's own name, which opens it.
-    lstrcpy(shown, fileName);
+    lstrcpy(fileName, shown);
   }
 }
 
@@ -72,9 +84,12 @@ static int SendSelectedFile(int16_t port, HWND hwnd) {
 // Counts the file in fileName as not sent, for the reason a sender gave.
 static void NoteNotSent(NOTSENT *notSent, int result) {
   if (notSent->count < NOTSENT_NAMED) {
+    // The box names the file as it is named on disk, not by its 8.3 alias.
     LPSTR name = notSent->names[notSent->count];
+    char onDisk[ENTRYTEXT_SIZE];
+    LPCSTR shown = GetLongPathName(fileName, onDisk, sizeof(onDisk)) > 0 ? onDisk : fileName;
     int length = 0;
-    for (; fileName[length] && length < NOTSENT_NAME; ++length) name[length] = fileName[length];
+    for (; shown[length] && length < NOTSENT_NAME; ++length) name[length] = shown[length];
     name[length] = '\0';
     notSent->reasons[notSent->count] = result == SEND_NOTFONT    ? IDS_NOTAFONT
                                        : result == SEND_TOOLARGE ? IDS_TOOLARGE
@@ -109,7 +124,7 @@ static void ShowOutcome(HWND hwnd, DWORD sent, BOOL canceled, int lastIndex) {
   if (canceled && sent == 0) {
     lstrcpy(outcome, "Download Canceled");
   } else if (canceled) {
-    SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETTEXT, lastIndex, (LPARAM)name);
+    GetEntryName(hwnd, lastIndex, name, sizeof(name));
     wsprintf(outcome, "Canceled after %s", name);
   } else {
     GetDlgItemText(hwnd, IDC_PRINTER, name, sizeof(name));

@@ -240,7 +240,17 @@ void DrawListBox(Painter *p, const ControlView &c, const ControlBox &b, const Re
     uint16_t attrs = base | (item.selected ? kReverse : kNormal);
     if (c.focused && index == c.caretIndex) attrs |= kUnderline | kFocus;
     for (int col = r.col + 1; col < r.Right(); ++col) p->Put(row, col, U' ', attrs, Role::ListBox);
-    p->Write(row, r.col + 1, ShapeLine(item.text, false), inner, attrs, Role::ListBox);
+    size_t tab = item.text.find('\t');
+    Line text = ShapeLine(item.text.substr(0, tab), false);
+    p->Write(row, r.col + 1, text, inner, attrs, Role::ListBox);
+    if (tab == std::string::npos) continue;
+    // The detail at the right end, a blank before the border and at least
+    // two after the text, where it fits.
+    Line detail = ShapeLine(item.text.substr(tab + 1), false);
+    int detailCols = static_cast<int>(detail.size());
+    int at = r.Right() - 1 - detailCols;
+    if (at >= r.col + 1 + static_cast<int>(text.size()) + 2)
+      p->Write(row, at, detail, detailCols, attrs, Role::ListBox);
   }
   if (c.vscroll) DrawScrollBar(p, c, r, b.listRows);
   // The caret row of the focused list carries a pointer on the left border,

@@ -79,9 +79,11 @@ std::string Keys(const DesktopView &view) {
       std::string keys = c.multiSelect
                              ? "Tab Next  Space Select  Enter Choose  F10 Menu  Esc Cancel"
                              : "Tab Next  Enter Choose  F10 Menu  Esc Cancel";
-      if (c.caretIndex >= 0 && c.caretIndex < (int)c.items.size())
-        keys += " | " + c.items[c.caretIndex].text;
-      return keys;
+      if (c.caretIndex < 0) return keys;
+      std::string entry = c.caretText;
+      size_t tab = entry.find('\t');
+      if (tab != std::string::npos) entry.replace(tab, 1, "  ");
+      return keys + " | " + entry;
     }
     return "Tab Next  Enter Press  F10 Menu  Esc Cancel | " + view.currentDirectory;
   }

@@ -41,6 +41,8 @@ ControlView ViewOfControl(const Window *c, HWND defaultButton) {
   v.vscroll = (c->style & WS_VSCROLL) != 0;
   v.topIndex = c->list.top;
   v.caretIndex = c->list.items.empty() ? -1 : c->list.caret;
+  if (v.caretIndex >= 0 && v.caretIndex < c->list.items.size())
+    v.caretText = c->list.items[v.caretIndex].text;
   v.multiSelect = (c->style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0;
   v.redraw = c->list.redraw;
   v.itemCount = c->list.items.size();

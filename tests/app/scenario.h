@@ -64,6 +64,9 @@ std::string Describe(const LOCKVIEW &view);
 void PrintTo(const LOCKVIEW &view, std::ostream *out);
 
 // The selected entries of the font list, by text.
+// The name an entry of the font list shows: its text before the tab that
+// precedes the file's name on disk.
+std::string EntryName(int index);
 std::vector<std::string> SelectedEntries();
 // Selects the font list entries whose texts are given (and no other).
 void SelectEntries(const std::vector<std::string> &texts);

@@ -34,14 +34,19 @@ class FileModesApply {
 class FontListTest : public BrowserTest {
  protected:
   // Every entry opens its own file, whose content is one of the files put
-  // there under that entry's text; returns the entries' texts.
+  // there under that entry's name, and names after a tab that file as it is
+  // named on disk; returns the entries' names.
   std::multiset<std::string> CheckEntries(const std::multimap<std::string, std::string> &files) {
     std::multiset<std::string> texts;
     std::set<LPARAM> data;
     std::set<std::string> contents;
     LPCSTR table = (LPCSTR)AppState.fontNameTable;
     for (int i = 0; i < ListCount(IDC_FONTLIST); i++) {
-      std::string text = ListText(IDC_FONTLIST, i);
+      std::string whole = ListText(IDC_FONTLIST, i);
+      size_t tab = whole.find('\t');
+      EXPECT_NE(tab, std::string::npos) << whole;
+      std::string text = whole.substr(0, tab);
+      std::string onDisk = tab == std::string::npos ? "" : whole.substr(tab + 1);
       texts.insert(text);
       LPARAM item = ItemData(IDC_FONTLIST, i);
       EXPECT_TRUE(data.insert(item).second) << text;
@@ -55,6 +60,7 @@ class FontListTest : public BrowserTest {
       for (auto [at, end] = files.equal_range(text); at != end; ++at)
         found |= at->second == content;
       EXPECT_TRUE(found) << "entry \"" << text << "\" opens " << name;
+      EXPECT_EQ(ReadFile(dir_ / onDisk), content) << "entry \"" << text << "\" names " << onDisk;
       contents.insert(content);
     }
     EXPECT_EQ(contents.size(), (size_t)ListCount(IDC_FONTLIST)) << "two entries open one file";
@@ -121,16 +127,16 @@ TEST_F(FontListTest, OddFilesNeitherCrashNorHang) {
     ASSERT_EQ(_lopen("LOCKED.PFB", READ), HFILE_ERROR) << "the file must be unreadable";
     ListFonts();
   }
-  // A file that names no font is listed under its file name.
+  // A file that names no font is listed under its file name on disk.
   std::multimap<std::string, std::string> files = {
-      {"TINY.PFB", "\x80\x01"},
-      {"LINK.PFB", "\x80\x01zz"},
-      {"NOSECOND.PFB", ReadFile(dir_ / "nosecond.pfb")},
+      {"tiny.pfb", "\x80\x01"},
+      {"link.pfb", "\x80\x01zz"},
+      {"nosecond.pfb", ReadFile(dir_ / "nosecond.pfb")},
       {text, font},
       {text, font + "x"},
-      {"LOCKED.PFB", font + "locked"}};
-  EXPECT_EQ(CheckEntries(files), (std::multiset<std::string>{"TINY.PFB", "LINK.PFB", "NOSECOND.PFB",
-                                                             text, text, "LOCKED.PFB"}));
+      {"locked.pfb", font + "locked"}};
+  EXPECT_EQ(CheckEntries(files), (std::multiset<std::string>{"tiny.pfb", "link.pfb", "nosecond.pfb",
+                                                             text, text, "locked.pfb"}));
   for (int i = 0; i < ListCount(IDC_FONTLIST); i++) {
     for (char c : EntryFile(i)) EXPECT_GE((unsigned char)c, 0x20) << "control character in a name";
   }

@@ -13,6 +13,10 @@
 
 // Bytes per fontNameTable entry: an 8.3 name and its NUL.
 #define FONTNAME_ENTRY 13
+// The file's name on disk that a font list entry shows after a tab, cut to
+// DISKNAME_SIZE - 1; the entry's whole text fits ENTRYTEXT_SIZE.
+#define DISKNAME_SIZE 256
+#define ENTRYTEXT_SIZE (64 + DISKNAME_SIZE)
 
 struct APPSTATE {
   HINSTANCE hInstance;

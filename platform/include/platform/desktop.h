@@ -16,6 +16,9 @@ namespace platform {
 // ---- View ------------------------------------------------------------------
 enum class ControlKind { PushButton, DefPushButton, GroupBox, Text, CenteredText, ListBox };
 
+// A list entry's text may hold a tab: what follows it is the entry's
+// detail, drawn at the row's right end where the row has room for it, and
+// named by the status line beside the rest.
 struct ListItemView {
   std::string text;  // 8-bit Windows ANSI, as the program gave it
   bool selected;
@@ -38,7 +41,8 @@ struct ControlView {
   std::vector<ListItemView> items;
   int itemCount;
   int topIndex;
-  int caretIndex;  // -1 when the list is empty
+  int caretIndex;         // -1 when the list is empty
+  std::string caretText;  // the entry at the caret, wherever the list is scrolled
   bool multiSelect;
   bool redraw;  // WM_SETREDRAW state; a front end keeps the old picture while off
 };

@@ -71,6 +71,11 @@ struct OFSTRUCT {
 // fail. OF_EXIST opens and closes the file and returns the handle it had.
 // Failures return HFILE_ERROR, with a DOS error code in info->nErrCode.
 HFILE OpenFile(LPCSTR name, OFSTRUCT *info, UINT style);
+// The name as it stands on disk of the file a DOS-style name designates
+// (looked up as OpenFile does), with the directory written before it kept:
+// "TRUNCA~1.PFB" gives "truncated.pfb". Copies it cut to size - 1 and
+// returns its whole length; 0 when no such file is found.
+DWORD GetLongPathName(LPCSTR shortPath, LPSTR longPath, DWORD size);
 HFILE _lopen(LPCSTR name, int mode);
 // Reads until count bytes are in or the file ends; returns the bytes read,
 // or HFILE_ERROR (as UINT) when nothing could be read.
