@@ -1,7 +1,5 @@
 // Type 1 listings of real fonts and of odd directories.
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <map>
@@ -11,25 +9,6 @@
 #include "platform/desktop.h"
 
 namespace {
-
-// While it lives, files are read as their modes say, by root too: the
-// capabilities that pass over file modes are off.
-class FileModesApply {
- public:
-  FileModesApply() {
-    syscall(SYS_capget, &header_, saved_);
-    __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
-    reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-    syscall(SYS_capset, &header_, reduced);
-  }
-  ~FileModesApply() { syscall(SYS_capset, &header_, saved_); }
-  FileModesApply(const FileModesApply &) = delete;
-  FileModesApply &operator=(const FileModesApply &) = delete;
-
- private:
-  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct saved_[2] = {};
-};
 
 class FontListTest : public BrowserTest {
  protected:

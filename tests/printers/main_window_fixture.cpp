@@ -7,8 +7,13 @@
 namespace {
 
 const STRINGRESOURCE kStrings[] = {
-    {IDS_APPNAME, "Pagelark"}, {IDS_DEVICES, "devices"}, {IDS_PRINTERS, "&Printers"},
-    {IDM_TYPE1, "*.PFB"},      {IDM_MACRO, "*.PS"},      {IDS_NOPRINTER, "No printer configured"},
+    {IDS_APPNAME, "Pagelark"},
+    {IDS_DEVICES, "devices"},
+    {IDS_PRINTERS, "&Printers"},
+    {IDM_TYPE1, "*.PFB"},
+    {IDM_MACRO, "*.PS"},
+    {IDS_NOPRINTER, "No printer configured"},
+    {IDS_NODIRECTORY, "Cannot enter %s: %s"},
 };
 
 const MENUITEMRESOURCE kMenuItems[] = {
@@ -33,7 +38,7 @@ const DIALOGITEMRESOURCE kControls[] = {
 const DIALOGRESOURCE kDialogs[] = {{"TestMain", WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 149, 119, 161,
                                     169, "TestMain", nullptr, "Pagelark", "Helv", 8, kControls, 6}};
 
-const RESOURCETABLE kResources = {kStrings, 6, kMenus, 1, kDialogs, 1, nullptr, 0, nullptr, 0};
+const RESOURCETABLE kResources = {kStrings, 7, kMenus, 1, kDialogs, 1, nullptr, 0, nullptr, 0};
 
 // The routing of the program's window procedure for the messages under test.
 BOOL TestDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -6,6 +6,17 @@
 
 #include "platform/wintypes.h"
 
+// ---- Errors --------------------------------------------------------------
+// The error a failed call left for this thread: the system's error number.
+DWORD GetLastError(void);
+void SetLastError(DWORD error);
+#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000
+// With FORMAT_MESSAGE_FROM_SYSTEM: the system's text for the error
+// messageId ("Permission denied"), cut to size - 1; its length, 0 for any
+// other use. Source, language and arguments are not looked at.
+DWORD FormatMessage(DWORD flags, const void *source, DWORD messageId, DWORD languageId,
+                    LPSTR buffer, DWORD size, va_list *arguments);
+
 // ---- Memory -------------------------------------------------------------
 #define LMEM_FIXED 0x0000
 #define LMEM_ZEROINIT 0x0040

@@ -281,6 +281,8 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style);
 #define DDL_DIRECTORY 0x0010
 #define DDL_DRIVES 0x4000
 #define DDL_EXCLUSIVE 0x8000
+// FALSE, with the lists as they were and the system's error for
+// GetLastError, when the directory spec names cannot be entered and read.
 int DlgDirList(HWND dialog, LPSTR spec, int listId, int pathTextId, UINT attributes);
 // Writes the selection as a prefix for a pattern ("name/", "../", "/",
 // "~/") or a file's name: at most 52 bytes with the NUL.
