@@ -283,10 +283,22 @@ bool StartsWith(const std::string &text, const std::string &prefix) {
   return true;
 }
 
+// The entry the prefix reaches, looking from the entry after `after` on and
+// wrapping around; -1 when none starts with it.
+int FindPrefix(const Window *w, int after, const std::string &prefix) {
+  int n = Count(w);
+  for (int step = 1; step <= n; ++step) {
+    int i = (after + step + n) % n;
+    if (StartsWith(w->list.items[i].text, prefix)) return i;
+  }
+  return -1;
+}
+
 // Type-ahead: the letters typed within a second of each other are one
 // prefix, looked for from the caret on ("sh" reaches [share] past [sbin]);
 // a first letter looks from the entry after the caret, so that typing it
-// again goes on to the next match. Both wrap around.
+// again goes on to the next match, and so does a letter whose longer
+// prefix matches nothing.
 void TypeAhead(HWND hwnd, char ch) {
   Window *w = Find(hwnd);
   if (!w || w->disabled || Count(w) == 0 || (unsigned char)ch <= ' ') return;
@@ -295,19 +307,22 @@ void TypeAhead(HWND hwnd, char ch) {
   char lower = (char)std::tolower((unsigned char)ch);
   bool lengthens = !l.typed.empty() && now - l.typedTime < kTypeAheadMs &&
                    !(l.typed.size() == 1 && l.typed[0] == lower);
-  l.typed = lengthens ? l.typed + lower : std::string(1, lower);
   l.typedTime = now;
-  int n = Count(w);
-  int start = l.caret < 0 ? -1 : l.caret;
-  if (lengthens && start >= 0) --start;  // the caret's own entry may match the longer prefix
-  for (int step = 1; step <= n; ++step) {
-    int i = (start + step + n) % n;
-    if (!StartsWith(l.items[i].text, l.typed)) continue;
-    std::vector<bool> before = Selection(w);
-    MoveTo(w, i, false, Multi(w) && !Extended(w));
-    if (Selection(w) != before || !Multi(w)) Notify(hwnd, LBN_SELCHANGE);
-    return;
+  int caret = l.caret < 0 ? -1 : l.caret;
+  int found = -1;
+  if (lengthens) {
+    // The caret's own entry may match the longer prefix.
+    found = FindPrefix(w, caret < 0 ? -1 : caret - 1, l.typed + lower);
+    if (found >= 0) l.typed += lower;
   }
+  if (found < 0) {
+    l.typed = std::string(1, lower);
+    found = FindPrefix(w, caret, l.typed);
+  }
+  if (found < 0) return;
+  std::vector<bool> before = Selection(w);
+  MoveTo(w, found, false, Multi(w) && !Extended(w));
+  if (Selection(w) != before || !Multi(w)) Notify(hwnd, LBN_SELCHANGE);
 }
 
 LRESULT Message(Window *w, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -329,6 +344,7 @@ LRESULT Message(Window *w, UINT message, WPARAM wParam, LPARAM lParam) {
       return Count(w);
     case LB_RESETCONTENT:
       l.items.clear();
+      l.typed.clear();
       l.caret = l.anchor = -1;
       l.top = 0;
       Touch();

@@ -346,6 +346,185 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PagelarkInputTest,
                                   std::to_string(size.param.second);
                          });
 
+bool Grayed(const StyledCell &c) {
+  return c.dim || c.fg == 8;
+}
+
+// Waits until the cell before the first cell of text (a list's left
+// border) shows the pointer of the focused list's caret row.
+bool PointerBeside(Session &s, const std::string &text) {
+  return screentest::Eventually([&] {
+    std::vector<screentest::StyledRow> rows = s.tmux().CaptureStyled();
+    int row, col;
+    return screentest::FindCells(rows, text, &row, &col) && col > 0 &&
+           rows[row][col - 1].ch == "\u25BA";
+  });
+}
+
+// Whether the window fills the terminal's width: its frame starts in the
+// first column and ends in the last.
+bool FillsTheWidth(Session &s, int cols) {
+  return screentest::Eventually([&] {
+    std::vector<screentest::StyledRow> rows = s.tmux().CaptureStyled();
+    return !rows.empty() && static_cast<int>(rows[0].size()) >= cols && rows[0][0].ch == "\u2554" &&
+           rows[0][cols - 1].ch == "\u2557";
+  });
+}
+
+// The browser as a terminal user expects it, at 80 x 24 and 160 x 50:
+// pagelark DIR opens there; the focused list shows its caret by a pointer
+// (an empty one too); letters typed together are one type-ahead prefix;
+// Space selects, Ctrl+Space toggles, Ctrl+A selects every font; entries
+// and boxes name files as they are named on disk; a directory that cannot
+// be entered says why; Maximize (system menu or a double click on the
+// caption) fills the terminal and shows names whole, through resizes, until
+// Restore; the system menu offers only what works; and where the terminal
+// has a row below the window, the status line names the entry's file and,
+// while a box is open, the box's keys.
+class PagelarkBrowseTest : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(PagelarkBrowseTest, ListsNamesAndAWindowThatGrows) {
+  const int cols = GetParam().first, rows = GetParam().second;
+  const bool statusLine = rows > 24;  // at 80 x 24 the window covers it
+  TempDir root;
+  for (const char *dir : {"sbin", "share", "src"})
+    std::filesystem::create_directory(root.Path() + "/" + dir);
+  const std::string share = root.Path() + "/share/";
+  std::filesystem::copy_file(e2e::kDebianFonts + "/D050000L.pfb", share + "ding.pfb");
+  std::filesystem::copy_file(e2e::kDebianFonts + "/D050000L.pfb", share + "truncated copy.pfb");
+  std::filesystem::copy_file(e2e::kDebianFonts + "/NimbusSansNarrow-BoldOblique.pfb",
+                             share + "narrow.pfb");
+  StartOptions options;
+  options.dir = "/";
+  options.args = {root.Path()};
+  options.profile =
+      pagelark::test::WriteProfile(root, "LPT1:", "file:" + root.Path() + "/printer.prn");
+  options.cols = cols;
+  options.rows = rows;
+  Session s(options);
+  ASSERT_TRUE(s.ShowsAll({"[sbin]", "[share]", "Fonts Selected:0"})) << s.Screen();
+
+  // The empty font list shows that it has the focus, on its first row; the
+  // directory list then shows its caret.
+  s.Keys({"Tab", "Tab"});
+  EXPECT_TRUE(screentest::Eventually([&] {
+    int row, col, markRow, markCol;
+    std::vector<screentest::StyledRow> styled = s.tmux().CaptureStyled();
+    return screentest::FindCells(styled, "[-/-]", &row, &col) &&
+           screentest::FindCells(styled, "\u25BA", &markRow, &markCol) && markRow == row &&
+           markCol > col;
+  })) << s.Screen();
+  s.Keys({"Tab"});
+  EXPECT_TRUE(PointerBeside(s, "[-/-]")) << s.Screen();
+  s.Keys({"s", "h"});
+  EXPECT_TRUE(PointerBeside(s, "[share]")) << s.Screen();
+  EXPECT_TRUE(s.CellOf("[share]", Underlined));
+  s.Keys({"Enter"});
+  ASSERT_TRUE(s.ShowsAll({"D050000L", "NimbusSansNarrow-BoldOb"})) << s.Screen();
+  EXPECT_EQ(s.Screen().find("NimbusSansNarrow-BoldOblique"), std::string::npos) << s.Screen();
+
+  // Space selects what the arrows selected already; Ctrl+Space toggles;
+  // Ctrl+A selects every font.
+  s.Keys({"BTab", "Home"});
+  ASSERT_TRUE(PointerBeside(s, "D050000L")) << s.Screen();
+  ASSERT_TRUE(s.Shows("Fonts Selected:1 ")) << s.Screen();
+  s.Keys({"Space"});
+  EXPECT_TRUE(s.Shows("Fonts Selected:1 ")) << s.Screen();
+  s.Keys({"C-Space"});
+  EXPECT_TRUE(s.Shows("Fonts Selected:0 ")) << s.Screen();
+  s.Keys({"C-a"});
+  EXPECT_TRUE(s.Shows("Fonts Selected:3 ")) << s.Screen();
+  // The two copies of one font are told apart by their files.
+  if (statusLine) {
+    EXPECT_TRUE(s.Shows("| D050000L  ding.pfb")) << s.Screen();
+    s.Keys({"C-Down"});
+    EXPECT_TRUE(s.Shows("| D050000L  truncated copy.pfb")) << s.Screen();
+  }
+
+  // The system menu: Move and Size grayed, no Switch To; Maximize fills
+  // the terminal and shows the names whole, with their files beside them.
+  s.Keys({"M-Space"});
+  ASSERT_TRUE(s.Shows("Maximize")) << s.Screen();
+  EXPECT_TRUE(s.CellOf("Move", Grayed)) << s.Screen();
+  EXPECT_TRUE(s.CellOf("Size", Grayed));
+  EXPECT_TRUE(s.CellOf("Restore", Grayed));
+  EXPECT_TRUE(s.CellOf("Maximize", [](const StyledCell &c) { return !Grayed(c); }));
+  EXPECT_EQ(s.Screen().find("Switch To"), std::string::npos) << s.Screen();
+  s.Keys({"x"});
+  ASSERT_TRUE(FillsTheWidth(s, cols)) << s.Screen();
+  EXPECT_TRUE(s.ShowsAll({"NimbusSansNarrow-BoldOblique", "narrow.pfb", "truncated copy.pfb"}))
+      << s.Screen();
+  EXPECT_EQ(static_cast<int>(s.Lines().size()), rows);
+  s.Keys({"M-Space"});
+  ASSERT_TRUE(s.Shows("Maximize")) << s.Screen();
+  EXPECT_TRUE(s.CellOf("Maximize", Grayed));
+  EXPECT_TRUE(s.CellOf("Restore", [](const StyledCell &c) { return !Grayed(c); }));
+  s.Keys({"Escape"});
+  // A larger terminal, and back: the window stays maximized.
+  for (int grow : {12, 0}) {
+    s.tmux().Command({"resize-window", "-t", "0", "-x", std::to_string(cols + grow), "-y",
+                      std::to_string(rows + grow / 3)});
+    EXPECT_TRUE(FillsTheWidth(s, cols + grow)) << grow << "\n" << s.Screen();
+  }
+  // Restore brings back the template's size.
+  s.Keys({"M-Space", "r"});
+  EXPECT_TRUE(s.Hides("NimbusSansNarrow-BoldOblique")) << s.Screen();
+  EXPECT_FALSE(FillsTheWidth(s, cols)) << s.Screen();
+  // A double click on the caption maximizes, another restores.
+  ASSERT_TRUE(s.DoubleClick("Pagelark"));
+  EXPECT_TRUE(FillsTheWidth(s, cols)) << s.Screen();
+  ASSERT_TRUE(s.DoubleClick("Pagelark"));
+  EXPECT_TRUE(s.Hides("NimbusSansNarrow-BoldOblique")) << s.Screen();
+
+  // While a box is open the status line names its keys.
+  if (statusLine) {
+    s.Keys({"M-a"});
+    ASSERT_TRUE(s.Shows("About Pagelark")) << s.Screen();
+    EXPECT_TRUE(s.Shows("Enter Ok  Esc Close")) << s.Screen();
+    s.Keys({"Escape"});
+    EXPECT_TRUE(s.Hides("About Pagelark"));
+  }
+
+  // A file not sent is named in the box as it is on disk.
+  std::filesystem::resize_file(share + "truncated copy.pfb", 10);
+  s.Keys({"M-s", "r"});  // Run Windowed
+  ASSERT_TRUE(s.Shows("Run Windowed"));
+  s.Keys({"Home", "Down"});  // the font list still has the focus
+  ASSERT_TRUE(s.Shows("Fonts Selected:1 ")) << s.Screen();
+  s.Keys({"Enter"});
+  EXPECT_TRUE(s.ShowsAll({"1 of 1 files were not sent:", "truncated copy.pfb: not a Type 1"}))
+      << s.Screen();
+  EXPECT_EQ(s.Screen().find("~1.PFB"), std::string::npos) << s.Screen();
+  s.Keys({"Enter"});
+  ASSERT_TRUE(s.Hides("not a Type 1")) << s.Screen();
+
+  // A directory that cannot be entered says why, and nothing changes.
+  s.Keys({"Tab", "Tab", "Tab", "."});
+  ASSERT_TRUE(PointerBeside(s, "[..]")) << s.Screen();
+  std::filesystem::create_directory(root.Path() + "/gone");
+  s.Keys({"Enter"});
+  ASSERT_TRUE(s.Shows("[gone]")) << s.Screen();
+  std::filesystem::remove(root.Path() + "/gone");
+  s.Keys({"g"});
+  ASSERT_TRUE(PointerBeside(s, "[gone]")) << s.Screen();
+  s.Keys({"Enter"});
+  EXPECT_TRUE(s.Shows("Cannot enter gone: No such file or directory")) << s.Screen();
+  s.Keys({"Enter"});
+  EXPECT_TRUE(s.Hides("Cannot enter")) << s.Screen();
+  EXPECT_TRUE(s.ShowsAll({"[gone]", "[share]"})) << s.Screen();
+
+  s.Keys({"Escape"});
+  EXPECT_EQ(s.ExitCode(), 0);
+  EXPECT_EQ(s.TerminalLeftBehind(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PagelarkBrowseTest,
+                         ::testing::Values(std::make_pair(80, 24), std::make_pair(160, 50)),
+                         [](const ::testing::TestParamInfo<std::pair<int, int>> &size) {
+                           return std::to_string(size.param.first) + "x" +
+                                  std::to_string(size.param.second);
+                         });
+
 // Without colours the window keeps a clear look: no colour is ever set,
 // the active caption and the focus show in reverse.
 TEST(PagelarkLookTest, AMonochromeTerminalShowsCaptionAndFocusByAttributes) {
@@ -377,7 +556,13 @@ TEST(PagelarkLookTest, MnemonicsShowWithoutUnderlineAndADumbTerminalIsRefused) {
   ASSERT_TRUE(s.Shows("Fonts Selected:0")) << s.Screen();
   EXPECT_TRUE(s.CellOf("Printers", [](const StyledCell &c) { return c.bold && c.fg == 1; }));
   EXPECT_TRUE(s.CellOf("rinters", [](const StyledCell &c) { return !c.bold && c.fg != 1; }));
-  s.Keys({"Escape"});
+  // A grayed item's letter is as gray as the rest of it.
+  s.Keys({"M-Space"});
+  ASSERT_TRUE(s.Shows("Minimize")) << s.Screen();
+  EXPECT_TRUE(s.CellOf("Move", [](const StyledCell &c) { return !c.bold && c.fg != 1; }));
+  EXPECT_TRUE(s.CellOf("Minimize", [](const StyledCell &c) { return !c.bold && c.fg != 1; }));
+  EXPECT_TRUE(s.CellOf("nimize", [](const StyledCell &c) { return c.bold && c.fg == 1; }));
+  s.Keys({"Escape", "Escape"});
   EXPECT_EQ(s.ExitCode(), 0);
 
   options.term = "dumb";
