@@ -228,9 +228,22 @@ void DrawScrollBar(Painter *p, const ControlView &c, const Rect &r, int rows) {
   }
 }
 
+// The widest text, before any detail, of the rows shown.
+int WidestText(const ControlView &c, int rows) {
+  int widest = 0;
+  for (int i = 0; i < rows && i < static_cast<int>(c.items.size()); ++i) {
+    const std::string &text = c.items[i].text;
+    widest = std::max(widest,
+                      static_cast<int>(ShapeLine(text.substr(0, text.find('\t')), false).size()));
+  }
+  return widest;
+}
+
 void DrawListBox(Painter *p, const ControlView &c, const ControlBox &b, const Rect &r) {
   uint16_t base = c.enabled ? kNormal : kGray;
   int inner = r.cols - 2;
+  // Details stand in a column of their own, after the widest text.
+  int detailFrom = r.col + 1 + WidestText(c, b.listRows) + 2;
   for (int i = 0; i < b.listRows; ++i) {
     int row = r.row + 1 + i;
     for (int col = r.col + 1; col < r.Right(); ++col) p->Put(row, col, U' ', base, Role::ListBox);
@@ -244,13 +257,12 @@ void DrawListBox(Painter *p, const ControlView &c, const ControlBox &b, const Re
     Line text = ShapeLine(item.text.substr(0, tab), false);
     p->Write(row, r.col + 1, text, inner, attrs, Role::ListBox);
     if (tab == std::string::npos) continue;
-    // The detail at the right end, a blank before the border and at least
-    // two after the text, where it fits.
+    // The detail at the right end, a blank before the border, where it
+    // clears the column of texts.
     Line detail = ShapeLine(item.text.substr(tab + 1), false);
     int detailCols = static_cast<int>(detail.size());
     int at = r.Right() - 1 - detailCols;
-    if (at >= r.col + 1 + static_cast<int>(text.size()) + 2)
-      p->Write(row, at, detail, detailCols, attrs, Role::ListBox);
+    if (at >= detailFrom) p->Write(row, at, detail, detailCols, attrs, Role::ListBox);
   }
   if (c.vscroll) DrawScrollBar(p, c, r, b.listRows);
   // The caret row of the focused list carries a pointer on the left border,

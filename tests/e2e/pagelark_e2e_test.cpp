@@ -452,8 +452,10 @@ TEST_P(PagelarkBrowseTest, ListsNamesAndAWindowThatGrows) {
   EXPECT_EQ(s.Screen().find("Switch To"), std::string::npos) << s.Screen();
   s.Keys({"x"});
   ASSERT_TRUE(FillsTheWidth(s, cols)) << s.Screen();
-  EXPECT_TRUE(s.ShowsAll({"NimbusSansNarrow-BoldOblique", "narrow.pfb", "truncated copy.pfb"}))
-      << s.Screen();
+  EXPECT_TRUE(s.ShowsAll({"NimbusSansNarrow-BoldOblique", "narrow.pfb", "ding.pfb"})) << s.Screen();
+  if (cols >= 160) {
+    EXPECT_TRUE(s.Shows("truncated copy.pfb")) << s.Screen();
+  }
   EXPECT_EQ(static_cast<int>(s.Lines().size()), rows);
   s.Keys({"M-Space"});
   ASSERT_TRUE(s.Shows("Maximize")) << s.Screen();
