@@ -253,6 +253,11 @@ TEST(PagelarkDownloadTest, FontsGoToThePrinterWhileCaptionAndStatusLineTellThePr
   EXPECT_EQ(s.TerminalLeftBehind(), "");
 }
 
+// Names a test of a terminal size after it: "80x24".
+std::string SizeName(const ::testing::TestParamInfo<std::pair<int, int>> &size) {
+  return std::to_string(size.param.first) + "x" + std::to_string(size.param.second);
+}
+
 // Input as a person gives it, at 80 x 24 and in a larger terminal: a
 // download started by a double click or by a click on Ok runs to its end
 // with no further key; a click during a download changes nothing; a click
@@ -341,10 +346,7 @@ TEST_P(PagelarkInputTest, ClicksAndKeysActOnWhatIsUnderThemAndNeverStick) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PagelarkInputTest,
                          ::testing::Values(std::make_pair(80, 24), std::make_pair(120, 40)),
-                         [](const ::testing::TestParamInfo<std::pair<int, int>> &size) {
-                           return std::to_string(size.param.first) + "x" +
-                                  std::to_string(size.param.second);
-                         });
+                         SizeName);
 
 bool Grayed(const StyledCell &c) {
   return c.dim || c.fg == 8;
@@ -522,10 +524,7 @@ TEST_P(PagelarkBrowseTest, ListsNamesAndAWindowThatGrows) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PagelarkBrowseTest,
                          ::testing::Values(std::make_pair(80, 24), std::make_pair(160, 50)),
-                         [](const ::testing::TestParamInfo<std::pair<int, int>> &size) {
-                           return std::to_string(size.param.first) + "x" +
-                                  std::to_string(size.param.second);
-                         });
+                         SizeName);
 
 // Without colours the window keeps a clear look: no colour is ever set,
 // the active caption and the focus show in reverse.
