@@ -49,7 +49,7 @@ static LRESULT ReactToProfileChange(HWND hwnd, LPCSTR section) {
 }
 
 static LRESULT DoCommand(HWND hwnd, WPARAM command, LPARAM lParam) {
-  if (command > IDM_ABOUT) return SelectPrinter(hwnd, command);
+  if (command >= IDM_PRINTER_FIRST) return SelectPrinter(hwnd, command);
   switch (command) {
     case IDOK:
       // Enter in the directory list enters the entry, as a double click does.

@@ -25,7 +25,7 @@
 #include "browser/browser.h"
 #include "clock.h"
 #include "platform/resources.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "clock.h"
 #include "platform/kernel.h"
 #include "platform/platform.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 

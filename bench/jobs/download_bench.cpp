@@ -15,8 +15,10 @@
 #include <string>
 
 #include "base/ids.h"
-#include "scenario.h"
-#include "virtual_printer.h"
+#include "support/printer/virtual_printer.h"
+#include "support/program/scenario.h"
+
+using namespace pagelark::test;
 
 namespace {
 

@@ -18,8 +18,10 @@
 #include "base/ids.h"
 #include "clock.h"
 #include "platform/platform.h"
-#include "scenario.h"
-#include "temp_dir.h"
+#include "support/program/scenario.h"
+#include "support/temp_dir.h"
+
+using namespace pagelark::test;
 
 namespace {
 

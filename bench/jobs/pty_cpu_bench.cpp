@@ -22,8 +22,10 @@
 #include "base/ids.h"
 #include "clock.h"
 #include "platform/platform.h"
-#include "scenario.h"
-#include "virtual_printer.h"
+#include "support/printer/virtual_printer.h"
+#include "support/program/scenario.h"
+
+using namespace pagelark::test;
 
 namespace {
 

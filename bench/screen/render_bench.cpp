@@ -9,14 +9,14 @@
 #include <string>
 
 #include "clock.h"
-#include "main_window.h"
 #include "screen/screen.h"
-#include "temp_dir.h"
+#include "support/screen/main_window.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 HWND MainWindow(int fonts) {
-  HWND hwnd = screentest::CreateMainWindow();
+  HWND hwnd = pagelark::test::CreateMainWindow();
   char name[40];
   for (int i = 0; i < fonts; ++i) {
     std::snprintf(name, sizeof name, "NimbusSans-Font%06d", i);

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "bench_program.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "bench_program.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 extern char **environ;
 

@@ -7,7 +7,9 @@
 #include "app/program.h"
 #include "platform/desktop.h"
 #include "platform/platform.h"
-#include "scenario.h"
+#include "support/program/scenario.h"
+
+using namespace pagelark::test;
 
 namespace {
 

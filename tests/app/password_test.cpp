@@ -9,7 +9,9 @@
 #include "app/resources.h"
 #include "base/ids.h"
 #include "platform/platform.h"
-#include "scenario.h"
+#include "support/program/scenario.h"
+
+using namespace pagelark::test;
 
 namespace {
 

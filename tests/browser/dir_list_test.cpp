@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <set>
 
-#include "browser_fixture.h"
 #include "platform/headless.h"
+#include "support/program/browser_fixture.h"
+
+using namespace pagelark::test;
 
 namespace {
 

@@ -5,8 +5,10 @@
 #include <map>
 #include <set>
 
-#include "browser_fixture.h"
 #include "platform/desktop.h"
+#include "support/program/browser_fixture.h"
+
+using namespace pagelark::test;
 
 namespace {
 

@@ -1,7 +1,9 @@
 // The mode switch, the selected count and the double click in the font list.
 #include <set>
 
-#include "browser_fixture.h"
+#include "support/program/browser_fixture.h"
+
+using namespace pagelark::test;
 
 namespace {
 

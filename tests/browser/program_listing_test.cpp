@@ -10,7 +10,9 @@
 #include "base/ids.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
-#include "scenario.h"
+#include "support/program/scenario.h"
+
+using namespace pagelark::test;
 
 namespace {
 

@@ -1,7 +1,9 @@
 // The font name read from a font file's first segment.
 #include <cstring>
 
-#include "browser_fixture.h"
+#include "support/program/browser_fixture.h"
+
+using namespace pagelark::test;
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <fstream>
 #include <thread>
 
-#include "session.h"
+#include "support/tmux/session.h"
 
 namespace {
 
-using e2e::Session;
-using e2e::StartOptions;
+using pagelark::test::Session;
+using pagelark::test::StartOptions;
 using pagelark::test::VirtualPrinter;
 
 bool Updating() {
@@ -34,7 +34,7 @@ void ExpectGolden(const Session &s, const std::string &name, const std::string &
   ASSERT_TRUE(s.Shows(marker)) << name << "\n" << s.Screen();
   if (Updating()) {
     std::string screen;
-    ASSERT_TRUE(screentest::Eventually([&] {
+    ASSERT_TRUE(pagelark::test::Eventually([&] {
       screen = s.Screen();
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       return s.Screen() == screen;
@@ -45,7 +45,7 @@ void ExpectGolden(const Session &s, const std::string &name, const std::string &
   std::string golden = pagelark::test::ReadFile(GoldenPath(name));
   ASSERT_FALSE(golden.empty()) << "no golden file " << GoldenPath(name);
   std::string screen;
-  bool same = screentest::Eventually(
+  bool same = pagelark::test::Eventually(
       [&] {
         screen = s.Screen();
         return screen == golden;

@@ -15,16 +15,12 @@
 #include <fstream>
 #include <thread>
 
-#include "pfb.h"
-#include "session.h"
+#include "support/pfb.h"
+#include "support/tmux/session.h"
+
+using namespace pagelark::test;
 
 namespace {
-
-using e2e::Session;
-using e2e::StartOptions;
-using pagelark::test::TempDir;
-using pagelark::test::VirtualPrinter;
-using screentest::StyledCell;
 
 bool Reverse(const StyledCell &c) {
   return c.reverse;
@@ -41,8 +37,9 @@ bool NotUnderlined(const StyledCell &c) {
 
 // Puts two of Debian's fonts into dir as DING.PFB and SYMBOL.PFB.
 void CopyTwoFonts(const std::string &dir) {
-  std::filesystem::copy_file(e2e::kDebianFonts + "/D050000L.pfb", dir + "/DING.PFB");
-  std::filesystem::copy_file(e2e::kDebianFonts + "/StandardSymbolsPS.pfb", dir + "/SYMBOL.PFB");
+  std::filesystem::copy_file(pagelark::test::kDebianFonts + "/D050000L.pfb", dir + "/DING.PFB");
+  std::filesystem::copy_file(pagelark::test::kDebianFonts + "/StandardSymbolsPS.pfb",
+                             dir + "/SYMBOL.PFB");
 }
 
 // A font file of only a first segment whose header line names the font.
@@ -91,7 +88,7 @@ TEST_P(PagelarkTerminalTest, APersonReadsTheWindowAndUsesEveryControl) {
   // In the font list, Shift with the arrows, End and Home extends the
   // selection from where it started.
   int fonts = 0;
-  for (const auto &entry : std::filesystem::directory_iterator(e2e::kDebianFonts)) {
+  for (const auto &entry : std::filesystem::directory_iterator(pagelark::test::kDebianFonts)) {
     fonts += entry.path().extension() == ".pfb";
   }
   s.Keys({"Home"});
@@ -135,11 +132,11 @@ TEST_P(PagelarkTerminalTest, APersonReadsTheWindowAndUsesEveryControl) {
   ASSERT_TRUE(s.Click("Special"));
   EXPECT_TRUE(s.Shows("Download PS Header")) << s.Screen();
   const bool sgr = std::string(GetParam()) == "xterm-256color";
-  s.tmux().Bytes(screentest::MouseBytes(sgr, 0, 12, 2));  // on the desktop
+  s.tmux().Bytes(pagelark::test::MouseBytes(sgr, 0, 12, 2));  // on the desktop
   EXPECT_TRUE(s.Hides("Download PS Header")) << s.Screen();
   ASSERT_TRUE(s.Click("[-]"));
   EXPECT_TRUE(s.ShowsAll({"Restore", "Close", "Alt+F4"})) << s.Screen();
-  s.tmux().Bytes(screentest::MouseBytes(sgr, 0, 12, 2));
+  s.tmux().Bytes(pagelark::test::MouseBytes(sgr, 0, 12, 2));
   EXPECT_TRUE(s.Hides("Alt+F4")) << s.Screen();
 
   // About: by Alt+A, closed with Escape; by a click, closed by clicking its Ok.
@@ -177,7 +174,8 @@ TEST_P(PagelarkTerminalTest, APersonReadsTheWindowAndUsesEveryControl) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, PagelarkTerminalTest,
-                         ::testing::ValuesIn(screentest::kTerminals), screentest::TerminalName());
+                         ::testing::ValuesIn(pagelark::test::kTerminals),
+                         pagelark::test::TerminalName());
 
 // Walks from a directory to its font directory with a double click,
 // selects two of Debian's fonts and downloads them, first with the window
@@ -233,14 +231,14 @@ TEST(PagelarkDownloadTest, FontsGoToThePrinterWhileCaptionAndStatusLineTellThePr
   s.Keys({"Enter"});
   // The icon's caption stands above the desktop's status line, which tells
   // the progress of the file, then the download's outcome.
-  EXPECT_TRUE(screentest::Eventually([&] {
+  EXPECT_TRUE(pagelark::test::Eventually([&] {
     std::vector<std::string> lines = s.Lines();
     return lines.size() == 24 && lines[22].find("Downloading") != std::string::npos &&
            lines[23].find(" bytes, ") != std::string::npos &&
            s.Screen().find("Fonts Selected:") == std::string::npos;
   })) << s.Screen();
   ASSERT_TRUE(printer.WaitForJobs(3));
-  EXPECT_TRUE(screentest::Eventually([&] {
+  EXPECT_TRUE(pagelark::test::Eventually([&] {
     std::vector<std::string> lines = s.Lines();
     return lines.size() == 24 && lines[22].find("Pagelark") != std::string::npos &&
            lines[23].find(" 1 font sent to PostScript Printer on LPT1:") != std::string::npos;
@@ -331,7 +329,7 @@ TEST_P(PagelarkInputTest, ClicksAndKeysActOnWhatIsUnderThemAndNeverStick) {
   ASSERT_TRUE(s.Shows("Fonts Selected:1"));
   s.tmux().Command(
       {"resize-window", "-t", "0", "-x", std::to_string(cols + 7), "-y", std::to_string(rows + 5)});
-  EXPECT_TRUE(screentest::Eventually([&] {
+  EXPECT_TRUE(pagelark::test::Eventually([&] {
     std::vector<std::string> lines = s.Lines();
     int top = (rows + 5 - 24) / 2;
     return static_cast<int>(lines.size()) == rows + 5 &&
@@ -355,10 +353,10 @@ bool Grayed(const StyledCell &c) {
 // Waits until the cell before the first cell of text (a list's left
 // border) shows the pointer of the focused list's caret row.
 bool PointerBeside(Session &s, const std::string &text) {
-  return screentest::Eventually([&] {
-    std::vector<screentest::StyledRow> rows = s.tmux().CaptureStyled();
+  return pagelark::test::Eventually([&] {
+    std::vector<pagelark::test::StyledRow> rows = s.tmux().CaptureStyled();
     int row, col;
-    return screentest::FindCells(rows, text, &row, &col) && col > 0 &&
+    return pagelark::test::FindCells(rows, text, &row, &col) && col > 0 &&
            rows[row][col - 1].ch == "\u25BA";
   });
 }
@@ -366,8 +364,8 @@ bool PointerBeside(Session &s, const std::string &text) {
 // Whether the window fills the terminal's width: its frame starts in the
 // first column and ends in the last.
 bool FillsTheWidth(Session &s, int cols) {
-  return screentest::Eventually([&] {
-    std::vector<screentest::StyledRow> rows = s.tmux().CaptureStyled();
+  return pagelark::test::Eventually([&] {
+    std::vector<pagelark::test::StyledRow> rows = s.tmux().CaptureStyled();
     return !rows.empty() && static_cast<int>(rows[0].size()) >= cols && rows[0][0].ch == "\u2554" &&
            rows[0][cols - 1].ch == "\u2557";
   });
@@ -392,9 +390,9 @@ TEST_P(PagelarkBrowseTest, ListsNamesAndAWindowThatGrows) {
   for (const char *dir : {"sbin", "share", "src"})
     std::filesystem::create_directory(root.Path() + "/" + dir);
   const std::string share = root.Path() + "/share/";
-  std::filesystem::copy_file(e2e::kDebianFonts + "/D050000L.pfb", share + "ding.pfb");
-  std::filesystem::copy_file(e2e::kDebianFonts + "/D050000L.pfb", share + "truncated copy.pfb");
-  std::filesystem::copy_file(e2e::kDebianFonts + "/NimbusSansNarrow-BoldOblique.pfb",
+  std::filesystem::copy_file(kDebianFonts + "/D050000L.pfb", share + "ding.pfb");
+  std::filesystem::copy_file(kDebianFonts + "/D050000L.pfb", share + "truncated copy.pfb");
+  std::filesystem::copy_file(kDebianFonts + "/NimbusSansNarrow-BoldOblique.pfb",
                              share + "narrow.pfb");
   StartOptions options;
   options.dir = "/";
@@ -409,11 +407,11 @@ TEST_P(PagelarkBrowseTest, ListsNamesAndAWindowThatGrows) {
   // The empty font list shows that it has the focus, on its first row; the
   // directory list then shows its caret.
   s.Keys({"Tab", "Tab"});
-  EXPECT_TRUE(screentest::Eventually([&] {
+  EXPECT_TRUE(pagelark::test::Eventually([&] {
     int row, col, markRow, markCol;
-    std::vector<screentest::StyledRow> styled = s.tmux().CaptureStyled();
-    return screentest::FindCells(styled, "[-/-]", &row, &col) &&
-           screentest::FindCells(styled, "\u25BA", &markRow, &markCol) && markRow == row &&
+    std::vector<pagelark::test::StyledRow> styled = s.tmux().CaptureStyled();
+    return pagelark::test::FindCells(styled, "[-/-]", &row, &col) &&
+           pagelark::test::FindCells(styled, "\u25BA", &markRow, &markCol) && markRow == row &&
            markCol > col;
   })) << s.Screen();
   s.Keys({"Tab"});
@@ -537,7 +535,7 @@ TEST(PagelarkLookTest, AMonochromeTerminalShowsCaptionAndFocusByAttributes) {
   EXPECT_TRUE(s.CellOf("Ok", Reverse));
   s.Keys({"Tab"});
   EXPECT_TRUE(s.CellOf("Cancel", Reverse));
-  for (const screentest::StyledRow &row : s.tmux().CaptureStyled()) {
+  for (const pagelark::test::StyledRow &row : s.tmux().CaptureStyled()) {
     for (const StyledCell &cell : row) {
       ASSERT_TRUE(cell.fg == -1 && cell.bg == -1) << "a colour at " << cell.ch;
     }
@@ -582,7 +580,8 @@ TEST(PagelarkOutsideTextTest, EscapeSequencesInNamesAreShownNotObeyed) {
   TempDir root;
   std::string evil = "Evil\x1b]2;owned\x07\x1b[2J\x1b[31mX";
   root.Write("EVIL.PFB", FontFileNamed(evil));
-  std::filesystem::copy_file(e2e::kDebianFonts + "/D050000L.pfb", root.Path() + "/DING.PFB");
+  std::filesystem::copy_file(pagelark::test::kDebianFonts + "/D050000L.pfb",
+                             root.Path() + "/DING.PFB");
   std::filesystem::create_directory(root.Path() + "/\x1b]2;x\x07");
   StartOptions options;
   options.dir = root.Path();
@@ -608,9 +607,13 @@ TEST(PagelarkKeysTest, EscapeAloneIsNotTakenAsTheStartOfAnAltKey) {
   s.Keys({"M-a"});
   ASSERT_TRUE(s.Shows("About Pagelark"));
   s.Keys({"Escape"});
-  // Longer than a person notices, and far shorter than ncurses' default
-  // wait of a second for the rest of an escape sequence.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The letter follows twice the program's wait for the rest of a sequence
+  // (300 ms) after pagelark has read the Escape, and far sooner than
+  // ncurses' default wait of a second. Timed from the press alone, a busy
+  // machine that let pagelark read the Escape late would bring the two
+  // within the wait.
+  ASSERT_TRUE(s.InputRead());
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
   s.Keys({"x"});
   EXPECT_TRUE(s.Hides("About Pagelark")) << s.Screen();
   s.Keys({"Escape"});
@@ -694,7 +697,7 @@ TEST_P(PagelarkExitTest, EveryWayOutEndsTheProgramAndGivesTheTerminalBack) {
     } else {
       s.tmux().Command({"kill-server"});
     }
-    EXPECT_TRUE(screentest::Eventually([&] { return HasEnded(pid); }, 20000))
+    EXPECT_TRUE(pagelark::test::Eventually([&] { return HasEnded(pid); }, 20000))
         << way.name << ": pagelark still runs\n"
         << s.Screen();
     if (!way.key && !way.signal) continue;
@@ -739,8 +742,8 @@ TEST(PagelarkSecondStartTest, SaysWhereTheRunningCopyIs) {
   s.Keys({"M-s", "r"});  // Run Windowed: a state the second start must leave alone
   ASSERT_TRUE(s.Shows("Run Windowed"));
   int status = 0;
-  std::string out = screentest::RunProgram(
-      {"env", "XDG_RUNTIME_DIR=" + s.temp().Path() + "/run", e2e::kPagelark}, &status);
+  std::string out = pagelark::test::RunProgram(
+      {"env", "XDG_RUNTIME_DIR=" + s.temp().Path() + "/run", pagelark::test::kPagelark}, &status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
   std::string tty = s.tmux().Format("#{pane_tty}");
   tty.pop_back();
@@ -756,8 +759,8 @@ TEST(PagelarkSecondStartTest, SaysWhereTheRunningCopyIs) {
 std::string RunAlone(const TempDir &dir, std::vector<std::string> args, int *status) {
   std::string runtime = dir.Path() + "/run";
   mkdir(runtime.c_str(), 0700);
-  args.insert(args.begin(), {"env", "XDG_RUNTIME_DIR=" + runtime, e2e::kPagelark});
-  return screentest::RunProgram(args, status);
+  args.insert(args.begin(), {"env", "XDG_RUNTIME_DIR=" + runtime, pagelark::test::kPagelark});
+  return pagelark::test::RunProgram(args, status);
 }
 
 // The command's own options, and a start that cannot be made.

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "temp_dir.h"
-#include "virtual_printer.h"
+#include "support/printer/virtual_printer.h"
+#include "support/temp_dir.h"
 
 namespace {
 

@@ -11,15 +11,11 @@
 #include "base/state.h"
 #include "platform/platform.h"
 
+using namespace pagelark::test;
+
 namespace {
 
-using platform::CommCallKind;
 using platform::HeadlessFrontEnd;
-
-// The serial printer may hold the line for a second before the program
-// gives up on it.
-const char kShortTimeouts[] =
-    "[windows]\r\nDeviceNotSelectedTimeout=1\r\nTransmissionRetryTimeout=1\r\n";
 
 std::string FontJob(int index) {
   return ExpectedFontJob(kFonts[index].fileName);
@@ -144,7 +140,7 @@ TEST_P(DownloadScenarioTest, FailuresBeforeTheFirstFileSendNothingAndGiveTheWind
         ExpectFailedStart(fe, {c.name, c.message, selected, c.fault == FAULT::NoMemory,
                                c.fault == FAULT::TakesNothing});
         EXPECT_EQ(RunProgram(fe, to->Profile()), 0) << c.name;
-        if (platform::CommScript *script = to->Script()) {
+        if (pagelark::test::CommScript *script = to->Script()) {
           const bool opens = c.fault == FAULT::CannotOpen || c.fault == FAULT::TakesNothing;
           EXPECT_EQ(script->Count(CommCallKind::Open), opens ? 1 : 0) << c.name;
           // The test character was handed to the port, which took nothing.
@@ -229,7 +225,7 @@ TEST_P(DownloadModeScenarioTest, APrinterThatStallsMidFileEndsTheJobAndOkResends
           << fe.Screen();
       EXPECT_TRUE(fe.Find("Retry")) << fe.Screen();
       EXPECT_TRUE(fe.Find("Cancel")) << fe.Screen();
-      if (platform::CommScript *script = to->Script()) {
+      if (pagelark::test::CommScript *script = to->Script()) {
         EXPECT_EQ(script->Count(CommCallKind::Close), 0);  // asked while the port is open
       }
       fe.Key(VK_ESCAPE);  // Cancel
@@ -237,7 +233,7 @@ TEST_P(DownloadModeScenarioTest, APrinterThatStallsMidFileEndsTheJobAndOkResends
     fe.Then([&] {
       fe.Refresh();
       EXPECT_FALSE(fe.Find("Printer is not receiving characters")) << fe.Screen();
-      if (platform::CommScript *script = to->Script()) {
+      if (pagelark::test::CommScript *script = to->Script()) {
         // The queue was dropped before the close: what was written is a
         // prefix of the batch.
         ASSERT_GE(script->calls.size(), 2u);

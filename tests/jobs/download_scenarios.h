@@ -7,12 +7,14 @@
 #include <string>
 #include <tuple>
 
-#include "job_link.h"
+#include "support/program/job_link.h"
 
-class DownloadScenarioTest : public ::testing::TestWithParam<LINKCASE> {};
+class DownloadScenarioTest : public ::testing::TestWithParam<pagelark::test::LINKCASE> {};
 // The scenarios whose window differs with the run mode: true is windowed.
-class DownloadModeScenarioTest : public ::testing::TestWithParam<std::tuple<LINKCASE, bool>> {};
+class DownloadModeScenarioTest
+    : public ::testing::TestWithParam<std::tuple<pagelark::test::LINKCASE, bool>> {};
 
 // Test names: the link, and the run mode.
-std::string LinkName(const ::testing::TestParamInfo<LINKCASE> &info);
-std::string LinkModeName(const ::testing::TestParamInfo<std::tuple<LINKCASE, bool>> &info);
+std::string LinkName(const ::testing::TestParamInfo<pagelark::test::LINKCASE> &info);
+std::string LinkModeName(
+    const ::testing::TestParamInfo<std::tuple<pagelark::test::LINKCASE, bool>> &info);

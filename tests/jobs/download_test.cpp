@@ -9,12 +9,13 @@
 #include "base/ids.h"
 #include "base/state.h"
 #include "download_scenarios.h"
-#include "jobs_fixture.h"
 #include "platform/platform.h"
+#include "support/program/jobs_fixture.h"
+
+using namespace pagelark::test;
 
 namespace {
 
-using platform::CommCallKind;
 using platform::HeadlessFrontEnd;
 
 const char kProfile[] = "[devices]\r\nPostScript Printer=PSCRIPT,LPT1:\r\n";
@@ -256,9 +257,9 @@ TEST(SelectedFilesDownloadTest, APrinterThatStandsStillIsWaitedForOnRetry) {
     EnterFontDirectory(2, FONTS::Made);
     auto script = InstallScript();
     bool standsStill = true;
-    script->status = [&standsStill, reads = 0](const platform::CommScript &) mutable {
-      return ++reads > 200 && standsStill ? platform::CommStatus{CE_PTO, 512}
-                                          : platform::CommStatus{0, 0};
+    script->status = [&standsStill, reads = 0](const pagelark::test::CommScript &) mutable {
+      return ++reads > 200 && standsStill ? pagelark::test::CommStatus{CE_PTO, 512}
+                                          : pagelark::test::CommStatus{0, 0};
     };
     HeadlessFrontEnd fe(80, 30);
     fe.Then([&] {
@@ -320,13 +321,13 @@ TEST(SelectedFilesDownloadTest, DirectWritesWaitForRoomAndTheCloseWaitsForThePri
       // Once every byte is handed over, the queue empties in three reads.
       size_t writes = 0;
       int left = 3;
-      script->onCall = [&writes](const platform::CommCall &call) {
+      script->onCall = [&writes](const pagelark::test::CommCall &call) {
         writes += call.kind == CommCallKind::Write;
       };
-      script->status = [&writes, &left, fontBytes](const platform::CommScript &) {
+      script->status = [&writes, &left, fontBytes](const pagelark::test::CommScript &) {
         bool all = writes >= fontBytes + 5;
         UINT queued = all && left > 0 ? 100 * left-- : 0;
-        return platform::CommStatus{0, queued};
+        return pagelark::test::CommStatus{0, queued};
       };
       HeadlessFrontEnd fe(80, 30);
       fe.Then([&] {
@@ -343,7 +344,7 @@ TEST(SelectedFilesDownloadTest, DirectWritesWaitForRoomAndTheCloseWaitsForThePri
       EXPECT_TRUE(script->Taken() == "\x04" + FontJob(0) + "\x04");
       // The rest of the preamble follows a wait, as does the end-of-job
       // character; the close follows the read of an empty queue.
-      const std::vector<platform::CommCall> &calls = script->calls;
+      const std::vector<pagelark::test::CommCall> &calls = script->calls;
       size_t close = calls.size() - 1;
       ASSERT_EQ(calls[close].kind, CommCallKind::Close);
       ASSERT_EQ(calls[close - 1].kind, CommCallKind::GetError);

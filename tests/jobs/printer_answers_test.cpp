@@ -14,15 +14,16 @@
 #include <thread>
 
 #include "base/ids.h"
-#include "jobs_fixture.h"
-#include "loopback.h"
 #include "platform/comm.h"
 #include "platform/platform.h"
-#include "virtual_printer.h"
+#include "support/comm/loopback.h"
+#include "support/printer/virtual_printer.h"
+#include "support/program/jobs_fixture.h"
+
+using namespace pagelark::test;
 
 namespace {
 
-using pagelark::test::VirtualPrinter;
 using platform::HeadlessFrontEnd;
 
 // A price list whose second line multiplies a string, then pages of lines:
@@ -86,31 +87,19 @@ constexpr size_t kFloodBytes = 8u << 20;
 // program sends.
 class FloodingPrinter {
  public:
-  FloodingPrinter() {
-    listener_ = pagelark::test::ListenOnLoopback(&port_);
-    if (listener_ < 0) return;
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~FloodingPrinter() {
-    shutdown(listener_, SHUT_RDWR);
-    if (thread_.joinable()) thread_.join();
-    close(listener_);
-  }
+  FloodingPrinter()
+      : peer_({30000, 0, SOCK_NONBLOCK | SOCK_CLOEXEC}, [this](int fd) { Serve(fd); }) {}
 
-  std::string Address() const { return "socket://127.0.0.1:" + std::to_string(port_); }
+  std::string Address() const { return peer_.Target(); }
   size_t Sent() const { return sent_.load(); }
   // Everything the program sent, once it has closed its side.
   std::string Received() {
-    if (thread_.joinable()) thread_.join();
+    peer_.Join();
     return received_;
   }
 
  private:
-  void Serve() {
-    pollfd entry{listener_, POLLIN, 0};
-    if (poll(&entry, 1, 30000) <= 0) return;
-    int fd = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return;
+  void Serve(int fd) {
     std::string block;
     while (block.size() < 65536) block += kFloodUnit;
     size_t offset = 0;  // into block, where the next send goes on
@@ -135,14 +124,11 @@ class FloodingPrinter {
         }
       }
     }
-    close(fd);
   }
 
-  int listener_ = -1;
-  int port_ = 0;
-  std::thread thread_;
   std::atomic<size_t> sent_{0};
   std::string received_;
+  pagelark::test::LoopbackPeer peer_;  // last: it serves from the construction on
 };
 
 // The messages the driver holds for the job's port, asked with a buffer far

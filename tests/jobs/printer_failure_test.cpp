@@ -14,19 +14,15 @@
 #include <cstring>
 
 #include "base/ids.h"
-#include "jobs_fixture.h"
 #include "platform/platform.h"
-#include "virtual_printer.h"
+#include "support/printer/virtual_printer.h"
+#include "support/program/jobs_fixture.h"
+
+using namespace pagelark::test;
 
 namespace {
 
-using pagelark::test::VirtualPrinter;
 using platform::HeadlessFrontEnd;
-
-// The serial printer may hold the line for a second before the program
-// gives up on it.
-const char kShortTimeouts[] =
-    "[windows]\r\nDeviceNotSelectedTimeout=1\r\nTransmissionRetryTimeout=1\r\n";
 
 VirtualPrinter::Options SerialPrinter(unsigned rate = 0) {
   VirtualPrinter::Options options;

@@ -5,12 +5,13 @@
 
 #include "base/ids.h"
 #include "base/state.h"
-#include "jobs_fixture.h"
 #include "platform/platform.h"
+#include "support/program/jobs_fixture.h"
+
+using namespace pagelark::test;
 
 namespace {
 
-using platform::CommCallKind;
 using platform::HeadlessFrontEnd;
 
 const char kProfile[] = "[devices]\r\nPostScript Printer=PSCRIPT,LPT1:\r\n";

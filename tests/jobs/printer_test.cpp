@@ -8,15 +8,15 @@
 
 #include "base/ids.h"
 #include "download_scenarios.h"
-#include "jobs_fixture.h"
 #include "platform/platform.h"
-#include "print_server.h"
-#include "virtual_printer.h"
+#include "support/print_server/print_server.h"
+#include "support/printer/virtual_printer.h"
+#include "support/program/jobs_fixture.h"
+
+using namespace pagelark::test;
 
 namespace {
 
-using pagelark::test::PrintServer;
-using pagelark::test::VirtualPrinter;
 using platform::HeadlessFrontEnd;
 
 std::string PrinterProfile(const VirtualPrinter &printer) {

@@ -5,13 +5,13 @@
 
 #include "base/ids.h"
 #include "base/state.h"
-#include "jobs_fixture.h"
 #include "platform/platform.h"
+#include "support/program/jobs_fixture.h"
+
+using namespace pagelark::test;
 
 namespace {
 
-using platform::CommCallKind;
-using platform::CommScript;
 using platform::HeadlessFrontEnd;
 
 std::string Profile(const std::string &password, const std::string &port = "LPT1:") {
@@ -85,7 +85,7 @@ TEST(PrinterJobTest, ASerialPortNamedInLowerCaseGetsTheSerialSettings) {
   InChild([] {
     EnterFontDirectory(0);
     auto script = std::make_shared<CommScript>();
-    platform::InstallScriptedPort("COM2:", script);
+    pagelark::test::InstallScriptedPort("COM2:", script);
     HeadlessFrontEnd fe(80, 30);
     fe.Then([&] { PostMessage(MainWindow(), WM_COMMAND, IDM_INITPRINTER, 0); });
     fe.Then([&] { PostQuitMessage(0); });
@@ -139,7 +139,7 @@ TEST(PrinterJobTest, TheAboutBoxOpenedDuringATransferHoldsItUntilClosed) {
     auto script = InstallScript();
     bool full = true;
     script->status = [&full](const CommScript &) {
-      return platform::CommStatus{0, (UINT)(full ? 400 : 0)};
+      return pagelark::test::CommStatus{0, (UINT)(full ? 400 : 0)};
     };
     HeadlessFrontEnd fe(80, 30);
     size_t writesWhenOpened = 0;

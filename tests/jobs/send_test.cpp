@@ -12,15 +12,15 @@
 
 #include <memory>
 
-#include "jobs_fixture.h"
-#include "virtual_printer.h"
+#include "support/eventually.h"
+#include "support/printer/virtual_printer.h"
+#include "support/program/jobs_fixture.h"
+
+using namespace pagelark::test;
 
 extern char **environ;
 
 namespace {
-
-using pagelark::test::TempDir;
-using pagelark::test::VirtualPrinter;
 
 struct SendRun {
   int exitCode = -1;
@@ -63,14 +63,14 @@ SendRun RunSend(const TempDir &dir, const std::string &profile,
   SendRun run;
   EXPECT_EQ(posix_spawn(&pid, command.binary.c_str(), &actions, nullptr, argv.data(), environ), 0);
   posix_spawn_file_actions_destroy(&actions);
-  for (int waited = 0; waited < 1200; ++waited) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      break;
-    }
-    usleep(100000);
-  }
+  Eventually(
+      [&] {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) != pid) return false;
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return true;
+      },
+      120000);
   if (run.exitCode == -1) kill(pid, SIGKILL);
   run.errors = ReadFile(errorsPath);
   return run;

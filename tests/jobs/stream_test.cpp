@@ -9,13 +9,14 @@
 
 #include "base/ids.h"
 #include "base/state.h"
-#include "jobs_fixture.h"
 #include "platform/platform.h"
-#include "virtual_printer.h"
+#include "support/printer/virtual_printer.h"
+#include "support/program/jobs_fixture.h"
+
+using namespace pagelark::test;
 
 namespace {
 
-using pagelark::test::VirtualPrinter;
 using platform::HeadlessFrontEnd;
 using Clock = std::chrono::steady_clock;
 

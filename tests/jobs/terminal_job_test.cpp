@@ -6,21 +6,20 @@
 
 #include <cstdlib>
 
-#include "jobs_fixture.h"
-#include "tmux.h"
-#include "virtual_printer.h"
+#include "support/printer/virtual_printer.h"
+#include "support/program/jobs_fixture.h"
+#include "support/tmux/tmux.h"
+
+using namespace pagelark::test;
 
 namespace {
-
-using pagelark::test::TempDir;
-using pagelark::test::VirtualPrinter;
 
 const std::string kPagelark = std::string(PAGELARK_BINARY_DIR) + "/app/pagelark";
 
 // Waits a bounded time for the text to show, on the screen or in the lines
 // scrolled off it.
-bool Shows(const screentest::Tmux &terminal, const std::string &text) {
-  return screentest::Eventually(
+bool Shows(const pagelark::test::Tmux &terminal, const std::string &text) {
+  return pagelark::test::Eventually(
       [&] { return terminal.CaptureAll().find(text) != std::string::npos; }, 30000);
 }
 
@@ -36,8 +35,7 @@ TEST(TerminalJobTest, KeysDownloadAFontAndTheCommandPrintsTheFontList) {
   // The one-copy channel of this run only, for the program and the command.
   setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 
-  screentest::Tmux terminal;
-  using screentest::Quoted;
+  pagelark::test::Tmux terminal;
   terminal.Start("cd " + Quoted(fonts) + " && " + Quoted(kPagelark) + " --profile " +
                      Quoted(profile) + "; echo pagelark-exit=$?",
                  "xterm-256color", 100, 32, {"XDG_RUNTIME_DIR=" + runtime});
@@ -51,7 +49,7 @@ TEST(TerminalJobTest, KeysDownloadAFontAndTheCommandPrintsTheFontList) {
   EXPECT_TRUE(printer.Jobs()[0].bytes == ExpectedFontJob(fonts + "/" + kFonts[0].fileName));
 
   int status;
-  std::string said = screentest::RunProgram({kPagelark, "--command", "34"}, &status);
+  std::string said = pagelark::test::RunProgram({kPagelark, "--command", "34"}, &status);
   EXPECT_EQ(status, 0) << said;
   EXPECT_EQ(said, "");
   ASSERT_TRUE(printer.WaitForJobs(2)) << terminal.CaptureAll();
@@ -64,7 +62,7 @@ TEST(TerminalJobTest, KeysDownloadAFontAndTheCommandPrintsTheFontList) {
   terminal.Keys({"Escape"});
   EXPECT_TRUE(Shows(terminal, "pagelark-exit=0")) << terminal.CaptureAll();
   // With no copy running, the command says so and fails.
-  said = screentest::RunProgram({kPagelark, "--command", "34"}, &status);
+  said = pagelark::test::RunProgram({kPagelark, "--command", "34"}, &status);
   EXPECT_NE(status, 0);
   EXPECT_NE(said.find("no copy of Pagelark is running"), std::string::npos) << said;
 }

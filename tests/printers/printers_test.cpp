@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "main_window_fixture.h"
 #include "platform/comm.h"
+#include "support/program/main_window_fixture.h"
+
+using namespace pagelark::test;
 
 namespace {
 

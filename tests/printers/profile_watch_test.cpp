@@ -5,9 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "eventually.h"
-#include "main_window_fixture.h"
-#include "temp_dir.h"
+#include "support/eventually.h"
+#include "support/program/main_window_fixture.h"
+#include "support/temp_dir.h"
+
+using namespace pagelark::test;
 
 namespace {
 

@@ -13,7 +13,9 @@
 #include "base/state.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
-#include "scenario.h"
+#include "support/program/scenario.h"
+
+using namespace pagelark::test;
 
 namespace {
 

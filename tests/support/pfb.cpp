@@ -1,8 +1,8 @@
-#include "pfb.h"
+#include "support/pfb.h"
 
 #include <cstdint>
 
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace pagelark::test {
 

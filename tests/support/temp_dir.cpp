@@ -1,4 +1,6 @@
-#include "temp_dir.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -45,6 +47,21 @@ std::string ReadFile(const std::string &path) {
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
+}
+
+std::string MakeTempDir() {
+  // One directory per process holds them all and goes at its exit.
+  static TempDir root;
+  std::string base = root.Path() + "/dir-XXXXXX";
+  std::vector<char> name(base.begin(), base.end());
+  name.push_back('\0');
+  if (!mkdtemp(name.data())) ADD_FAILURE() << "mkdtemp failed";
+  return name.data();
+}
+
+void WriteFile(const std::string &path, const std::string &bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
 }
 
 }  // namespace pagelark::test

@@ -36,7 +36,13 @@ class CurrentDir {
   std::filesystem::path saved_;
 };
 
+// A fresh private directory that lives until the process ends (a forked
+// run's until its parent's run ends). Returns its path.
+std::string MakeTempDir();
+
 // Reads a whole file; empty when it cannot be read.
 std::string ReadFile(const std::string &path);
+// Writes a whole file at path.
+void WriteFile(const std::string &path, const std::string &bytes);
 
 }  // namespace pagelark::test

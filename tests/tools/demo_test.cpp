@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "temp_dir.h"
-#include "tmux.h"
+#include "support/temp_dir.h"
+#include "support/tmux/tmux.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ TEST(DemoTest, ASecondDemoLeavesTheRunningOneAlone) {
   ASSERT_GE(lock, 0);
   ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
   int status = 0;
-  std::string out = screentest::RunProgram(
+  std::string out = pagelark::test::RunProgram(
       {"env", "XDG_STATE_HOME=" + state.Path(), PAGELARK_SOURCE_DIR "/tools/demo"}, &status);
   close(lock);
   EXPECT_EQ(WEXITSTATUS(status), 0) << out;

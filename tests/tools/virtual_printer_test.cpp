@@ -1,7 +1,7 @@
 // The virtual printer itself, driven over a loopback socket and a pty the
 // way a printer port is: Ctrl-D framing, residency, restarts, error
 // recovery, flow control and pages read back.
-#include "virtual_printer.h"
+#include "support/printer/virtual_printer.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -7,18 +7,14 @@
 #include <filesystem>
 #include <memory>
 
-#include "pfb.h"
-#include "print_server.h"
-#include "transmit_fixture.h"
-#include "virtual_printer.h"
+#include "support/comm/transmit_fixture.h"
+#include "support/pfb.h"
+#include "support/print_server/print_server.h"
+#include "support/printer/virtual_printer.h"
+
+using namespace pagelark::test;
 
 namespace {
-
-using pagelark::test::FontDownload;
-using pagelark::test::FontNameOf;
-using pagelark::test::PrintServer;
-using pagelark::test::ReadFile;
-using pagelark::test::VirtualPrinter;
 
 // Fonts of gsfonts and texlive-fonts-recommended: one below 64 KB, two above.
 const char *const kFonts[] = {

@@ -3,7 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include "transmit_fixture.h"
+#include "support/comm/transmit_fixture.h"
+
+using namespace pagelark::test;
 
 namespace {
 
@@ -46,18 +48,18 @@ std::string AfterBurst(size_t n) {
 
 // Answers each status read with error after the write-th byte written, and
 // with the given errors for the reads that follow it.
-std::function<platform::CommStatus(const platform::CommScript &)> ErrorAfterWrite(
+std::function<pagelark::test::CommStatus(const pagelark::test::CommScript &)> ErrorAfterWrite(
     int write, std::vector<int> errors) {
   auto remaining = std::make_shared<std::vector<int>>(std::move(errors));
   auto armed = std::make_shared<bool>(false);
-  return [=](const platform::CommScript &script) {
-    if (!*armed && script.Count(platform::CommCallKind::Write) == write) *armed = true;
+  return [=](const pagelark::test::CommScript &script) {
+    if (!*armed && script.Count(pagelark::test::CommCallKind::Write) == write) *armed = true;
     if (*armed && !remaining->empty()) {
       int error = remaining->front();
       remaining->erase(remaining->begin());
-      return platform::CommStatus{error, 0};
+      return pagelark::test::CommStatus{error, 0};
     }
-    return platform::CommStatus{};
+    return pagelark::test::CommStatus{};
   };
 }
 

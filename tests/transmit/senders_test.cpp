@@ -11,14 +11,13 @@
 #include <filesystem>
 #include <vector>
 
-#include "pfb.h"
-#include "temp_dir.h"
-#include "transmit_fixture.h"
+#include "support/comm/transmit_fixture.h"
+#include "support/pfb.h"
+#include "support/temp_dir.h"
+
+using namespace pagelark::test;
 
 namespace {
-
-using pagelark::test::BinaryBytes;
-using pagelark::test::Hex;
 
 // One segment of a font file, and the end segment.
 std::string Segment(int type, const std::string &data) {
@@ -205,9 +204,10 @@ TEST_F(SendersTest, StalledPrinterEndsTheFontAndFreesEverything) {
   temp.Write("FONT.PFB", Segment(1, "a") + Segment(2, BinaryBytes(1000)) + Segment(1, "d") + kEnd);
   // The printer takes nothing more once the preamble and the first segment
   // are queued.
-  script->status = [](const platform::CommScript &s) {
-    return s.Count(platform::CommCallKind::Write) >= 2 ? platform::CommStatus{CE_PTO, 400}
-                                                       : platform::CommStatus{};
+  script->status = [](const pagelark::test::CommScript &s) {
+    return s.Count(pagelark::test::CommCallKind::Write) >= 2
+               ? pagelark::test::CommStatus{CE_PTO, 400}
+               : pagelark::test::CommStatus{};
   };
   EXPECT_EQ(SendTypeOneFont(port, "FONT.PFB", kPreamble, hwnd), SEND_STALLED);
   EXPECT_EQ(script->Written(), std::string(kPreamble) + "a");

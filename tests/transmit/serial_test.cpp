@@ -1,7 +1,9 @@
 // The serial settings of a COM port: the definition text made from the
 // [ports] entry, XON/XOFF added for output, the block applied. The cases run
 // in order on one open port: a field left empty keeps what the port has.
-#include "transmit_fixture.h"
+#include "support/comm/transmit_fixture.h"
+
+using namespace pagelark::test;
 
 namespace {
 

@@ -12,6 +12,9 @@
 #define IDM_MACRO 36
 #define IDM_RUNMODE 37
 #define IDM_ABOUT 38
+// The Printers items are numbered from IDM_PRINTER_FIRST upwards, one for
+// each port of every device, with no end: any other command takes a
+// number below it.
 #define IDM_PRINTER_FIRST 39
 
 // Controls of the main window and the two boxes.

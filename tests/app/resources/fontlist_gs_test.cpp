@@ -10,35 +10,35 @@
 #include <string>
 #include <vector>
 
-#include "ghostscript.h"
-#include "ps_text.h"
+#include "support/printer/ghostscript.h"
+#include "support/printer/ps_text.h"
 
 namespace {
 
-using gstest::kEndOfJob;
-using gstest::Span;
+using pagelark::test::kEndOfJob;
+using pagelark::test::Span;
 
 constexpr int kPageHeight = 792;  // letter, so that y from the top is 792 - y
 const char kTitle[] = "Fonts Resident in Printer";
 
 struct Listing {
-  gstest::GsResult run;
+  pagelark::test::GsResult run;
   std::vector<Span> spans;
 };
 
 // Runs the setup job, then FontList, in dir; fonts/ below dir may be read.
-Listing PrintFontList(const gstest::TempDir &dir, const std::string &setup) {
+Listing PrintFontList(const pagelark::test::TempDir &dir, const std::string &setup) {
   const std::string stream = "serverdict begin 0 exitserver\n" + setup + kEndOfJob +
-                             pstext::ReadText("fontlist.ps") + kEndOfJob;
+                             pagelark::test::ReadText("fontlist.ps") + kEndOfJob;
   Listing listing;
-  listing.run =
-      gstest::RunGhostscript(gstest::PrinterArgs({"--permit-file-read=fonts/", "-sDEVICE=txtwrite",
-                                                  "-dTextFormat=0", "-sOutputFile=list.txt"}),
-                             stream, dir.Path());
+  listing.run = pagelark::test::RunGhostscript(
+      pagelark::test::PrinterArgs({"--permit-file-read=fonts/", "-sDEVICE=txtwrite",
+                                   "-dTextFormat=0", "-sOutputFile=list.txt"}),
+      stream, dir.Path());
   EXPECT_TRUE(listing.run.finished);
   EXPECT_EQ(listing.run.exitCode, 0) << listing.run.out << listing.run.err;
   EXPECT_EQ(listing.run.out.find("Error"), std::string::npos) << listing.run.out;
-  listing.spans = gstest::ParseTxtwrite(pagelark::test::ReadFile(dir.Path() + "/list.txt"));
+  listing.spans = pagelark::test::ParseTxtwrite(pagelark::test::ReadFile(dir.Path() + "/list.txt"));
   return listing;
 }
 
@@ -139,7 +139,7 @@ TEST_P(FontListLayout, NamesSortedInColumnsAndMemoryLineAfterThem) {
     std::snprintf(name, sizeof name, "F%03d-Test", (i * 37) % count);
     names.push_back(name);
   }
-  gstest::TempDir dir;
+  pagelark::test::TempDir dir;
   const Listing listing = PrintFontList(dir, OwnFontDirectory(names));
   const auto pages = Pages(listing.spans);
   const Place memory = MemoryPlace(count);
@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(NameCounts, FontListLayout, testing::Values(0, 7, 75, 7
 // Only names that begin with a capital letter are listed; byte order puts
 // capitals before small letters and a prefix before its longer names.
 TEST(FontListNames, OnlyCapitalInitialsInByteOrder) {
-  gstest::TempDir dir;
+  pagelark::test::TempDir dir;
   const Listing listing = PrintFontList(
       dir, OwnFontDirectory({"Times-Roman", "lowercase", "1Digit", "@At", "[Bracket", "Z", "A",
                              "Times", "Times-Bold", "Symbol", "_Private", "TimesZ"}));
@@ -183,7 +183,7 @@ TEST(FontListNames, OnlyCapitalInitialsInByteOrder) {
 
 // The fonts the interpreter really holds, with fonts defined by a job.
 TEST(FontListNames, ListsFontsDefinedInThePrinter) {
-  gstest::TempDir dir;
+  pagelark::test::TempDir dir;
   const char setup[] =
       "/MakeFont { 10 dict begin /FontType 3 def /FontMatrix [.001 0 0 .001 0 0] def\n"
       "/FontBBox [0 0 1000 1000] def /Encoding 256 array def\n"
@@ -204,7 +204,7 @@ const std::string kDisk("/D\0\0\0\0", 6);
 // Files under fonts/ are listed with "/D" and four NULs, whatever their
 // first letter; a font in memory and on disk comes twice, memory first.
 TEST(FontListDisk, DiskFontsMarkedAndSortedWithTheOthers) {
-  gstest::TempDir dir;
+  pagelark::test::TempDir dir;
   for (const char *file : {"fonts/Courier", "fonts/alpha", "fonts/Zeta-Disk", "fonts/1st"})
     dir.Write(file, "");
   const Listing listing = PrintFontList(dir, OwnFontDirectory({"Courier", "Abc", "zed"}));
@@ -215,7 +215,7 @@ TEST(FontListDisk, DiskFontsMarkedAndSortedWithTheOthers) {
 
 // A printer without filenameforall lists its memory only.
 TEST(FontListDisk, NoDiskListingWithoutFilenameforall) {
-  gstest::TempDir dir;
+  pagelark::test::TempDir dir;
   dir.Write("fonts/Courier", "");
   const std::string hide =
       "/where { dup /filenameforall eq { pop false } { //where exec } ifelse } bind def\n";
@@ -225,14 +225,15 @@ TEST(FontListDisk, NoDiskListingWithoutFilenameforall) {
 
 // FontList is an ordinary job: its definitions are gone after it.
 TEST(FontListJob, LeavesNothingBehind) {
-  gstest::TempDir dir;
-  const std::string stream = pstext::ReadText("fontlist.ps") + kEndOfJob +
+  pagelark::test::TempDir dir;
+  const std::string stream = pagelark::test::ReadText("fontlist.ps") + kEndOfJob +
                              "(LEFT ) print [/vmmax /vmused /str /$sort /SortInit /Insert "
                              "/PrefixWalk /FontsSort&Print /ctext /title] false exch "
                              "{ userdict exch known or } forall =only (\\n) print flush\n" +
                              kEndOfJob;
-  const auto result = gstest::RunGhostscript(
-      gstest::PrinterArgs({"-sDEVICE=txtwrite", "-sOutputFile=list.txt"}), stream, dir.Path());
+  const auto result = pagelark::test::RunGhostscript(
+      pagelark::test::PrinterArgs({"-sDEVICE=txtwrite", "-sOutputFile=list.txt"}), stream,
+      dir.Path());
   EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
   EXPECT_NE(result.out.find("LEFT false\n"), std::string::npos) << result.out;
 }

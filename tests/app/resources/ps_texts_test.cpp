@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "ps_text.h"
+#include "support/printer/ps_text.h"
 
 namespace {
 
-using pstext::ReadText;
-using pstext::SplitCrlfLines;
-using pstext::WithPassword;
+using pagelark::test::ReadText;
+using pagelark::test::SplitCrlfLines;
+using pagelark::test::WithPassword;
 
 const char *const kFiles[] = {"psheader.ps", "init.ps", "fontlist.ps"};
 
@@ -46,8 +46,8 @@ TEST(PsTextBytes, PlaceholderOnlyWherePasswordGoes) {
     SCOPED_TRACE(c.file);
     const std::string text = ReadText(c.file);
     size_t count = 0;
-    for (size_t at = text.find(pstext::kPasswordPlaceholder); at != std::string::npos;
-         at = text.find(pstext::kPasswordPlaceholder, at + 1))
+    for (size_t at = text.find(pagelark::test::kPasswordPlaceholder); at != std::string::npos;
+         at = text.find(pagelark::test::kPasswordPlaceholder, at + 1))
       ++count;
     EXPECT_EQ(count, c.count);
   }

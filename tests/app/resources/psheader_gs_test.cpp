@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "ghostscript.h"
-#include "ps_text.h"
+#include "support/printer/ghostscript.h"
+#include "support/printer/ps_text.h"
 
 namespace {
 
-using gstest::kEndOfJob;
+using pagelark::test::kEndOfJob;
 using pagelark::test::ReadFile;
 
 std::string Job(const std::string &text) {
@@ -19,10 +19,10 @@ std::string Job(const std::string &text) {
 }
 
 std::string Header(const std::string &password) {
-  return pstext::WithPassword(pstext::ReadText("psheader.ps"), password);
+  return pagelark::test::WithPassword(pagelark::test::ReadText("psheader.ps"), password);
 }
 
-void ExpectClean(const gstest::GsResult &result) {
+void ExpectClean(const pagelark::test::GsResult &result) {
   EXPECT_TRUE(result.finished) << "Ghostscript did not finish in time";
   EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
   EXPECT_EQ(result.out.find("Error"), std::string::npos) << result.out;
@@ -35,7 +35,7 @@ class HeaderPasswords : public testing::TestWithParam<std::string> {};
 // nothing else but the quit that Ghostscript itself puts there at each
 // exitserver.
 TEST_P(HeaderPasswords, HeaderMakesWin33DictResident) {
-  gstest::TempDir dir;
+  pagelark::test::TempDir dir;
   const std::string stream =
       Job("serverdict begin 0 exitserver /Before [userdict {pop} forall /Before /quit] def\n") +
       Job(Header(GetParam())) +
@@ -43,8 +43,8 @@ TEST_P(HeaderPasswords, HeaderMakesWin33DictResident) {
           "( ) print Win33Dict length 290 le =only\n"
           "userdict { pop false Before { 2 index eq or } forall\n"
           "  { pop } { ( ) print =only } ifelse } forall (\\n) print flush\n");
-  const auto result =
-      gstest::RunGhostscript(gstest::PrinterArgs({"-dNODISPLAY"}), stream, dir.Path());
+  const auto result = pagelark::test::RunGhostscript(pagelark::test::PrinterArgs({"-dNODISPLAY"}),
+                                                     stream, dir.Path());
   ExpectClean(result);
   EXPECT_NE(result.out.find("RESIDENT true true true Win33Dict\n"), std::string::npos)
       << result.out;
@@ -84,14 +84,14 @@ const char kDocument[] =
     "end\n";
 
 TEST(HeaderDocument, TextLandsWhereTheProceduresPutIt) {
-  gstest::TempDir dir;
+  pagelark::test::TempDir dir;
   const std::string stream = Job(Header("0")) + Job(kDocument);
-  const auto result = gstest::RunGhostscript(
-      gstest::PrinterArgs({"-sDEVICE=txtwrite", "-dTextFormat=0", "-sOutputFile=page.txt"}), stream,
-      dir.Path());
+  const auto result = pagelark::test::RunGhostscript(
+      pagelark::test::PrinterArgs({"-sDEVICE=txtwrite", "-dTextFormat=0", "-sOutputFile=page.txt"}),
+      stream, dir.Path());
   ExpectClean(result);
-  const auto spans = gstest::ParseTxtwrite(ReadFile(dir.Path() + "/page.txt"));
-  auto find = [&](const std::string &text) -> const gstest::Span * {
+  const auto spans = pagelark::test::ParseTxtwrite(ReadFile(dir.Path() + "/page.txt"));
+  auto find = [&](const std::string &text) -> const pagelark::test::Span * {
     for (const auto &span : spans)
       if (span.text == text) return &span;
     ADD_FAILURE() << "no text \"" << text << "\"";
@@ -158,10 +158,10 @@ Grey ReadPgm(const std::string &path) {
 }
 
 TEST(HeaderDocument, ShapesFillAndStrokeWhereAsked) {
-  gstest::TempDir dir;
+  pagelark::test::TempDir dir;
   const std::string stream = Job(Header("0")) + Job(kDocument);
-  const auto result = gstest::RunGhostscript(
-      gstest::PrinterArgs({"-sDEVICE=pgmraw", "-r72", "-sOutputFile=page.pgm"}), stream,
+  const auto result = pagelark::test::RunGhostscript(
+      pagelark::test::PrinterArgs({"-sDEVICE=pgmraw", "-r72", "-sOutputFile=page.pgm"}), stream,
       dir.Path());
   ExpectClean(result);
   const Grey page = ReadPgm(dir.Path() + "/page.pgm");
@@ -209,11 +209,12 @@ TEST(HeaderDocument, ShapesFillAndStrokeWhereAsked) {
 class InitPasswords : public testing::TestWithParam<std::string> {};
 
 TEST_P(InitPasswords, InitEndsTheInterpreter) {
-  gstest::TempDir dir;
-  const std::string init = pstext::WithPassword(pstext::ReadText("init.ps"), GetParam());
+  pagelark::test::TempDir dir;
+  const std::string init =
+      pagelark::test::WithPassword(pagelark::test::ReadText("init.ps"), GetParam());
   const std::string stream = Job(Header(GetParam())) + Job(init) + Job("(AFTER) = flush\n");
-  const auto result =
-      gstest::RunGhostscript(gstest::PrinterArgs({"-dNODISPLAY"}), stream, dir.Path());
+  const auto result = pagelark::test::RunGhostscript(pagelark::test::PrinterArgs({"-dNODISPLAY"}),
+                                                     stream, dir.Path());
   ExpectClean(result);
   EXPECT_EQ(result.out.find("AFTER"), std::string::npos) << result.out;
 }

@@ -10,16 +10,16 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "comm_fixture.h"
-#include "loopback.h"
 #include "port.h"
-#include "print_server.h"
-#include "virtual_printer.h"
+#include "support/comm/comm_fixture.h"
+#include "support/comm/loopback.h"
+#include "support/print_server/print_server.h"
+#include "support/printer/virtual_printer.h"
+
+using namespace pagelark::test;
 
 namespace {
 
-using pagelark::test::PrintServer;
-using pagelark::test::VirtualPrinter;
 using ::testing::HasSubstr;
 
 // A PostScript job of about size bytes that does nothing.

@@ -7,8 +7,10 @@
 #include <chrono>
 #include <thread>
 
-#include "comm_fixture.h"
 #include "platform/desktop.h"
+#include "support/comm/comm_fixture.h"
+
+using namespace pagelark::test;
 
 namespace {
 

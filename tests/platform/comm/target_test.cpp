@@ -10,12 +10,12 @@
 #include <cstdlib>
 #include <thread>
 
-#include "comm_fixture.h"
-#include "loopback.h"
+#include "support/comm/comm_fixture.h"
+#include "support/comm/loopback.h"
+
+using namespace pagelark::test;
 
 namespace {
-
-using pagelark::test::ReadFile;
 
 // A one-connection printer on a free loopback port: it sends a greeting,
 // then reads the job until the end of the stream and closes. A slow printer
@@ -29,31 +29,20 @@ class SocketPrinter {
     std::string answer;      // sent after every 1,024 bytes taken
   };
   explicit SocketPrinter(std::string greeting = "") : SocketPrinter(Options{std::move(greeting)}) {}
-  explicit SocketPrinter(Options options) : options_(std::move(options)) {
-    listener_ = pagelark::test::ListenOnLoopback(&port_, options_.bytesPerSecond > 0 ? 4096 : 0);
-    if (listener_ < 0) return;
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~SocketPrinter() {
-    shutdown(listener_, SHUT_RDWR);
-    if (thread_.joinable()) thread_.join();
-    close(listener_);
-  }
+  explicit SocketPrinter(Options options)
+      : options_(std::move(options)),
+        peer_({10000, options_.bytesPerSecond > 0 ? 4096 : 0}, [this](int fd) { Serve(fd); }) {}
 
-  int port() const { return port_; }
-  std::string Target() const { return "socket://127.0.0.1:" + std::to_string(port_); }
+  int port() const { return peer_.port(); }
+  std::string Target() const { return peer_.Target(); }
   // What the printer received, once the job's stream has ended.
   std::string Job() {
-    if (thread_.joinable()) thread_.join();
+    peer_.Join();
     return received_;
   }
 
  private:
-  void Serve() {
-    pollfd entry{listener_, POLLIN, 0};
-    if (poll(&entry, 1, 10000) <= 0) return;
-    int fd = accept(listener_, nullptr, nullptr);
-    if (fd < 0) return;
+  void Serve(int fd) {
     if (!options_.greeting.empty()) {
       send(fd, options_.greeting.data(), options_.greeting.size(), MSG_NOSIGNAL);
     }
@@ -73,14 +62,11 @@ class SocketPrinter {
       }
       if (options_.bytesPerSecond > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    close(fd);
   }
 
   Options options_;
-  int listener_ = -1;
-  int port_ = 0;
-  std::thread thread_;
   std::string received_;
+  pagelark::test::LoopbackPeer peer_;  // last: it serves from the construction on
 };
 
 std::string Pattern(size_t length) {

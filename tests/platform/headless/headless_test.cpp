@@ -8,15 +8,15 @@
 
 #include <string>
 
-#include "../screen/main_window.h"
 #include "base/ids.h"
 #include "platform/platform.h"
-#include "temp_dir.h"
+#include "support/screen/main_window.h"
+#include "support/temp_dir.h"
 
 namespace {
 
+using pagelark::test::Commands;
 using platform::HeadlessFrontEnd;
-using screentest::Commands;
 
 class HeadlessTest : public ::testing::Test {
  protected:
@@ -24,7 +24,7 @@ class HeadlessTest : public ::testing::Test {
     // The main window announces itself as the running copy: in a runtime
     // directory of this test's own, where no other test's program looks.
     setenv("XDG_RUNTIME_DIR", runtime_.Path().c_str(), 1);
-    main_ = screentest::CreateMainWindow();
+    main_ = pagelark::test::CreateMainWindow();
   }
   void TearDown() override {
     if (IsWindow(main_)) DestroyWindow(main_);
@@ -41,14 +41,14 @@ TEST_F(HeadlessTest, StepsRunOnePerWaitAndTheEndQuitsWith99) {
   std::vector<int> order;
   fe.Then([&] { order.push_back(1); });
   fe.Then([&] { order.push_back(2); });
-  EXPECT_EQ(screentest::RunLoop(main_), 99);
+  EXPECT_EQ(pagelark::test::RunLoop(main_), 99);
   EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }
 
 TEST_F(HeadlessTest, OnExhaustedReplacesTheDefaultEnd) {
   HeadlessFrontEnd fe;
   fe.OnExhausted([] { PostQuitMessage(5); });
-  EXPECT_EQ(screentest::RunLoop(main_), 5);
+  EXPECT_EQ(pagelark::test::RunLoop(main_), 5);
 }
 
 TEST_F(HeadlessTest, BusyStepsRepeatUntilTheyReturnTrue) {
@@ -60,7 +60,7 @@ TEST_F(HeadlessTest, BusyStepsRepeatUntilTheyReturnTrue) {
     for (polls = 0; polls < 10; ++polls) PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE);
     PostQuitMessage(0);
   });
-  EXPECT_EQ(screentest::RunLoop(main_), 0);
+  EXPECT_EQ(pagelark::test::RunLoop(main_), 0);
   EXPECT_EQ(calls, 3);
 }
 
@@ -68,7 +68,7 @@ TEST_F(HeadlessTest, ScreenShowsTheMainWindowBeforeTheFirstStep) {
   HeadlessFrontEnd fe;
   std::string screen;
   fe.Then([&] { screen = fe.Screen(); });
-  screentest::RunLoop(main_);
+  pagelark::test::RunLoop(main_);
   int row, col;
   ASSERT_TRUE(fe.Find("Pagelark", &row, &col)) << screen;
   EXPECT_EQ(row, 0);
@@ -90,7 +90,7 @@ TEST_F(HeadlessTest, TheHourglassShowsAtOnceInTheCaption) {
     after = fe.Row(0);
     PostQuitMessage(0);
   });
-  screentest::RunLoop(main_);
+  pagelark::test::RunLoop(main_);
   EXPECT_NE(during.find("\u29D7 Pagelark"), std::string::npos) << during;
   EXPECT_EQ(after.find("\u29D7"), std::string::npos) << after;
 }
@@ -121,11 +121,11 @@ TEST_F(HeadlessTest, ClicksAndKeysGiveTheCommands) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     if (IsWindow(main_)) DestroyWindow(main_);
-    main_ = screentest::CreateMainWindow();
+    main_ = pagelark::test::CreateMainWindow();
     HeadlessFrontEnd fe;
     fe.Then([&] { c.input(fe); });
     fe.Then([] { PostQuitMessage(0); });
-    screentest::RunLoop(main_);
+    pagelark::test::RunLoop(main_);
     EXPECT_EQ(Commands(), std::vector<WPARAM>{c.command});
   }
 }

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "dos_fixture.h"
-#include "eventually.h"
 #include "platform/kernel.h"
+#include "support/eventually.h"
+#include "support/kernel/dos_fixture.h"
+
+using namespace pagelark::test;
 
 namespace {
-
-using pagelark::test::ReadFile;
 
 std::vector<std::string> FindAll(const std::string &pattern) {
   std::vector<std::string> names;

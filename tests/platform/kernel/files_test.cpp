@@ -3,8 +3,10 @@
 
 #include <string>
 
-#include "dos_fixture.h"
 #include "platform/kernel.h"
+#include "support/kernel/dos_fixture.h"
+
+using namespace pagelark::test;
 
 namespace {
 

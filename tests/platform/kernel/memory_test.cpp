@@ -4,6 +4,7 @@
 
 #include "platform/kernel.h"
 #include "platform/platform.h"
+#include "support/sanitizer.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ TEST_F(MemoryTest, MovableBlockMovesAtEachLockAfterAnUnlockAndKeepsItsContent) {
 }
 
 TEST_F(MemoryTest, KeptAddressOfAMovedBlockIsCaught) {
+  SKIP_WITHOUT_ADDRESS_SANITIZER();
   HGLOBAL block = GlobalAlloc(GHND, 64);
   volatile char *kept = static_cast<char *>(GlobalLock(block));
   kept[0] = 'x';

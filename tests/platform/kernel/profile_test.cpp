@@ -9,7 +9,7 @@
 
 #include "platform/kernel.h"
 #include "platform/platform.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 using pagelark::test::CurrentDir;
 using pagelark::test::TempDir;

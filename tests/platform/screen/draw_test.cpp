@@ -7,7 +7,7 @@
 
 #include "screen/screen.h"
 #include "screen/text.h"
-#include "views.h"
+#include "support/screen/views.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ size_t WindowLeft(const Drawn &d) {
 
 TEST(DrawTest, MainWindowShowsItsFramesTextsAndMenuBar) {
   Drawn d;
-  Draw(&d, {screentest::MainView()});
+  Draw(&d, {pagelark::test::MainView()});
   EXPECT_EQ(WindowLeft(d), (80 - 42) / 2u) << "in the middle";
   const char *rows[] = {
       "╔[-]             Pagelark             [▼]╗", "║ Printers  Special                About ║",
@@ -67,10 +67,10 @@ TEST(DrawTest, MainWindowShowsItsFramesTextsAndMenuBar) {
 }
 
 TEST(DrawTest, LongTextsAreCutAtTheirControlsEdge) {
-  WindowView w = screentest::MainView();
-  screentest::ControlById(w, 17)->text = std::string(60, 'S');
-  screentest::ControlById(w, 14)->text = std::string(40, 'P');
-  screentest::ControlById(w, 13)->text = "12345";
+  WindowView w = pagelark::test::MainView();
+  pagelark::test::ControlById(w, 17)->text = std::string(60, 'S');
+  pagelark::test::ControlById(w, 14)->text = std::string(40, 'P');
+  pagelark::test::ControlById(w, 13)->text = "12345";
   Drawn d;
   Draw(&d, {w});
   std::string status = "║ │" + std::string(36, 'S') + " │║ ";
@@ -82,7 +82,7 @@ TEST(DrawTest, LongTextsAreCutAtTheirControlsEdge) {
 // A terminal too small for the window shows the size it needs, wrapped to
 // its width, and nothing of the window; the mouse finds nothing there.
 TEST(DrawTest, ATerminalTooSmallSaysWhatSizeItNeeds) {
-  WindowView w = screentest::MainView();
+  WindowView w = pagelark::test::MainView();
   w.className = "Pagelark";
   const struct {
     int cols, rows;
@@ -102,9 +102,9 @@ TEST(DrawTest, ATerminalTooSmallSaysWhatSizeItNeeds) {
 }
 
 TEST(DrawTest, AboutAndCancelTextsShowEveryLineAndWrapBetweenWords) {
-  WindowView main = screentest::MainView();
+  WindowView main = pagelark::test::MainView();
   main.active = false;
-  WindowView about = screentest::ViewOf("AboutBox", 0x200, main.hwnd);
+  WindowView about = pagelark::test::ViewOf("AboutBox", 0x200, main.hwnd);
   about.caption = "About Pagelark";
   about.controls[0].text =
       "Pagelark is a\nSoft Font Downloader\nfor Postscript Printers\n\nv1.0 -- March 1992";
@@ -118,7 +118,7 @@ TEST(DrawTest, AboutAndCancelTextsShowEveryLineAndWrapBetweenWords) {
   }
   EXPECT_TRUE(d.Find("About Pagelark"));
 
-  WindowView cancel = screentest::ViewOf("CancelBox", 0x300, main.hwnd);
+  WindowView cancel = pagelark::test::ViewOf("CancelBox", 0x300, main.hwnd);
   cancel.controls[0].text = "Downloading will be canceled after current font has been downloaded";
   Draw(&d, {main, cancel});
   for (const char *line :
@@ -132,12 +132,12 @@ TEST(DrawTest, AboutAndCancelTextsShowEveryLineAndWrapBetweenWords) {
 // The status line names the keys of what has the focus: the box while one
 // is open, else the focused control of the main window.
 TEST(DrawTest, TheStatusLineFollowsTheFocus) {
-  WindowView main = screentest::MainView();
+  WindowView main = pagelark::test::MainView();
   main.active = false;
-  WindowView about = screentest::ViewOf("AboutBox", 0x200, main.hwnd);
-  WindowView cancel = screentest::ViewOf("CancelBox", 0x300, main.hwnd);
-  WindowView focused = screentest::MainView();
-  screentest::ControlById(focused, IDOK)->focused = true;
+  WindowView about = pagelark::test::ViewOf("AboutBox", 0x200, main.hwnd);
+  WindowView cancel = pagelark::test::ViewOf("CancelBox", 0x300, main.hwnd);
+  WindowView focused = pagelark::test::MainView();
+  pagelark::test::ControlById(focused, IDOK)->focused = true;
   const struct {
     const char *name;
     std::vector<WindowView> windows;
@@ -157,11 +157,11 @@ TEST(DrawTest, TheStatusLineFollowsTheFocus) {
 }
 
 TEST(DrawTest, StatesLookAsTheyShould) {
-  WindowView w = screentest::MainView();
+  WindowView w = pagelark::test::MainView();
   w.menuBar[0].grayed = true;    // Printers: grayed
   w.menuBar[1].disabled = true;  // Special: disabled, drawn normally
-  screentest::ControlById(w, IDCANCEL)->enabled = false;
-  screentest::ControlById(w, IDOK)->focused = true;
+  pagelark::test::ControlById(w, IDCANCEL)->enabled = false;
+  pagelark::test::ControlById(w, IDOK)->focused = true;
   Drawn d;
   Draw(&d, {w});
   int row, col;
@@ -178,8 +178,8 @@ TEST(DrawTest, StatesLookAsTheyShould) {
 }
 
 TEST(DrawTest, ListShowsSelectionAndScrollBarAndOpenMenuDropsDown) {
-  WindowView w = screentest::MainView();
-  platform::ControlView *list = screentest::ControlById(w, 12);
+  WindowView w = pagelark::test::MainView();
+  platform::ControlView *list = pagelark::test::ControlById(w, 12);
   for (int i = 0; i < 30; ++i) list->items.push_back({"FONT" + std::to_string(100 + i), i == 2});
   list->itemCount = 30;
   list->topIndex = 0;
@@ -189,8 +189,9 @@ TEST(DrawTest, ListShowsSelectionAndScrollBarAndOpenMenuDropsDown) {
   menu.window = w.hwnd;
   menu.barIndex = 1;
   menu.popupOpen = true;
-  menu.items = {screentest::BarItem("&Download PS Header", 32, false),
-                screentest::BarItem("", 0, false), screentest::BarItem("Type &1 Fonts", 35, false)};
+  menu.items = {pagelark::test::BarItem("&Download PS Header", 32, false),
+                pagelark::test::BarItem("", 0, false),
+                pagelark::test::BarItem("Type &1 Fonts", 35, false)};
   menu.items[1].separator = true;
   menu.items[2].checked = true;
   menu.items[0].grayed = true;
@@ -222,7 +223,7 @@ TEST(DrawTest, ListShowsSelectionAndScrollBarAndOpenMenuDropsDown) {
 }
 
 TEST(DrawTest, MinimisedWindowShowsItsCaptionUnderItsIcon) {
-  WindowView w = screentest::MainView();
+  WindowView w = pagelark::test::MainView();
   w.iconic = true;
   w.caption = "Downloading NimbusSanL-Regu";
   Drawn d;
@@ -267,12 +268,12 @@ TEST(DrawTest, MessageBoxShowsAnExclamationSign) {
 TEST(DrawTest, NoControlCharacterIsEverDrawn) {
   std::string all;
   for (int b = 1; b < 256; ++b) all.push_back(static_cast<char>(b));
-  WindowView w = screentest::MainView();
+  WindowView w = pagelark::test::MainView();
   w.caption = all;
   w.menuBar[0].text = all;
-  screentest::ControlById(w, 17)->text = all;
-  screentest::ControlById(w, 15)->text = "\x1b]0;title\x07\x1b[2J";
-  platform::ControlView *list = screentest::ControlById(w, 12);
+  pagelark::test::ControlById(w, 17)->text = all;
+  pagelark::test::ControlById(w, 15)->text = "\x1b]0;title\x07\x1b[2J";
+  platform::ControlView *list = pagelark::test::ControlById(w, 12);
   for (int i = 0; i < 12; ++i) list->items.push_back({all.substr(i * 20), false});
   list->itemCount = 12;
   Drawn d;

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "screen/hittest.h"
-#include "views.h"
+#include "support/screen/views.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ DesktopView Desktop(std::vector<WindowView> windows) {
 }
 
 TEST(LayoutTest, MainWindowFillsAn80By24TerminalWhole) {
-  DesktopLayout l = LayoutDesktop(Desktop({screentest::MainView()}), 80, 24);
+  DesktopLayout l = LayoutDesktop(Desktop({pagelark::test::MainView()}), 80, 24);
   const auto &w = l.windows[0];
   EXPECT_EQ(w.outer.row, 0);
   EXPECT_EQ(w.outer.rows, 24);
@@ -38,7 +38,8 @@ TEST(LayoutTest, MainWindowFillsAn80By24TerminalWhole) {
 // The main window stands in the middle of a terminal of any size that
 // holds it whole; a smaller one is too small, by the size it needs.
 TEST(LayoutTest, TheWindowStandsInTheMiddleOrTheTerminalIsTooSmall) {
-  const int width = LayoutDesktop(Desktop({screentest::MainView()}), 80, 24).windows[0].outer.cols;
+  const int width =
+      LayoutDesktop(Desktop({pagelark::test::MainView()}), 80, 24).windows[0].outer.cols;
   struct Case {
     int cols, rows;
     bool tooSmall;
@@ -47,7 +48,7 @@ TEST(LayoutTest, TheWindowStandsInTheMiddleOrTheTerminalIsTooSmall) {
                         {60, 30, false}, {80, 23, true},   {width - 1, 24, true}, {40, 12, true}};
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.cols << "x" << c.rows);
-    DesktopLayout l = LayoutDesktop(Desktop({screentest::MainView()}), c.cols, c.rows);
+    DesktopLayout l = LayoutDesktop(Desktop({pagelark::test::MainView()}), c.cols, c.rows);
     EXPECT_EQ(l.tooSmall, c.tooSmall);
     EXPECT_EQ(l.needCols, width);
     EXPECT_EQ(l.needRows, 24);
@@ -66,7 +67,7 @@ bool IsFrame(ControlKind k) {
 TEST(LayoutTest, NoControlOverlapsAnotherInAnyTemplate) {
   for (const char *name : {"Pagelark", "AboutBox", "CancelBox"}) {
     SCOPED_TRACE(name);
-    WindowView w = screentest::ViewOf(name, 0x100);
+    WindowView w = pagelark::test::ViewOf(name, 0x100);
     auto boxes = LayoutControls(w);
     for (size_t i = 0; i < boxes.size(); ++i) {
       const Rect &a = boxes[i].box;
@@ -95,7 +96,7 @@ TEST(LayoutTest, NoControlOverlapsAnotherInAnyTemplate) {
 }
 
 TEST(LayoutTest, StackedGroupBoxesShareTheirBorderRows) {
-  WindowView w = screentest::ViewOf("Pagelark", 0x100);
+  WindowView w = pagelark::test::ViewOf("Pagelark", 0x100);
   auto boxes = LayoutControls(w);
   // Template order: Status, printer frame, path frame, count frame.
   const Rect &status = boxes[9].box, &printer = boxes[10].box, &path = boxes[11].box,
@@ -107,7 +108,7 @@ TEST(LayoutTest, StackedGroupBoxesShareTheirBorderRows) {
 }
 
 TEST(LayoutTest, FixedTextsGetRoomForAllTheirCharacters) {
-  WindowView w = screentest::ViewOf("Pagelark", 0x100);
+  WindowView w = pagelark::test::ViewOf("Pagelark", 0x100);
   auto boxes = LayoutControls(w);
   EXPECT_GE(boxes[7].box.cols, 15);  // "Fonts Selected:"
   EXPECT_GE(boxes[8].box.cols, 3);   // the count, up to three digits
@@ -121,8 +122,8 @@ TEST(LayoutTest, FixedTextsGetRoomForAllTheirCharacters) {
 }
 
 TEST(LayoutTest, ModalBoxIsCentredOverItsOwnerAndAMinimisedWindowIsAnIcon) {
-  WindowView main = screentest::MainView();
-  WindowView about = screentest::ViewOf("AboutBox", 0x200, main.hwnd);
+  WindowView main = pagelark::test::MainView();
+  WindowView about = pagelark::test::ViewOf("AboutBox", 0x200, main.hwnd);
   DesktopLayout l = LayoutDesktop(Desktop({main, about}), 80, 24);
   const Rect &o = l.windows[0].outer, &b = l.windows[1].outer;
   EXPECT_LE(std::abs((b.col + b.cols / 2) - (o.col + o.cols / 2)), 1);
@@ -135,14 +136,14 @@ TEST(LayoutTest, ModalBoxIsCentredOverItsOwnerAndAMinimisedWindowIsAnIcon) {
   EXPECT_EQ(l.windows[0].iconCaption.cols, 21);
   EXPECT_EQ(l.windows[0].outer.Bottom(), 21);
   EXPECT_EQ(l.statusRow, 23);
-  l = LayoutDesktop(Desktop({screentest::MainView()}), 80, 24);
+  l = LayoutDesktop(Desktop({pagelark::test::MainView()}), 80, 24);
   EXPECT_EQ(l.statusRow, -1) << "the window takes every row";
-  l = LayoutDesktop(Desktop({screentest::MainView()}), 80, 26);
+  l = LayoutDesktop(Desktop({pagelark::test::MainView()}), 80, 26);
   EXPECT_EQ(l.statusRow, 25);
 }
 
 TEST(HitTestTest, EveryControlIsHitAtItsCellsAndTheCaptionAtItsBoxes) {
-  WindowView main = screentest::MainView();
+  WindowView main = pagelark::test::MainView();
   DesktopView view = Desktop({main});
   DesktopLayout l = LayoutDesktop(view, 80, 24);
   const auto &wb = l.windows[0];

@@ -10,14 +10,14 @@
 
 #include "platform/user.h"
 #include "screen/keys.h"
-#include "tmux.h"
+#include "support/tmux/tmux.h"
 
 namespace {
 
+using pagelark::test::Eventually;
 using pagelark::test::ReadFile;
+using pagelark::test::Tmux;
 using platform::KeyInput;
-using screentest::Eventually;
-using screentest::Tmux;
 
 const std::string kDriver = TERM_DRIVER_PATH;
 
@@ -43,7 +43,7 @@ class TerminalTest : public ::testing::TestWithParam<const char *> {
                 80, 24, {"XDG_RUNTIME_DIR=" + runtime});
     ASSERT_TRUE(tmux_.WaitForText("Fonts Selected:")) << tmux_.Capture();
     int row, col;
-    ASSERT_TRUE(screentest::FindCells(tmux_.CaptureStyled(), "[-]", &row, &col));
+    ASSERT_TRUE(pagelark::test::FindCells(tmux_.CaptureStyled(), "[-]", &row, &col));
     left_ = col - 1;  // the window stands in the middle of the terminal
   }
   // Whether the driver has logged the line since the last MarkLog. The log
@@ -117,19 +117,19 @@ TEST_P(TerminalTest, MouseClicksDoubleClicksAndTheWheelReachTheList) {
   EXPECT_EQ(tmux_.Format("#{mouse_sgr_flag}"), "1\n");
   // The font list's box starts at client cell 7,15; the window at row 0.
   int row = 2 + 7 + 2, col = left_ + 1 + 15 + 3;
-  tmux_.Bytes(screentest::MouseBytes(Sgr(), 0, row, col));
+  tmux_.Bytes(pagelark::test::MouseBytes(Sgr(), 0, row, col));
   EXPECT_TRUE(LogHas("down id=12 row=2 col=3")) << ReadFile(log_);
   EXPECT_TRUE(LogHas("command 12"));
-  tmux_.Bytes(screentest::MouseBytes(Sgr(), 0, row + 1, col));
-  tmux_.Bytes(screentest::MouseBytes(Sgr(), 0, row + 1, col));
+  tmux_.Bytes(pagelark::test::MouseBytes(Sgr(), 0, row + 1, col));
+  tmux_.Bytes(pagelark::test::MouseBytes(Sgr(), 0, row + 1, col));
   EXPECT_TRUE(LogHas("down id=12 row=3 col=3")) << ReadFile(log_);
   EXPECT_TRUE(LogHas("double id=12 row=3")) << ReadFile(log_);
-  tmux_.Bytes(screentest::MouseBytes(Sgr(), 65, row, col));
+  tmux_.Bytes(pagelark::test::MouseBytes(Sgr(), 65, row, col));
   EXPECT_TRUE(LogHas("wheel id=12 delta=-120")) << ReadFile(log_);
-  tmux_.Bytes(screentest::MouseBytes(Sgr(), 64, row, col));
+  tmux_.Bytes(pagelark::test::MouseBytes(Sgr(), 64, row, col));
   EXPECT_TRUE(LogHas("wheel id=12 delta=120")) << ReadFile(log_);
   // A click on Cancel ends the driver.
-  tmux_.Bytes(screentest::MouseBytes(Sgr(), 0, 2 + 19, left_ + 1 + 27));
+  tmux_.Bytes(pagelark::test::MouseBytes(Sgr(), 0, 2 + 19, left_ + 1 + 27));
   EXPECT_TRUE(LogHas("command 2")) << ReadFile(log_);
 }
 
@@ -160,14 +160,14 @@ TEST_P(TerminalTest, ACrashGivesTheTerminalBack) {
   EXPECT_EQ(screen.find("Fonts Selected:"), std::string::npos) << screen;
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, TerminalTest, ::testing::ValuesIn(screentest::kTerminals),
-                         screentest::TerminalName());
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminalTest, ::testing::ValuesIn(pagelark::test::kTerminals),
+                         pagelark::test::TerminalName());
 
 TEST(TerminalStartTest, SaysWhyWithoutAUsableTerminal) {
   Tmux tmux;
   std::string log = tmux.dir() + "/log";
   int status = 0;
-  std::string out = screentest::RunProgram({kDriver, log}, &status);
+  std::string out = pagelark::test::RunProgram({kDriver, log}, &status);
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_NE(out.find("standard input and output must be a terminal"), std::string::npos) << out;
 

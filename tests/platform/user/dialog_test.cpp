@@ -1,8 +1,8 @@
 // The dialog keyboard and mouse on the main window, modal boxes and the
 // message box.
-#include "wm_fixture.h"
+#include "support/wm/wm_fixture.h"
 
-namespace wmtest {
+namespace pagelark::test {
 namespace {
 
 struct KeyStep {
@@ -277,4 +277,4 @@ TEST_F(DialogTest, CloseMinimiseAndRestore) {
 }
 
 }  // namespace
-}  // namespace wmtest
+}  // namespace pagelark::test

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "platform/kernel.h"
-#include "wm_fixture.h"
+#include "support/wm/wm_fixture.h"
 
-namespace wmtest {
+namespace pagelark::test {
 namespace {
 
 class ListBoxTest : public WmTest {
@@ -237,4 +237,4 @@ TEST_F(ListBoxTest, SingleSelectionListNotifiesOnKeys) {
 }
 
 }  // namespace
-}  // namespace wmtest
+}  // namespace pagelark::test

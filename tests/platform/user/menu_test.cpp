@@ -1,8 +1,8 @@
 // Menus: building and changing them, choosing by keys and mouse, grayed
 // versus disabled, the system menu and Alt+F4.
-#include "wm_fixture.h"
+#include "support/wm/wm_fixture.h"
 
-namespace wmtest {
+namespace pagelark::test {
 namespace {
 
 class MenuTest : public WmTest {
@@ -159,4 +159,4 @@ TEST_F(MenuTest, WindowUnderAModalBoxTakesNoMenuInput) {
 }
 
 }  // namespace
-}  // namespace wmtest
+}  // namespace pagelark::test

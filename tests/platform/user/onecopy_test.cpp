@@ -12,11 +12,11 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "wm_fixture.h"
+#include "support/wm/wm_fixture.h"
 
 extern char **environ;
 
-namespace wmtest {
+namespace pagelark::test {
 namespace {
 
 class OneCopyTest : public WmTest {
@@ -146,4 +146,4 @@ TEST_F(OneCopyTest, NoOtherCopyFindsNothing) {
 }
 
 }  // namespace
-}  // namespace wmtest
+}  // namespace pagelark::test

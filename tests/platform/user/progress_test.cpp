@@ -2,11 +2,11 @@
 // the front end only when what it shows would change, so that a transfer
 // reporting every burst costs no repaint for each; an outcome stays until
 // the next input.
-#include "wm_fixture.h"
+#include "support/wm/wm_fixture.h"
 
 namespace {
 
-using wmtest::WmTest;
+using pagelark::test::WmTest;
 
 class ProgressTest : public WmTest {};
 

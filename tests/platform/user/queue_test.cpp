@@ -5,9 +5,9 @@
 
 #include <thread>
 
-#include "wm_fixture.h"
+#include "support/wm/wm_fixture.h"
 
-namespace wmtest {
+namespace pagelark::test {
 namespace {
 
 class QueueTest : public WmTest {};
@@ -148,4 +148,4 @@ TEST_F(QueueTest, CloseSignalBecomesWmClose) {
 }
 
 }  // namespace
-}  // namespace wmtest
+}  // namespace pagelark::test

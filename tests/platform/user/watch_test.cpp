@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "platform/kernel.h"
-#include "wm_fixture.h"
+#include "support/wm/wm_fixture.h"
 
-namespace wmtest {
+namespace pagelark::test {
 namespace {
 
 class WatchTest : public WmTest {
@@ -41,4 +41,4 @@ TEST_F(WatchTest, ChangedSectionsReachTheWindow) {
 }
 
 }  // namespace
-}  // namespace wmtest
+}  // namespace pagelark::test

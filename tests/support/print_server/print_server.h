@@ -1,0 +1,59 @@
+// Test fixture: a real print server, cupsd as a child of the test with a
+// configuration of its own in a private directory, listening on a free
+// loopback port, with raw queues whose devices the test chooses.
+//
+//   pagelark::test::PrintServer server;
+//   if (!server.Running()) GTEST_SKIP() << server.Failure();
+//   ASSERT_TRUE(server.AddRawQueue("ps", printer.Address()));  // socket://...
+//   ... [targets] LPT1:=server.QueueUri("ps") ...
+//
+// The server is stopped and its directory removed with the fixture.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace pagelark::test {
+
+class PrintServer {
+ public:
+  PrintServer();
+  ~PrintServer();
+  PrintServer(const PrintServer &) = delete;
+  PrintServer &operator=(const PrintServer &) = delete;
+
+  // False when cupsd could not be started; Failure() then says why.
+  bool Running() const { return pid_ > 0; }
+  const std::string &Failure() const { return failure_; }
+  // "127.0.0.1:PORT", as CUPS_SERVER or lpadmin -h name the server.
+  const std::string &Address() const { return address_; }
+  // ipp://127.0.0.1:PORT/printers/QUEUE
+  std::string QueueUri(const std::string &queue) const;
+
+  // Adds a raw queue (no filters) that accepts jobs and sends them to device.
+  bool AddRawQueue(const std::string &queue, const std::string &device);
+  // Makes the queue take jobs only from users who log in with a password.
+  bool RequireAuthentication(const std::string &queue);
+  // Makes the queue refuse new jobs, as cupsreject does.
+  bool RejectJobs(const std::string &queue);
+  // Stops the server (it takes no more data) or lets it go on.
+  void Pause(bool paused);
+  // The server's log, for failure messages.
+  std::string Log() const;
+
+ private:
+  bool Start(int port);
+  bool Run(const std::vector<std::string> &command) const;
+
+  TempDir dir_;
+  std::string address_;
+  std::string failure_;
+  pid_t pid_ = -1;
+  bool paused_ = false;
+};
+
+}  // namespace pagelark::test
