@@ -62,8 +62,14 @@ std::string BoxKeys(const WindowView &box) {
     if (c.id == 2) escape = Label(c.text);  // IDCANCEL
   }
   std::string keys = buttons > 1 ? "Tab Next  " : "";
-  if (!enter.empty()) keys += "Enter " + enter + "  ";
-  return keys + "Esc " + escape;
+  if (!enter.empty()) {
+    keys += "Enter ";
+    keys += enter;
+    keys += "  ";
+  }
+  keys += "Esc ";
+  keys += escape;
+  return keys;
 }
 
 // The keys of what has the focus, and the full text it may show cut.
@@ -83,7 +89,9 @@ std::string Keys(const DesktopView &view) {
       std::string entry = c.caretText;
       size_t tab = entry.find('\t');
       if (tab != std::string::npos) entry.replace(tab, 1, "  ");
-      return keys + " | " + entry;
+      keys += " | ";
+      keys += entry;
+      return keys;
     }
     return "Tab Next  Enter Press  F10 Menu  Esc Cancel | " + view.currentDirectory;
   }
