@@ -25,7 +25,8 @@ static const char BUILTIN_PROFILE[] =
 static const char USAGE[] =
     "Usage: pagelark [--profile FILE] [DIR]\n"
     "       pagelark [--profile FILE] --command N\n"
-    "       pagelark [--profile FILE] --send [--printer NAME]... FILE...\n"
+    "       pagelark [--profile FILE] --send [--printer NAME]... [--jobs N] [--retry N]\n"
+    "                [--dry-run] [--report json] FILE...\n"
     "Downloads Type 1 fonts and PostScript files to a PostScript printer.\n"
     "\n"
     "  --profile FILE  read printers, ports and settings from FILE\n"
@@ -37,8 +38,17 @@ static const char USAGE[] =
     "  --send FILE...  send the files to the printer with no window: a Type 1 font\n"
     "                  as the download does, any other file byte for byte; - reads\n"
     "                  one file from standard input\n"
-    "  --printer NAME  with --send: the [devices] printer to send to (repeatable;\n"
-    "                  default: the printer the Printers menu checks)\n"
+    "  --printer NAME  with --send: the printer to send to, a [devices] name or a\n"
+    "                  Printers menu item such as \"Laser on LPT2:\" (repeatable;\n"
+    "                  default: the last printer whose name begins with\n"
+    "                  \"PostScript\", else the first, as the Printers menu checks)\n"
+    "  --jobs N        with --send: serve at most N printers at once (default: all)\n"
+    "  --retry N       with --send: try a busy or unreachable printer N times more,\n"
+    "                  waiting 1, 2, 4 ... seconds (at most 30) between\n"
+    "  --dry-run       with --send: find every printer's port and target, open and\n"
+    "                  close it, send nothing; exit 0 when every printer was reached\n"
+    "  --report json   with --send: one JSON object a line on standard output for\n"
+    "                  each file at each printer (see pagelark(1))\n"
     "  -h, --help      show this text and exit\n"
     "  -V, --version   show the version and exit\n";
 
@@ -63,13 +73,29 @@ static int UsageError(const char *what, const char *arg, int *exitCode) {
   return -1;
 }
 
-// A command number: decimal, 0 to 65535.
-static int ParseCommandNumber(const char *text, UINT *command) {
+// A number of the command line: decimal, 0 to most.
+static int ParseNumber(const char *text, unsigned long most, unsigned long *number) {
   if (!text || !*text) return -1;
   char *end = NULL;
   unsigned long value = strtoul(text, &end, 10);
-  if (*end || text[0] == '-' || text[0] == '+' || value > 0xFFFF) return -1;
+  if (*end || text[0] == '-' || text[0] == '+' || value > most) return -1;
+  *number = value;
+  return 1;
+}
+
+// A command number: 0 to 65535.
+static int ParseCommandNumber(const char *text, UINT *command) {
+  unsigned long value = 0;
+  if (ParseNumber(text, 0xFFFF, &value) < 0) return -1;
   *command = (UINT)value;
+  return 1;
+}
+
+// A count of --jobs or --retry: 0 to 1000.
+static int ParseCount(const char *text, int *count) {
+  unsigned long value = 0;
+  if (ParseNumber(text, 1000, &value) < 0) return -1;
+  *count = (int)value;
   return 1;
 }
 
@@ -106,6 +132,29 @@ int ParseOptions(int argc, char **argv, PROGRAMOPTIONS *options, int *exitCode) 
       options->printers[options->printerCount++] = argv[++i];
       continue;
     }
+    if (strcmp(arg, "--jobs") == 0 && i + 1 < argc && ParseCount(argv[i + 1], &options->jobs) > 0 &&
+        options->jobs > 0) {
+      options->sendOption = arg;
+      ++i;
+      continue;
+    }
+    if (strcmp(arg, "--retry") == 0 && i + 1 < argc &&
+        ParseCount(argv[i + 1], &options->retries) > 0) {
+      options->sendOption = arg;
+      ++i;
+      continue;
+    }
+    if (strcmp(arg, "--dry-run") == 0) {
+      options->sendOption = arg;
+      options->dryRun = TRUE;
+      continue;
+    }
+    if (strcmp(arg, "--report") == 0 && i + 1 < argc && strcmp(argv[i + 1], "json") == 0) {
+      options->sendOption = arg;
+      options->reportJson = TRUE;
+      ++i;
+      continue;
+    }
     if (strcmp(arg, "--") == 0) {
       ++i;
       break;
@@ -115,18 +164,21 @@ int ParseOptions(int argc, char **argv, PROGRAMOPTIONS *options, int *exitCode) 
       return UsageError("--command needs a command number from 0 to 65535", NULL, exitCode);
     if (strcmp(arg, "--printer") == 0 && i + 1 < argc)
       return UsageError("too many --printer options", NULL, exitCode);
-    if (strcmp(arg, "--profile") == 0 || strcmp(arg, "--printer") == 0)
-      return UsageError("a value is missing after", arg, exitCode);
+    if (strcmp(arg, "--profile") == 0 || strcmp(arg, "--printer") == 0 ||
+        strcmp(arg, "--jobs") == 0 || strcmp(arg, "--retry") == 0 || strcmp(arg, "--report") == 0)
+      return UsageError("a value is missing or wrong after", arg, exitCode);
     return UsageError("unknown option", arg, exitCode);
   }
   options->files = argv + i;
   options->fileCount = argc - i;
-  if (options->send && options->fileCount == 0)
+  if (options->send && options->fileCount == 0 && !options->dryRun)
     return UsageError("--send needs at least one file", NULL, exitCode);
   if (options->send && options->postCommand)
     return UsageError("--send and --command cannot be given together", NULL, exitCode);
   if (!options->send && options->printerCount > 0)
     return UsageError("--printer goes with --send", NULL, exitCode);
+  if (!options->send && options->sendOption)
+    return UsageError("this option goes with --send", options->sendOption, exitCode);
   if (!options->send && options->postCommand && options->fileCount > 0)
     return UsageError("--command takes no directory", options->files[0], exitCode);
   if (!options->send && options->fileCount > 1)

@@ -28,6 +28,7 @@ const STRINGRESOURCE STRING_TABLE[] = {
     {IDS_NOTAFONT, "not a Type 1 font"},
     {IDS_TOOLARGE, "larger than the limit"},
     {IDS_SENTCOUNT, "%u of %u files sent"},
+    {IDS_CANCELLED, "cancelled"},
     {IDS_NODIRECTORY, "Cannot enter %s: %s"},
     {IDM_PSHEADER, "Downloading PS Header"},
     {IDM_INITPRINTER, "Initializing Printer"},

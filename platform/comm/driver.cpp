@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -103,6 +104,14 @@ bool IsOpen(Driver &driver, const std::string &key) {
   return false;
 }
 
+// An unmapped port whose default device the system does not have: true
+// after noting so for GetCommOpenError.
+bool LacksDevice(const PortName &name, const std::string &target) {
+  if (HasTarget(name) || DeviceExists(target)) return false;
+  NoteOpenFailure(target, "no such device, and [targets] maps no target to " + name.key);
+  return true;
+}
+
 }  // namespace
 
 void NoteOpenFailure(const std::string &target, const std::string &reason) {
@@ -115,21 +124,44 @@ void SetPortStandIn(PortStandIn *replacement) {
 
 bool ParsePortName(const char *text, size_t length, PortName *name) {
   if (length > 0 && text[length - 1] == ':') --length;
-  if (length != 4 || !std::isdigit(static_cast<unsigned char>(text[3])) || text[3] == '0') {
-    return false;
+  std::string given(text, length);
+  std::string upper = given;
+  for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string prefix = upper.substr(0, 3);
+  size_t digits = 3;
+  while (digits < upper.size() && digits < 3 + kPortNumberDigits &&
+         std::isdigit(static_cast<unsigned char>(upper[digits]))) {
+    ++digits;
   }
-  char prefix[4] = {};
-  for (int i = 0; i < 3; ++i)
-    prefix[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
-  if (std::strcmp(prefix, "LPT") != 0 && std::strcmp(prefix, "COM") != 0) return false;
-  name->lpt = prefix[0] == 'L';
-  name->number = text[3] - '0';
-  name->key = std::string(prefix) + text[3] + ":";
-  return true;
+  if ((prefix == "LPT" || prefix == "COM") && digits > 3 && digits == upper.size() &&
+      upper[3] != '0') {
+    name->lpt = prefix[0] == 'L';
+    name->number = std::atoi(upper.c_str() + 3);
+    name->named = false;
+    name->key = upper + ":";
+    return true;
+  }
+  // A port of another name is one the [targets] section maps, with its
+  // colon or without.
+  if (given.empty() || given.find_first_of(" \t") != std::string::npos) return false;
+  for (const std::string &key : {given + ":", given}) {
+    char value[2];
+    if (GetProfileString("targets", key.c_str(), "", value, sizeof value) == 0) continue;
+    name->lpt = false;
+    name->number = 0;
+    name->named = true;
+    name->key = key;
+    for (char &c : name->key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return true;
+  }
+  return false;
 }
 
+// Ports past LPT128: and COM128:, and ports of other names, share the ids
+// of others; the id only finds an open port's settings.
 BYTE PortId(const PortName &name) {
-  return static_cast<BYTE>((name.lpt ? 0x80 : 0) | (name.number - 1));
+  if (name.named) return 0xFF;
+  return static_cast<BYTE>((name.lpt ? 0x80 : 0) | ((name.number - 1) & 0x7F));
 }
 
 Timeouts ReadTimeouts() {
@@ -180,6 +212,7 @@ int16_t OpenComm(LPCSTR port, UINT inQueue, UINT outQueue) {
     lock.unlock();
     Timeouts timeouts = ReadTimeouts();
     std::string target = TargetOf(name);
+    if (LacksDevice(name, target)) return IE_HARDWARE;
     if (IsPrintQueue(target)) {
       std::string reason;
       int error =
@@ -210,6 +243,33 @@ int16_t OpenComm(LPCSTR port, UINT inQueue, UINT outQueue) {
   driver.fast[static_cast<size_t>(handle)] = opened.get();
   driver.ports[handle] = OpenPort{std::move(opened), name.key, PortId(name)};
   return handle;
+}
+
+int ProbeComm(LPCSTR port) {
+  PortName name;
+  if (!port || !ParsePortName(port, std::strlen(port), &name)) return IE_BADID;
+  if (standIn.load()) {
+    int16_t handle = OpenComm(port, 2, 1);
+    if (handle < 0) return handle;
+    CloseComm(handle);
+    return 0;
+  }
+  {
+    Driver &driver = TheDriver();
+    std::lock_guard<std::mutex> lock(driver.mutex);
+    if (IsOpen(driver, name.key)) {
+      NoteOpenFailure(name.key, "in use by this program");
+      return IE_OPEN;
+    }
+  }
+  Timeouts timeouts = ReadTimeouts();
+  std::string target = TargetOf(name);
+  if (LacksDevice(name, target)) return IE_HARDWARE;
+  if (!IsPrintQueue(target)) return ProbeTarget(target, timeouts);
+  std::string reason;
+  int error = ProbePrintQueue(target, timeouts, &reason);
+  if (error < 0) NoteOpenFailure(target, reason);
+  return error;
 }
 
 int GetCommOpenError(LPSTR buffer, int size) {

@@ -41,11 +41,15 @@ class Port {
   virtual int DrainingMs() const = 0;
 };
 
-// "LPTn:" or "COMn:" (any case, the colon optional), n from 1 to 9.
+// "LPTn:" or "COMn:" (any case, the colon optional), n from 1 on, of at
+// most kPortNumberDigits digits; or a port of another name that the
+// [targets] section maps.
+constexpr size_t kPortNumberDigits = 6;
 struct PortName {
   bool lpt = false;
   int number = 0;
-  std::string key;  // upper case with the colon: the profile's key
+  bool named = false;  // a port of another name
+  std::string key;     // upper case, with the colon for LPTn: and COMn:
 };
 bool ParsePortName(const char *text, size_t length, PortName *name);
 BYTE PortId(const PortName &name);
@@ -71,6 +75,9 @@ struct Channel {
 
 // The target of a port: the [targets] entry, else the default device.
 std::string TargetOf(const PortName &name);
+// Whether the [targets] section maps the port.
+bool HasTarget(const PortName &name);
+bool DeviceExists(const std::string &path);
 // Opens and locks a target; 0, or IE_OPEN when another user holds it,
 // IE_HARDWARE when it cannot be opened or connected, IE_DEFAULT for a
 // target text that names nothing.
@@ -99,6 +106,13 @@ bool ParsePrintQueue(const std::string &target, PrintQueue *queue);
 int OpenPrintQueue(const std::string &target, const std::string &jobName, UINT outQueue,
                    const Timeouts &timeouts, BYTE id, std::unique_ptr<Port> *port,
                    std::string *reason);
+// Asks the queue's server whether the queue takes jobs now, within the
+// open's time-out, starting none. 0, IE_DEFAULT for a target that names no
+// queue, or IE_HARDWARE with *reason.
+int ProbePrintQueue(const std::string &target, const Timeouts &timeouts, std::string *reason);
+// Opens and locks a target as OpenTarget does, without emptying a file, and
+// lets it go again. 0, or OpenTarget's failure.
+int ProbeTarget(const std::string &target, const Timeouts &timeouts);
 
 // What a printer sends back in %%[ ... ]%% messages, one a line: the last
 // few kilobytes of whole messages, never a control character. The port's

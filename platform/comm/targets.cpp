@@ -40,11 +40,6 @@ int Fail(int code, int error) {
   return code;
 }
 
-bool Exists(const std::string &path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0;
-}
-
 // Takes the exclusive lock that keeps two users off one printer.
 int LockChannel(int fd) {
   if (flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
@@ -90,12 +85,12 @@ int OpenDevice(const std::string &path, Channel *channel) {
   return 0;
 }
 
-int OpenFileTarget(const std::string &path, Channel *channel) {
+int OpenFileTarget(const std::string &path, bool anew, Channel *channel) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) return Fail(IE_HARDWARE, errno);
   int locked = LockChannel(fd);
   // Each job writes the file anew, once it holds the lock.
-  if (locked == 0 && ftruncate(fd, 0) != 0) locked = Fail(IE_HARDWARE, errno);
+  if (locked == 0 && anew && ftruncate(fd, 0) != 0) locked = Fail(IE_HARDWARE, errno);
   if (locked < 0) {
     close(fd);
     return locked;
@@ -223,8 +218,9 @@ std::string FromProfileDirectory(const std::string &path) {
   return profile.substr(0, slash + 1) + path;
 }
 
-// Opens the target by its kind.
-int OpenTargetOfKind(const std::string &target, const Timeouts &timeouts, Channel *channel) {
+// Opens the target by its kind; a file is emptied when anew.
+int OpenTargetOfKind(const std::string &target, const Timeouts &timeouts, bool anew,
+                     Channel *channel) {
   if (target.rfind("socket://", 0) == 0) return OpenSocket(target.substr(9), timeouts, channel);
   size_t colon = target.find(':');
   if (colon != std::string::npos && target[0] != '/' && target.rfind("file:", 0) != 0)
@@ -235,7 +231,7 @@ int OpenTargetOfKind(const std::string &target, const Timeouts &timeouts, Channe
   if (target.rfind("file:", 0) == 0) {
     std::string path = target.substr(5);
     if (path.rfind("//", 0) == 0) path.erase(0, 2);
-    return path.empty() ? IE_DEFAULT : OpenFileTarget(FromProfileDirectory(path), channel);
+    return path.empty() ? IE_DEFAULT : OpenFileTarget(FromProfileDirectory(path), anew, channel);
   }
   if (target.empty() || target[0] != '/') return IE_DEFAULT;
   return OpenDevice(target, channel);
@@ -272,20 +268,43 @@ bool ParsePrintQueue(const std::string &target, PrintQueue *queue) {
   return true;
 }
 
+bool DeviceExists(const std::string &path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
+}
+
+bool HasTarget(const PortName &name) {
+  char value[2];
+  return GetProfileString("targets", name.key.c_str(), "", value, sizeof value) > 0;
+}
+
 std::string TargetOf(const PortName &name) {
   char value[256];
   GetProfileString("targets", name.key.c_str(), "", value, sizeof value);
-  if (value[0]) return value;
+  if (value[0] || name.named) return value;
   std::string number = std::to_string(name.number - 1);
   if (!name.lpt) return "/dev/ttyS" + number;
   std::string usb = "/dev/usb/lp" + number;
-  return Exists(usb) ? usb : "/dev/lp" + number;
+  return DeviceExists(usb) ? usb : "/dev/lp" + number;
 }
 
 int OpenTarget(const std::string &target, const Timeouts &timeouts, Channel *channel) {
-  int result = OpenTargetOfKind(target, timeouts, channel);
+  int result = OpenTargetOfKind(target, timeouts, true, channel);
   if (result < 0) NoteOpenFailure(target, failure);
   return result;
+}
+
+int ProbeTarget(const std::string &target, const Timeouts &timeouts) {
+  Channel channel;
+  int result = OpenTargetOfKind(target, timeouts, false, &channel);
+  if (result < 0) {
+    NoteOpenFailure(target, failure);
+    return result;
+  }
+  if (channel.haveSaved) tcsetattr(channel.fd, TCSANOW, &channel.saved);
+  close(channel.fd);
+  if (channel.lockFd >= 0) close(channel.lockFd);
+  return 0;
 }
 
 }  // namespace platform::comm

@@ -148,6 +148,14 @@ void SetListVisibleRows(HWND listBox, int rows) {
   Touch();
 }
 
+void SetMenuVisibleRows(int rows) {
+  MenuTrackView &t = wm::D().track;
+  if (!t.active || rows < 0 || t.visibleRows == rows) return;
+  t.visibleRows = rows;
+  wm::ShowHighlightedEntry();
+  wm::Touch();
+}
+
 void SetFrontEnd(FrontEnd *frontEnd) {
   current = frontEnd;
 }

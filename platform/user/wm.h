@@ -221,6 +221,8 @@ void EndMenu();
 void RefreshOpenMenu();
 bool TrackKey(const KeyInput &key);
 void TrackMouse(const MouseInput &mouse);
+// Scrolls a popup that does not show all its items to its highlighted one.
+void ShowHighlightedEntry();
 // Alt+F4: the system menu's Close item, when it can be chosen.
 void CloseFromKeyboard(HWND top);
 

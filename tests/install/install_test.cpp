@@ -104,7 +104,7 @@ TEST(ManualPage, NamesTheOptionsThatHelpPrints) {
 
   std::string synopsis;
   for (const std::string &line : Section(page, "SYNOPSIS")) synopsis += line + " ";
-  // The usage: the lines before the first blank one.
+  // The usage is the lines before the first blank one.
   std::string usage;
   for (const std::string &line : Lines(help.output)) {
     if (line.empty()) break;

@@ -1,4 +1,5 @@
-// The communications driver: ports LPTn: and COMn: over Linux devices,
+// The communications driver: ports LPTn: and COMn: (n from 1 on), and ports
+// of any other name that the [targets] section maps, over Linux devices,
 // ptys, sockets and files, each with a user-space output queue that the
 // program's thread hands on while the device takes bytes at once, and a
 // writer thread drains while it holds them back.
@@ -8,7 +9,8 @@
 // /dev/ttyUSB0, a pty), socket://host[:port] (raw TCP, port 9100 by default)
 // or file:path (each job writes the file anew; a relative path is taken
 // from the profile's directory). Unmapped, LPTn: is /dev/usb/lp(n-1) where
-// that exists, else /dev/lp(n-1), and COMn: is /dev/ttyS(n-1). One writer at
+// that exists, else /dev/lp(n-1), and COMn: is /dev/ttyS(n-1); an open of
+// an unmapped port whose device the system lacks says so. One writer at
 // a time per target: a device, tty or file is locked while open, a socket
 // target by a lock file of its own under $XDG_RUNTIME_DIR. The [windows]
 // section gives the time-outs in seconds: DeviceNotSelectedTimeout (15)
@@ -114,6 +116,12 @@ struct DCB {
 // locked while open), IE_HARDWARE when the target cannot be opened or
 // connected, IE_DEFAULT for a target that names nothing.
 int16_t OpenComm(LPCSTR port, UINT inQueue, UINT outQueue);
+// Whether the port could be opened now, without a job: its target is
+// opened, locked and let go (a file is not emptied), a print server's queue
+// asked whether it takes jobs. Waits up to DeviceNotSelectedTimeout for a
+// connection. 0, or what OpenComm would return, its reason for
+// GetCommOpenError.
+int ProbeComm(LPCSTR port);
 // Copies why the last OpenComm of this thread failed, "TARGET: reason" (the
 // system's words, control characters shown as '?'), cut to size - 1
 // characters; returns the length, 0 when that open gave no reason.

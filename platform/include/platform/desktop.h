@@ -87,6 +87,10 @@ struct MenuTrackView {
   bool popupOpen = false;           // the popup of barIndex (or the system menu) is shown
   std::vector<MenuItemView> items;  // the open popup's items
   int highlighted = -1;
+  // A popup taller than the desktop shows visibleRows items from topIndex
+  // on (visibleRows 0: it shows them all).
+  int topIndex = 0;
+  int visibleRows = 0;
 };
 
 // The progress a window's job reports (SetProgress, SetProgressText).
@@ -149,6 +153,9 @@ void InjectMouse(const MouseInput &mouse);
 
 // The layout tells a list box how many rows it shows (page size, scrolling).
 void SetListVisibleRows(HWND listBox, int rows);
+// The layout tells the open popup how many items it shows (0: all of them),
+// so that the highlighted item stays in view and a page is that long.
+void SetMenuVisibleRows(int rows);
 
 // ---- Front ends ------------------------------------------------------------
 class FrontEnd {

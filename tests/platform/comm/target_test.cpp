@@ -208,6 +208,30 @@ TEST(FileTarget, EachJobWritesTheFileAnew) {
   EXPECT_EQ(ReadFile(path), "short");
 }
 
+// Ports past 9 and ports of other names each reach their own target; an
+// unmapped port whose device the system lacks is no port to open, and says
+// that it has no target.
+TEST(FileTarget, EveryPortNameReachesItsOwnTarget) {
+  pagelark::test::TempDir dir;
+  const std::vector<std::string> ports = {"LPT2:", "LPT23:", "COM10:", "lpt60:", "NET1:", "Annex"};
+  std::string targets;
+  for (const std::string &port : ports) targets += port + "=file:" + dir.Join(port + ".prn") + "\n";
+  UseTargets(targets);
+  for (const std::string &port : ports) {
+    SCOPED_TRACE(port);
+    int16_t handle = OpenComm(port.c_str(), 2, 512);
+    ASSERT_GE(handle, 0);
+    EXPECT_TRUE(WriteAll(handle, "to " + port));
+    EXPECT_EQ(CloseComm(handle), 0);
+  }
+  for (const std::string &port : ports) EXPECT_EQ(ReadFile(dir.Join(port + ".prn")), "to " + port);
+  EXPECT_EQ(OpenComm("NET2:", 2, 512), IE_BADID);
+  EXPECT_EQ(OpenComm("LPT98765:", 2, 512), IE_HARDWARE);
+  char reason[200];
+  GetCommOpenError(reason, sizeof reason);
+  EXPECT_STREQ(reason, "/dev/lp98764: no such device, and [targets] maps no target to LPT98765:");
+}
+
 // A relative file target lies beside the profile that names it, whatever
 // the current directory is.
 TEST(FileTarget, RelativeToTheProfilesDirectory) {
