@@ -44,7 +44,6 @@ static void NoteFile(JOBNOTEPROC note, JOBFILEPROC fileDone, int index, LPCSTR p
 
 static UINT ReasonOf(int result) {
   return result == SEND_NOTFONT    ? IDS_NOTAFONT
-         : result == SEND_TOOLARGE ? IDS_TOOLARGE
          : result == SEND_NOMEMORY ? IDS_NOMEMORY
          : result == SEND_STALLED  ? IDS_NOTRECEIVING
                                    : IDS_NOTOPENED;

@@ -26,7 +26,6 @@ const STRINGRESOURCE STRING_TABLE[] = {
     {IDS_NOTSENT, "%lu of %lu files were not sent:"},
     {IDS_NOTOPENED, "cannot be opened"},
     {IDS_NOTAFONT, "not a Type 1 font"},
-    {IDS_TOOLARGE, "larger than the limit"},
     {IDS_SENTCOUNT, "%u of %u files sent"},
     {IDS_CANCELLED, "cancelled"},
     {IDS_NODIRECTORY, "Cannot enter %s: %s"},

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/kernel.h"
-#include "platform/platform.h"
+#include "platform/loop.h"
 #include "port.h"
 
 namespace platform::comm {
@@ -210,23 +210,20 @@ int16_t OpenComm(LPCSTR port, UINT inQueue, UINT outQueue) {
   if (served == 0) {
     // Opening may take a while (a connect); other calls need not wait.
     lock.unlock();
-    Timeouts timeouts = ReadTimeouts();
     std::string target = TargetOf(name);
     if (LacksDevice(name, target)) return IE_HARDWARE;
-    if (IsPrintQueue(target)) {
-      std::string reason;
-      int error =
-          OpenPrintQueue(target, name.key, outQueue, timeouts, PortId(name), &opened, &reason);
-      if (error < 0) {
-        NoteOpenFailure(target, reason);
-        return static_cast<int16_t>(error);
-      }
-    } else {
-      Channel channel;
-      int error = OpenTarget(target, timeouts, &channel);
-      if (error < 0) return static_cast<int16_t>(error);
-      opened = MakeQueuedPort(channel, inQueue, outQueue, timeouts, PortId(name),
-                              StartMessages(name.key));
+    const TargetKindEntry *kind = FindTargetKind(target);
+    if (!kind) {
+      NoteOpenFailure(target, UnknownTargetReason(target));
+      return IE_DEFAULT;
+    }
+    PortRequest request{name.key,       target,      inQueue, std::max(outQueue, kind->linkQueue),
+                        ReadTimeouts(), PortId(name)};
+    std::string reason;
+    int error = kind->open(request, &opened, &reason);
+    if (error < 0) {
+      NoteOpenFailure(target, reason);
+      return static_cast<int16_t>(error);
     }
     lock.lock();
     if (IsOpen(driver, name.key)) {
@@ -262,14 +259,18 @@ int ProbeComm(LPCSTR port) {
       return IE_OPEN;
     }
   }
-  Timeouts timeouts = ReadTimeouts();
   std::string target = TargetOf(name);
   if (LacksDevice(name, target)) return IE_HARDWARE;
-  if (!IsPrintQueue(target)) return ProbeTarget(target, timeouts);
+  const TargetKindEntry *kind = FindTargetKind(target);
+  if (!kind) {
+    NoteOpenFailure(target, UnknownTargetReason(target));
+    return IE_DEFAULT;
+  }
+  PortRequest request{name.key, target, 0, 0, ReadTimeouts(), PortId(name)};
   std::string reason;
-  int error = ProbePrintQueue(target, timeouts, &reason);
+  int error = kind->probe(request, &reason);
   if (error < 0) NoteOpenFailure(target, reason);
-  return error;
+  return static_cast<int16_t>(error);
 }
 
 int GetCommOpenError(LPSTR buffer, int size) {

@@ -14,8 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/desktop.h"
-#include "platform/platform.h"
+#include "platform/loop.h"
 #include "port.h"
 
 namespace platform::comm {
@@ -320,7 +319,8 @@ int PrintQueuePort::AwaitOpen(std::string *reason) {
 int PrintQueuePort::DrainingMs() const {
   Job &job = *job_;
   std::lock_guard<std::mutex> lock(job.mutex);
-  if (job.size <= job.ring.size() / 2 || job.dead || job.errors != 0) return -1;
+  // The port's thread wakes the waiter after every chunk it sends.
+  if (job.size == 0 || job.dead || job.errors != 0) return -1;
   auto left = std::chrono::duration_cast<milliseconds>(
                   job.lastProgress + milliseconds(timeouts_.transmissionRetryMs) - Clock::now())
                   .count();

@@ -61,8 +61,10 @@ struct Timeouts {
 };
 Timeouts ReadTimeouts();
 
-// An opened target: a descriptor in non-blocking mode, locked for this port.
-enum class TargetKind { Device, Socket, File };
+enum class TargetKind { Device, Socket, File, PrintQueue };
+
+// An opened device, socket or file target: a descriptor in non-blocking
+// mode, locked for this port.
 struct Channel {
   int fd = -1;
   int lockFd = -1;  // a socket target's lock file
@@ -78,10 +80,38 @@ std::string TargetOf(const PortName &name);
 // Whether the [targets] section maps the port.
 bool HasTarget(const PortName &name);
 bool DeviceExists(const std::string &path);
-// Opens and locks a target; 0, or IE_OPEN when another user holds it,
-// IE_HARDWARE when it cannot be opened or connected, IE_DEFAULT for a
-// target text that names nothing.
-int OpenTarget(const std::string &target, const Timeouts &timeouts, Channel *channel);
+
+// What an open asks of a target's port: the port name, its target, the
+// queues (the output queue already fitted to the link) and the time-outs.
+struct PortRequest {
+  std::string key;
+  std::string target;
+  UINT inQueue = 0;
+  UINT outQueue = 0;
+  Timeouts timeouts;
+  BYTE id = 0;
+};
+// A kind of target, one entry of the table that every open goes through:
+// how its text begins, the least output queue its link takes (0: the one
+// asked for), and how a port over it opens: 0, or IE_OPEN when another
+// user holds it, IE_HARDWARE when it cannot be opened, connected or the
+// server refuses, IE_DEFAULT for a text that names nothing; *reason then
+// says why. The port the open makes writes, drains and closes as its kind
+// does. A probe opens and locks the target as a job would, without
+// emptying a file or starting a job, and lets it go again; it fails as open
+// does.
+struct TargetKindEntry {
+  const char *prefix;
+  TargetKind kind;
+  UINT linkQueue;
+  int (*open)(const PortRequest &request, std::unique_ptr<Port> *port, std::string *reason);
+  int (*probe)(const PortRequest &request, std::string *reason);
+};
+// The entry of the target's kind, or null for a text that names none.
+const TargetKindEntry *FindTargetKind(const std::string &target);
+// Why a target of no kind names no printer: an unknown scheme, with the
+// kinds there are, or no path.
+std::string UnknownTargetReason(const std::string &target);
 // Keeps why an open of target failed, for GetCommOpenError on this thread;
 // every kind of target that fails to open reports here.
 void NoteOpenFailure(const std::string &target, const std::string &reason);
@@ -96,7 +126,6 @@ struct PrintQueue {
   std::string resource;  // the path the requests go to: /printers/QUEUE
   std::string uri;       // the printer's URI in the requests
 };
-bool IsPrintQueue(const std::string &target);
 // False for a queue target that names no queue.
 bool ParsePrintQueue(const std::string &target, PrintQueue *queue);
 // Starts one raw job on the queue, named jobName, that lasts until the
@@ -110,9 +139,6 @@ int OpenPrintQueue(const std::string &target, const std::string &jobName, UINT o
 // open's time-out, starting none. 0, IE_DEFAULT for a target that names no
 // queue, or IE_HARDWARE with *reason.
 int ProbePrintQueue(const std::string &target, const Timeouts &timeouts, std::string *reason);
-// Opens and locks a target as OpenTarget does, without emptying a file, and
-// lets it go again. 0, or OpenTarget's failure.
-int ProbeTarget(const std::string &target, const Timeouts &timeouts);
 
 // What a printer sends back in %%[ ... ]%% messages, one a line: the last
 // few kilobytes of whole messages, never a control character. The port's

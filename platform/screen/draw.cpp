@@ -1,9 +1,9 @@
-#include "screen/draw.h"
+#include "draw.h"
 
 #include <algorithm>
 
-#include "screen/status.h"
 #include "screen/text.h"
+#include "status.h"
 
 namespace platform::screen {
 namespace {

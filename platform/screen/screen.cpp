@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "screen/draw.h"
-#include "screen/hittest.h"
+#include "draw.h"
+#include "hittest.h"
 
 namespace platform::screen {
 

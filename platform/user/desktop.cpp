@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/platform.h"
+#include "platform/loop.h"
 #include "wm.h"
 
 namespace platform {
@@ -157,6 +157,7 @@ void SetMenuVisibleRows(int rows) {
 }
 
 void SetFrontEnd(FrontEnd *frontEnd) {
+  PlugIntoLoop();
   current = frontEnd;
 }
 

@@ -167,6 +167,9 @@ Desktop &D();
 void Touch();
 Window *Find(HWND hwnd);
 HWND TopLevelOf(HWND hwnd);
+// Gives the loop the window manager's dispatch, once: the platform's own
+// waits then serve the windows. The desktop and a front end plug it in.
+void PlugIntoLoop();
 bool IsWithin(HWND hwnd, HWND ancestor);
 // The top visible, enabled top-level window: the one that takes input.
 HWND ActiveWindow();

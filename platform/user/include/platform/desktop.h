@@ -182,12 +182,6 @@ class FrontEnd {
 // section).
 void SetFrontEnd(FrontEnd *frontEnd);
 FrontEnd *CurrentFrontEnd();
-// A wait inside the platform (the comm driver's test write, connect and
-// close): sleeps in WaitForEvents until done() holds or timeoutMs passes,
-// and dispatches the messages that arrive meanwhile as the program's pump
-// does (each offered to its top-level window's dialog keys first), so that
-// the window is painted and takes input. Returns done().
-bool WaitDispatching(const std::function<bool()> &done, int timeoutMs);
 
 // Destroys every window, forgets every class and empties the message queue
 // (a pending WM_QUIT included), so that tests start from an empty desktop.

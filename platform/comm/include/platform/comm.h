@@ -130,7 +130,10 @@ int GetCommOpenError(LPSTR buffer, int size);
 // cuts it; returns the length, 0 for a name that is no port.
 int GetCommTarget(LPCSTR port, LPSTR buffer, int size);
 // Queues up to count bytes; returns the number taken. What does not fit is
-// not taken and sets CE_TXFULL. A queue that passes half its size goes on to
+// not taken and sets CE_TXFULL. The queue fits its link: a device keeps the
+// size asked at the open, a socket, a file or a print server's queue takes
+// tens of KB (a socket's as much as about half a second of its printer's
+// pace). A queue that passes half its size goes on to
 // the device at once; fewer bytes go at the caller's next status read of a
 // queue it has not added to, its next sleep in the platform's wait, or the
 // close, so that a device that takes every byte at once costs no system
@@ -140,12 +143,13 @@ int GetCommTarget(LPCSTR port, LPSTR buffer, int size);
 int WriteComm(int16_t port, const void *data, int count);
 // Returns the error bits gathered since the last call and clears them.
 // cbOutQue counts the bytes that have not yet left this machine: the port's
-// queue and what a socket's or tty's kernel queue still holds; cbInQue what
-// the device sent back. CE_PTO: the queue has not moved for
+// queue and what a socket's or tty's kernel queue has not sent; cbInQue
+// what the device sent back. CE_PTO: the queue has not moved for
 // TransmissionRetryTimeout (or the device is gone); once reported, the
 // bytes stay queued and the time-out starts again, so that the caller may
-// wait on. A read that follows a refused write with the queue still full
-// sleeps until the queue has room or the printer stalls.
+// wait on. Never sleeps: a caller that waits for the queue sleeps in the
+// platform's wait, which the port wakes when the queue falls to half,
+// empties or the printer's state changes.
 int GetCommError(int16_t port, COMSTAT *status);
 int FlushComm(int16_t port, int queue);  // 0 output, 1 input
 // The queued bytes still go to the device while they move, each stand-still
