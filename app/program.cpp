@@ -26,8 +26,8 @@ static const char USAGE[] =
     "Usage: pagelark [--profile FILE] [DIR]\n"
     "       pagelark [--profile FILE] --command N\n"
     "       pagelark [--profile FILE] --send [--printer NAME]... [--jobs N] [--retry N]\n"
-    "                [--dry-run] [--report json] FILE...\n"
-    "Downloads Type 1 fonts and PostScript files to a PostScript printer.\n"
+    "                [--dry-run] [--report json] [--sample] FILE...\n"
+    "Downloads fonts and PostScript files to a PostScript printer.\n"
     "\n"
     "  --profile FILE  read printers, ports and settings from FILE\n"
     "                  (default: $PAGELARK_PROFILE, else ~/.config/pagelark/win.ini,\n"
@@ -35,9 +35,10 @@ static const char USAGE[] =
     "  --command N     send command N to the Pagelark already running (34 prints\n"
     "                  the printer's font list) and exit\n"
     "  DIR             the directory the window opens in (default: the current one)\n"
-    "  --send FILE...  send the files to the printer with no window: a Type 1 font\n"
-    "                  as the download does, any other file byte for byte; - reads\n"
-    "                  one file from standard input\n"
+    "  --send FILE...  send the files to the printer with no window: a font (PFB,\n"
+    "                  PFA, TrueType, OpenType, a collection's first face) as the\n"
+    "                  download does, any other file byte for byte; - reads one\n"
+    "                  file from standard input\n"
     "  --printer NAME  with --send: the printer to send to, a [devices] name or a\n"
     "                  Printers menu item such as \"Laser on LPT2:\" (repeatable;\n"
     "                  default: the last printer whose name begins with\n"
@@ -49,6 +50,7 @@ static const char USAGE[] =
     "                  close it, send nothing; exit 0 when every printer was reached\n"
     "  --report json   with --send: one JSON object a line on standard output for\n"
     "                  each file at each printer (see pagelark(1))\n"
+    "  --sample        with --send: print a sample page after each font\n"
     "  -h, --help      show this text and exit\n"
     "  -V, --version   show the version and exit\n";
 
@@ -126,6 +128,11 @@ int ParseOptions(int argc, char **argv, PROGRAMOPTIONS *options, int *exitCode) 
     }
     if (strcmp(arg, "--send") == 0) {
       options->send = TRUE;
+      continue;
+    }
+    if (strcmp(arg, "--sample") == 0) {
+      options->sendOption = arg;
+      options->sample = TRUE;
       continue;
     }
     if (strcmp(arg, "--printer") == 0 && i + 1 < argc && options->printerCount < SEND_MAXPRINTERS) {

@@ -103,12 +103,15 @@ static std::string NewMessages(void) {
 }
 
 // Ends the line of a file with its reason and font name; the messages
-// follow when the file's line is sent.
+// follow when the file's line is sent. The font field is the kind of font
+// (a FONT_ value; -1 for a font file that cannot be read), 0 for a file.
 static std::string FileLine(int index, BOOL font, long long bytes, const char *reason) {
   char name[FONTNAME_SIZE] = "";
-  if (font) ReadFontName(sendPaths[index], name);
+  LONG faces = 0;
+  int kind = font ? ReadFontEntry(sendPaths[index], 0, name, &faces) : 0;
+  if (font && kind == 0) kind = -1;
   std::string line =
-      "R\t" + std::to_string(index) + "\t" + (font ? "1" : "0") + "\t" + std::to_string(bytes);
+      "R\t" + std::to_string(index) + "\t" + std::to_string(kind) + "\t" + std::to_string(bytes);
   AppendField(&line, reason);
   AppendField(&line, name);
   return line;
@@ -259,7 +262,7 @@ int SendToPrinter(const SENDPRINTER *printer, const PROGRAMOPTIONS *options, int
     result = options->dryRun
                  ? ReachPrinter()
                  : SendFiles(sendPortName, options->fileCount, (const LPCSTR *)options->files,
-                             NoteSend, ProgressOfSend, FileDone);
+                             options->sample, NoteSend, ProgressOfSend, FileDone);
     holdNotes = FALSE;
     if (result != SENDFILES_UNREACHED || attempt >= options->retries || interrupted) break;
     // 1, 2, 4 ... seconds, at most 30.

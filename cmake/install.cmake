@@ -42,15 +42,15 @@ set(CPACK_PACKAGE_NAME pagelark)
 set(CPACK_PACKAGE_VENDOR "Pagelark developers")
 set(CPACK_PACKAGE_CONTACT "Pagelark developers <pagelark@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "download Type 1 fonts and PostScript files to a PostScript printer")
+    "download fonts and PostScript files to a PostScript printer")
 # Lines of at most 80 characters, as the control file wants them.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-    "Pagelark lists the Type 1 fonts (*.PFB) or PostScript files (*.PS) of a\n"
-    "directory in a terminal window and writes the selected ones straight to a\n"
-    "PostScript printer's port (parallel, USB, serial, a raw network socket or a\n"
-    "print server's queue), fonts with an exitserver preamble that keeps them\n"
-    "resident. It comes with pagelark-virtual-printer, Ghostscript acting as a\n"
-    "PostScript printer, for trying it without one.")
+    "Pagelark lists the fonts (Type 1, TrueType, OpenType) or PostScript files\n"
+    "(*.PS) of a directory in a terminal window and writes the selected ones\n"
+    "straight to a PostScript printer's port (parallel, USB, serial, a raw\n"
+    "network socket or a print server's queue), fonts with an exitserver\n"
+    "preamble that keeps them resident. It comes with pagelark-virtual-printer,\n"
+    "Ghostscript acting as a PostScript printer, for trying it without one.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_STRIP_FILES ON)

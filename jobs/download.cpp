@@ -3,9 +3,11 @@
 #include "base/boxes.h"
 #include "base/ids.h"
 #include "base/state.h"
+#include "browser/browser.h"
 #include "jobframe.h"
 #include "jobs/jobs.h"
 #include "printer_messages.h"
+#include "transmit/fontfiles.h"
 #include "transmit/transmit.h"
 
 // How many of the files not sent the closing box names.
@@ -31,51 +33,44 @@ static void FormatCaption(LPCSTR name) {
   textB[length] = '\0';
 }
 
-// The name an entry of the font list shows, cut to size: its text up to
-// the tab before the file's name on disk.
-static void GetEntryName(HWND hwnd, int index, LPSTR name, int size) {
-  char text[ENTRYTEXT_SIZE];
-  name[0] = '\0';
-  LRESULT length = SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETTEXTLEN, index, 0);
-  if (length < 0 || length >= ENTRYTEXT_SIZE) return;
-  SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETTEXT, index, (LPARAM)text);
-  int n = 0;
-  for (; text[n] && text[n] != '\t' && n < size - 1; ++n) name[n] = text[n];
-  name[n] = '\0';
-}
-
 // Puts the name of the file that the entry stands for into fileName, and
-// the name the caption shows into shown (FILENAME_SIZE bytes).
-static void GetEntryFile(HWND hwnd, int index, LPSTR shown) {
-  GetEntryName(hwnd, index, shown, FILENAME_SIZE);
+// the name the caption shows into shown (FILENAME_SIZE bytes). Returns the
+// face of a collection the entry stands for, else 0.
+static WORD GetEntryFile(HWND hwnd, int index, LPSTR shown) {
+  WORD face = 0;
+  SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETTEXT, index, (LPARAM)fileName);
   if (lstrcmp(fileSpec, "*.PS") != 0) {
     // Type 1: the entry shows the font name; its item data designates the
     // file's 8.3 name in fontNameTable.
+    lstrcpy(shown, fileName);
     LPCSTR entry = (LPCSTR)SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETITEMDATA, index, 0);
     lstrcpy(fileName, entry);
+    face = FontEntryFace(entry);
   } else {
     // Macro: the entry shows the file's own name, which opens it.
-    lstrcpy(fileName, shown);
+    lstrcpy(shown, fileName);
   }
+  return face;
 }
 
 // Puts the entry's file name into fileName and shows the caption and the
-// progress for file j of count.
-static void ShowFileProgress(HWND hwnd, int index, DWORD j, DWORD count) {
+// progress for file j of count; returns the entry's face.
+static WORD ShowFileProgress(HWND hwnd, int index, DWORD j, DWORD count) {
   char shown[FILENAME_SIZE];
-  GetEntryFile(hwnd, index, shown);
+  WORD face = GetEntryFile(hwnd, index, shown);
   LoadString(AppState.hInstance, IDS_DOWNLOADING, textA, TEXTA_SIZE);
   FormatCaption(shown);
   SetWindowText(hwnd, textB);
   wsprintf(textB, "Downloading font %lu of %lu", j + 1, count);
   SetDlgItemText(hwnd, IDC_STATUS, textB);
+  return face;
 }
 
-static int SendSelectedFile(int16_t port, HWND hwnd) {
+static int SendSelectedFile(int16_t port, HWND hwnd, WORD face) {
   if (AppState.fileMode == IDM_TYPE1) {
     char preamble[PREAMBLE_SIZE];
     LoadString(AppState.hInstance, IDS_EXITSERVER, preamble, PREAMBLE_SIZE);
-    return SendTypeOneFont(port, fileName, preamble, hwnd);
+    return SendFontFile(port, fileName, face, preamble, hwnd);
   }
   if (AppState.fileMode == IDM_MACRO) return SendMacroFile(port, fileName, hwnd);
   return SEND_NOTOPENED;
@@ -86,14 +81,12 @@ static void NoteNotSent(NOTSENT *notSent, int result) {
   if (notSent->count < NOTSENT_NAMED) {
     // The box names the file as it is named on disk, not by its 8.3 alias.
     LPSTR name = notSent->names[notSent->count];
-    char onDisk[ENTRYTEXT_SIZE];
+    char onDisk[DISKNAME_SIZE];
     LPCSTR shown = GetLongPathName(fileName, onDisk, sizeof(onDisk)) > 0 ? onDisk : fileName;
     int length = 0;
     for (; shown[length] && length < NOTSENT_NAME; ++length) name[length] = shown[length];
     name[length] = '\0';
-    notSent->reasons[notSent->count] = result == SEND_NOTFONT    ? IDS_NOTAFONT
-                                       : result == SEND_NOMEMORY ? IDS_NOMEMORY
-                                                                 : IDS_NOTOPENED;
+    notSent->reasons[notSent->count] = NotSentReason(result);
   }
   notSent->count++;
 }
@@ -123,7 +116,7 @@ static void ShowOutcome(HWND hwnd, DWORD sent, BOOL canceled, int lastIndex) {
   if (canceled && sent == 0) {
     lstrcpy(outcome, "Download Canceled");
   } else if (canceled) {
-    GetEntryName(hwnd, lastIndex, name, sizeof(name));
+    SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETTEXT, lastIndex, (LPARAM)name);
     wsprintf(outcome, "Canceled after %s", name);
   } else {
     GetDlgItemText(hwnd, IDC_PRINTER, name, sizeof(name));
@@ -138,7 +131,9 @@ static void ShowOutcome(HWND hwnd, DWORD sent, BOOL canceled, int lastIndex) {
   SetProgressText(hwnd, outcome);
 }
 
-LRESULT RunDownload(HWND hwnd) {
+// A download, with a sample page printed after each font sent when sample
+// is set.
+static LRESULT RunFontDownload(HWND hwnd, BOOL sample) {
   DWORD count = (DWORD)SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETSELCOUNT, 0, 0);
   if (count == 0) {
     ReportJobError(hwnd, IDS_NOFONTS);
@@ -164,11 +159,14 @@ LRESULT RunDownload(HWND hwnd) {
   DWORD sent = 0;
   DWORD j = 0;
   for (; j < count && !AppState.cancelRequested; ++j) {
-    ShowFileProgress(hwnd, selected[j], j, count);
-    int result = SendSelectedFile(job.port, hwnd);
+    WORD face = ShowFileProgress(hwnd, selected[j], j, count);
+    int result = SendSelectedFile(job.port, hwnd, face);
     // Once the printer is given up the entry stays selected, so that OK
     // sends it and the rest again when the printer is back.
     if (EndSentFile(&job, result) != SEND_OK) break;
+    if (sample && result == SEND_OK && AppState.fileMode == IDM_TYPE1 &&
+        SendSamplePage(&job, fileName, face) != SEND_OK)
+      break;
     if (result == SEND_OK)
       sent++;
     else
@@ -185,4 +183,12 @@ LRESULT RunDownload(HWND hwnd) {
   if (!givenUp) ShowOutcome(hwnd, sent, canceled, last);
   if (notSent.count > 0) ReportNotSent(hwnd, &notSent, count);
   return 0;
+}
+
+LRESULT RunDownload(HWND hwnd) {
+  return RunFontDownload(hwnd, FALSE);
+}
+
+LRESULT RunSampleDownload(HWND hwnd) {
+  return RunFontDownload(hwnd, TRUE);
 }

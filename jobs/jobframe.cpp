@@ -5,12 +5,33 @@
 #include "base/busy.h"
 #include "base/ids.h"
 #include "printer_messages.h"
+#include "transmit/fontfiles.h"
 #include "transmit/transmit.h"
 
 // A message line and the port's target or the reason of a failure.
 #define JOBTEXT_SIZE (TEXTA_SIZE + 300)
 
 static const BYTE END_OF_JOB = EOJ_CHAR;
+
+UINT NotSentReason(int result) {
+  switch (result) {
+    case SEND_NOTFONT:
+      return IDS_NOTAFONT;
+    case SEND_NOMEMORY:
+      return IDS_NOMEMORY;
+    case SEND_STALLED:
+      return IDS_NOTRECEIVING;
+    case SEND_NOTCLAIMED:
+      return IDS_NOTCLAIMED;
+    case SEND_UNREADABLE:
+      return IDS_UNREADABLE;
+    case SEND_CIDKEYED:
+      return IDS_CIDKEYED;
+    case SEND_TOOBIG:
+      return IDS_TOOBIG;
+  }
+  return IDS_NOTOPENED;
+}
 
 void ReportJobError(HWND hwnd, UINT textId) {
   LoadString(AppState.hInstance, textId, textA, TEXTA_SIZE);

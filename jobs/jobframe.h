@@ -44,6 +44,19 @@ void GiveUpJob(PRINTJOB *job);
 // reached the printer; -1 when not (shown unless the user gave it up).
 int FinishJob(PRINTJOB *job);
 
+// Sends the TEXT resource straight from where it is loaded, unlocked while
+// the writer waits. PacedWrite's result, or SEND_NOMEMORY when the text
+// cannot be loaded (nothing is sent).
+int SendJobText(int16_t port, HWND hwnd, LPCSTR resourceName);
+// After a font has been sent and framed: a job of its own that prints a
+// page set in face number face of the font file path, framed by its
+// end-of-job character. SEND_OK (also for a file that names no font, for
+// which nothing is sent), or SEND_STALLED once the printer is given up.
+int SendSamplePage(PRINTJOB *job, LPCSTR path, WORD face);
+
+// The string that says why a sender's result sent nothing.
+UINT NotSentReason(int result);
+
 // Loads the text id into textA and IDS_APPNAME into textB and shows them in
 // a message box with the exclamation icon.
 void ReportJobError(HWND hwnd, UINT textId);

@@ -5,28 +5,23 @@
 #include "jobframe.h"
 #include "jobs/jobs.h"
 #include "printer_messages.h"
-#include "transmit/fontsegments.h"
+#include "transmit/fontfiles.h"
 #include "transmit/transmit.h"
 
 // Room for a note: a message line and a file name.
 #define NOTE_SIZE (2 * TEXTA_SIZE + FILENAME_SIZE + 8)
 
-// TRUE when the file begins as a font in the PFB layout does.
+// TRUE when the file is to go as a font: its name or its first bytes say
+// it is one.
 static BOOL IsFontFile(LPCSTR path) {
-  OFSTRUCT info;
-  HFILE file = OpenFile(path, &info, OF_READ);
-  if (file == HFILE_ERROR) return FALSE;
-  BYTE marker = 0;
-  UINT got = _lread(file, &marker, 1);
-  _lclose(file);
-  return got == 1 && marker == PFB_MARKER;
+  return FontKindOfName(path) != 0 || ReadFontKind(path) > 0;
 }
 
 static int SendFile(int16_t port, LPCSTR path, BOOL font) {
   if (!font) return SendMacroFile(port, path, 0);
   char preamble[PREAMBLE_SIZE];
   LoadString(AppState.hInstance, IDS_EXITSERVER, preamble, PREAMBLE_SIZE);
-  return SendTypeOneFont(port, path, preamble, 0);
+  return SendFontFile(port, path, 0, preamble, 0);
 }
 
 // Gives note the file's name and the text id, as "NAME: text", and
@@ -42,14 +37,7 @@ static void NoteFile(JOBNOTEPROC note, JOBFILEPROC fileDone, int index, LPCSTR p
   fileDone(index, IsFontFile(path), line);
 }
 
-static UINT ReasonOf(int result) {
-  return result == SEND_NOTFONT    ? IDS_NOTAFONT
-         : result == SEND_NOMEMORY ? IDS_NOMEMORY
-         : result == SEND_STALLED  ? IDS_NOTRECEIVING
-                                   : IDS_NOTOPENED;
-}
-
-int SendFiles(LPCSTR port, int count, const LPCSTR *paths, JOBNOTEPROC note,
+int SendFiles(LPCSTR port, int count, const LPCSTR *paths, BOOL sample, JOBNOTEPROC note,
               JOBPROGRESSPROC progress, JOBFILEPROC fileDone) {
   PRINTJOB job;
   int sent = 0;
@@ -66,11 +54,12 @@ int SendFiles(LPCSTR port, int count, const LPCSTR *paths, JOBNOTEPROC note,
     BOOL font = IsFontFile(paths[j]);
     int result = SendFile(job.port, paths[j], font);
     if (EndSentFile(&job, result) != SEND_OK) break;
+    if (sample && font && result == SEND_OK && SendSamplePage(&job, paths[j], 0) != SEND_OK) break;
     if (result == SEND_OK) {
       sent++;
       fileDone(j, font, NULL);
     } else {
-      NoteFile(note, fileDone, j, paths[j], ReasonOf(result));
+      NoteFile(note, fileDone, j, paths[j], NotSentReason(result));
     }
   }
   progress(j, count, NULL);

@@ -228,14 +228,11 @@ void DrawScrollBar(Painter *p, const ControlView &c, const Rect &r, int rows) {
   }
 }
 
-// The widest text, before any detail, of the rows shown.
+// The widest text of the rows shown.
 int WidestText(const ControlView &c, int rows) {
   int widest = 0;
-  for (int i = 0; i < rows && i < static_cast<int>(c.items.size()); ++i) {
-    const std::string &text = c.items[i].text;
-    widest = std::max(widest,
-                      static_cast<int>(ShapeLine(text.substr(0, text.find('\t')), false).size()));
-  }
+  for (int i = 0; i < rows && i < static_cast<int>(c.items.size()); ++i)
+    widest = std::max(widest, static_cast<int>(ShapeLine(c.items[i].text, false).size()));
   return widest;
 }
 
@@ -253,13 +250,11 @@ void DrawListBox(Painter *p, const ControlView &c, const ControlBox &b, const Re
     uint16_t attrs = base | (item.selected ? kReverse : kNormal);
     if (c.focused && index == c.caretIndex) attrs |= kUnderline | kFocus;
     for (int col = r.col + 1; col < r.Right(); ++col) p->Put(row, col, U' ', attrs, Role::ListBox);
-    size_t tab = item.text.find('\t');
-    Line text = ShapeLine(item.text.substr(0, tab), false);
-    p->Write(row, r.col + 1, text, inner, attrs, Role::ListBox);
-    if (tab == std::string::npos) continue;
-    // The detail at the right end, a blank before the border, where it
+    p->Write(row, r.col + 1, ShapeLine(item.text, false), inner, attrs, Role::ListBox);
+    if (item.note.empty()) continue;
+    // The note at the right end, a blank before the border, where it
     // clears the column of texts.
-    Line detail = ShapeLine(item.text.substr(tab + 1), false);
+    Line detail = ShapeLine(item.note, false);
     int detailCols = static_cast<int>(detail.size());
     int at = r.Right() - 1 - detailCols;
     if (at >= detailFrom) p->Write(row, at, detail, detailCols, attrs, Role::ListBox);

@@ -86,11 +86,12 @@ std::string Keys(const DesktopView &view) {
                              ? "Tab Next  Space Select  Enter Choose  F10 Menu  Esc Cancel"
                              : "Tab Next  Enter Choose  F10 Menu  Esc Cancel";
       if (c.caretIndex < 0) return keys;
-      std::string entry = c.caretText;
-      size_t tab = entry.find('\t');
-      if (tab != std::string::npos) entry.replace(tab, 1, "  ");
       keys += " | ";
-      keys += entry;
+      keys += c.caretText;
+      if (!c.caretNote.empty()) {
+        keys += "  ";
+        keys += c.caretNote;
+      }
       return keys;
     }
     return "Tab Next  Enter Press  F10 Menu  Esc Cancel | " + view.currentDirectory;

@@ -41,15 +41,17 @@ ControlView ViewOfControl(const Window *c, HWND defaultButton) {
   v.vscroll = (c->style & WS_VSCROLL) != 0;
   v.topIndex = c->list.top;
   v.caretIndex = c->list.items.empty() ? -1 : c->list.caret;
-  if (v.caretIndex >= 0 && v.caretIndex < c->list.items.size())
-    v.caretText = c->list.items[v.caretIndex].text;
   v.multiSelect = (c->style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0;
   v.redraw = c->list.redraw;
   v.itemCount = c->list.items.size();
+  if (v.caretIndex >= 0 && v.caretIndex < v.itemCount) {
+    v.caretText = c->list.items[v.caretIndex].text;
+    v.caretNote = c->list.items[v.caretIndex].note;
+  }
   int rows = c->list.visibleRows > 0 ? c->list.visibleRows : std::max(1, c->cy / 8);
   for (int i = c->list.top; i < v.itemCount && i < c->list.top + rows; ++i) {
     const ListEntry &e = c->list.items[i];
-    v.items.push_back({e.text, e.selected});
+    v.items.push_back({e.text, e.selected, e.note});
   }
   return v;
 }

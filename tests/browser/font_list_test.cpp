@@ -6,28 +6,39 @@
 #include <set>
 
 #include "platform/desktop.h"
+#include "support/made_fonts.h"
 #include "support/program/browser_fixture.h"
 
 using namespace pagelark::test;
 
 namespace {
 
+// The file's name on disk that an entry's note gives before the kind of
+// font in it; "<no kind>" when the note names no kind.
+std::string NoteFile(const std::string &note) {
+  for (const char *kind :
+       {"Type 1 PFB", "Type 1 PFA", "TrueType", "OpenType CFF", "Collection", "(unreadable)"}) {
+    std::string tail = std::string(" ") + kind;
+    if (note.size() > tail.size() &&
+        note.compare(note.size() - tail.size(), tail.size(), tail) == 0)
+      return note.substr(0, note.size() - tail.size());
+  }
+  return "<no kind>";
+}
+
 class FontListTest : public BrowserTest {
  protected:
   // Every entry opens its own file, whose content is one of the files put
-  // there under that entry's name, and names after a tab that file as it is
-  // named on disk; returns the entries' names.
+  // there under that entry's text, and its note names that file as it is
+  // named on disk; returns the entries' texts.
   std::multiset<std::string> CheckEntries(const std::multimap<std::string, std::string> &files) {
     std::multiset<std::string> texts;
     std::set<LPARAM> data;
     std::set<std::string> contents;
     LPCSTR table = (LPCSTR)AppState.fontNameTable;
     for (int i = 0; i < ListCount(IDC_FONTLIST); i++) {
-      std::string whole = ListText(IDC_FONTLIST, i);
-      size_t tab = whole.find('\t');
-      EXPECT_NE(tab, std::string::npos) << whole;
-      std::string text = whole.substr(0, tab);
-      std::string onDisk = tab == std::string::npos ? "" : whole.substr(tab + 1);
+      std::string text = ListText(IDC_FONTLIST, i);
+      std::string onDisk = NoteFile(ListNote(IDC_FONTLIST, i));
       texts.insert(text);
       LPARAM item = ItemData(IDC_FONTLIST, i);
       EXPECT_TRUE(data.insert(item).second) << text;
@@ -150,6 +161,60 @@ TEST_F(FontListTest, EntriesKeepNamingTheirFilesAsTheDirectoryChanges) {
   }
 }
 
+struct LISTED {
+  std::string text;
+  std::string file;
+  WORD face;
+  std::string note;
+  auto operator<=>(const LISTED &) const = default;
+};
+
+void PrintTo(const LISTED &entry, std::ostream *out) {
+  *out << entry.text << " " << entry.file << " " << entry.face << " \"" << entry.note << "\"";
+}
+
+// Every kind of font file is listed by its PostScript name: Type 1 in
+// either layout (.pfb, .pfa, .t1 of both), TrueType, OpenType CFF, and
+// each face of a collection as an entry of its own; a font file the reader
+// cannot parse by its file name; other files not at all. Each entry's note
+// names its file as on disk and the kind of font it holds.
+TEST_F(FontListTest, EveryKindIsListedByItsPostScriptName) {
+  pagelark::test::TempDir made;
+  std::string pfa = pagelark::test::MakePfa(made, pagelark::test::kPalladioPfb, "pal.pfa");
+  std::string ttc = pagelark::test::MakeCollection(
+      made, {pagelark::test::kDejaVuSans, pagelark::test::kDejaVuSansBold}, "dv.ttc");
+  if (pfa.empty() || ttc.empty()) GTEST_SKIP() << "t1utils and python3-fonttools are needed";
+  Put("nimbus.pfb", ReadFile("/usr/share/fonts/X11/Type1/NimbusSans-Regular.pfb"));
+  Put("pal.pfa", ReadFile(pfa));
+  Put("text.t1", ReadFile("/usr/share/fonts/type1/urw-base35/C059-Roman.t1"));
+  Put("binary.t1", ReadFile("/usr/share/fonts/X11/Type1/P052-Bold.pfb"));
+  Put("dejavu.ttf", ReadFile(pagelark::test::kDejaVuSans));
+  Put("c059.otf", ReadFile(pagelark::test::kC059Otf));
+  Put("faces.ttc", ReadFile(ttc));
+  Put("broken.ttf", "not a font at all");
+  Put("broken.pfa", "%!PS-AdobeFont-1.0:");
+  Put("readme.txt", "nothing");
+  Put("page.ps", "showpage");
+  ListFonts();
+  std::set<LISTED> listed;
+  for (int i = 0; i < ListCount(IDC_FONTLIST); i++) {
+    LPCSTR entry = (LPCSTR)ItemData(IDC_FONTLIST, i);
+    listed.insert(
+        {ListText(IDC_FONTLIST, i), entry, FontEntryFace(entry), ListNote(IDC_FONTLIST, i)});
+  }
+  EXPECT_EQ(listed,
+            (std::set<LISTED>{{"NimbusSans-Regular", "NIMBUS.PFB", 0, "nimbus.pfb Type 1 PFB"},
+                              {"TeXPalladioL-SC", "PAL.PFA", 0, "pal.pfa Type 1 PFA"},
+                              {"C059-Roman", "TEXT.T1", 0, "text.t1 Type 1 PFA"},
+                              {"P052-Bold", "BINARY.T1", 0, "binary.t1 Type 1 PFB"},
+                              {"DejaVuSans", "DEJAVU.TTF", 0, "dejavu.ttf TrueType"},
+                              {"C059-Roman", "C059.OTF", 0, "c059.otf OpenType CFF"},
+                              {"DejaVuSans", "FACES.TTC", 0, "faces.ttc TrueType"},
+                              {"DejaVuSans-Bold", "FACES.TTC", 1, "faces.ttc TrueType"},
+                              {"broken.ttf", "BROKEN.TTF", 0, "broken.ttf (unreadable)"},
+                              {"broken.pfa", "BROKEN.PFA", 0, "broken.pfa Type 1 PFA"}}));
+}
+
 TEST_F(FontListTest, EmptyOrFailedListingsLeaveNoTable) {
   Put("a.pfb", ReadFile(DebianFonts().at(0)));
   long before = platform::GetMemoryCounters().localBlocks;
@@ -181,7 +246,7 @@ std::string NumberedName(int number) {
 }
 
 // The table is counted in 32 bits: a directory of more files than a 16-bit
-// block held (5041), or than a 16-bit index reaches (32,767 and 65,535),
+// block holds (4095), or than a 16-bit index reaches (32,767 and 65,535),
 // lists every font, each entry naming its own file, and the list selects
 // and reports all of them.
 TEST_F(FontListTest, EveryFileIsListedWhateverTheirNumber) {

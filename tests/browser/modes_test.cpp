@@ -9,13 +9,9 @@ namespace {
 
 class ModesTest : public BrowserTest {
  protected:
-  // The names the entries show, before the tab of a font's file name.
   std::set<std::string> FontListTexts() const {
     std::set<std::string> texts;
-    for (int i = 0; i < ListCount(IDC_FONTLIST); i++) {
-      std::string text = ListText(IDC_FONTLIST, i);
-      texts.insert(text.substr(0, text.find('\t')));
-    }
+    for (int i = 0; i < ListCount(IDC_FONTLIST); i++) texts.insert(ListText(IDC_FONTLIST, i));
     return texts;
   }
   void Command(UINT id, WORD notification = 0) {

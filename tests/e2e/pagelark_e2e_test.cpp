@@ -499,15 +499,17 @@ TEST_P(PagelarkBrowseTest, ListsNamesAndAWindowThatGrows) {
   EXPECT_TRUE(s.Shows("Fonts Selected:0 ")) << s.Screen();
   s.Keys({"C-a"});
   EXPECT_TRUE(s.Shows("Fonts Selected:3 ")) << s.Screen();
-  // The two copies of one font are told apart by their files.
+  // The two copies of one font are told apart by their files, named with
+  // the kind of font beside the font name.
   if (statusLine) {
-    EXPECT_TRUE(s.Shows("| D050000L  ding.pfb")) << s.Screen();
+    EXPECT_TRUE(s.Shows("| D050000L  ding.pfb Type 1 PFB")) << s.Screen();
     s.Keys({"C-Down"});
-    EXPECT_TRUE(s.Shows("| D050000L  truncated copy.pfb")) << s.Screen();
+    EXPECT_TRUE(s.Shows("| D050000L  truncated copy.pfb Type 1 PFB")) << s.Screen();
   }
 
   // The system menu: Move and Size grayed, no Switch To; Maximize fills
-  // the terminal and shows the names whole, with their files beside them.
+  // the terminal and shows the names whole, and where the list has room
+  // (not at 80 columns) each entry's file and kind beside it.
   s.Keys({"M-Space"});
   ASSERT_TRUE(s.Shows("Maximize")) << s.Screen();
   EXPECT_TRUE(s.CellOf("Move", Grayed)) << s.Screen();
@@ -517,9 +519,14 @@ TEST_P(PagelarkBrowseTest, ListsNamesAndAWindowThatGrows) {
   EXPECT_EQ(s.Screen().find("Switch To"), std::string::npos) << s.Screen();
   s.Keys({"x"});
   ASSERT_TRUE(FillsTheWidth(s, cols)) << s.Screen();
-  EXPECT_TRUE(s.ShowsAll({"NimbusSansNarrow-BoldOblique", "narrow.pfb", "ding.pfb"})) << s.Screen();
+  EXPECT_TRUE(s.Shows("NimbusSansNarrow-BoldOblique")) << s.Screen();
   if (cols >= 160) {
-    EXPECT_TRUE(s.Shows("truncated copy.pfb")) << s.Screen();
+    EXPECT_TRUE(s.ShowsAll(
+        {"narrow.pfb Type 1 PFB", "ding.pfb Type 1 PFB", "truncated copy.pfb Type 1 PFB"}))
+        << s.Screen();
+  } else {
+    // A note is shown whole or not at all.
+    EXPECT_EQ(s.Screen().find("narrow.pfb"), std::string::npos) << s.Screen();
   }
   EXPECT_EQ(static_cast<int>(s.Lines().size()), rows);
   s.Keys({"M-Space"});

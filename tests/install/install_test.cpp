@@ -118,8 +118,7 @@ TEST(ManualPage, BothPagesRenderWithoutWarningsAndAreIndexed) {
     std::string page;
     const char *whatis;  // what whatis and apropos read from the NAME line
   } pages[] = {
-      {MANUAL_PAGE,
-       "pagelark - download Type 1 fonts and PostScript files to a PostScript printer"},
+      {MANUAL_PAGE, "pagelark - download fonts and PostScript files to a PostScript printer"},
       {PAGELARK_SOURCE_DIR "/doc/pagelark-virtual-printer.1",
        "pagelark-virtual-printer - Ghostscript acting as a PostScript printer, for trying "
        "Pagelark"},

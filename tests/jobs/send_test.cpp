@@ -593,4 +593,37 @@ TEST(SendSiteTest, DryRunReachesEachPrinterAndSendsNothing) {
   EXPECT_EQ(run.errors.find("not sent"), std::string::npos) << run.errors;
 }
 
+// --send decides by content as well as by name: a font under a name that
+// says nothing goes as the font it is, a name that claims another kind is
+// refused with its reason, and --sample prints a page after each font.
+TEST(SendTest, FontsGoByTheirContentAndSamplesFollowThem) {
+  TempDir dir;
+  dir.Write("font.dat", ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+  CopyFont("StandardSymbolsPS.pfb", dir.Path(), "symbol.ttf");
+  CopyFont("StandardSymbolsPS.pfb", dir.Path(), "symbol");
+  VirtualPrinter printer;
+  SendRun run = RunSend(dir, Profile({printer.Address()}),
+                        {"--send", "--sample", "font.dat", "symbol.ttf", "symbol"});
+  EXPECT_EQ(run.exitCode, 1) << run.errors;
+  EXPECT_NE(run.errors.find("symbol.ttf: not the kind of font its name says"), std::string::npos)
+      << run.errors;
+  EXPECT_NE(run.errors.find("2 of 3 files sent"), std::string::npos) << run.errors;
+  // The TrueType font, its sample, the Type 1 font, its sample.
+  ASSERT_TRUE(printer.WaitForJobs(4));
+  std::vector<pagelark::test::PrinterJob> jobs = printer.Jobs();
+  ASSERT_EQ(jobs.size(), 4u);
+  EXPECT_EQ(jobs[0].bytes.rfind("serverdict begin 0 exitserver%!PS-TrueTypeFont\n", 0), 0u);
+  EXPECT_TRUE(jobs[2].bytes == ExpectedFontJob(kFont));
+  for (int sample : {1, 3}) {
+    EXPECT_EQ(jobs[sample].end, "ok") << jobs[sample].backChannel;
+    EXPECT_EQ(jobs[sample].pages.size(), 1u);
+  }
+  std::vector<pagelark::test::PageString> page =
+      pagelark::test::ParseTextPage(ReadFile(jobs[1].pages.at(0)));
+  ASSERT_GE(page.size(), 3u);
+  EXPECT_EQ(page[0].text, "DejaVuSans");
+  EXPECT_EQ(page[1].text, "font.dat");
+  EXPECT_EQ(page[2].text, "TrueType");
+}
+
 }  // namespace

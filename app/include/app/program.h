@@ -18,7 +18,8 @@ struct PROGRAMOPTIONS {
   const char *profilePath;  // --profile FILE, or NULL
   BOOL postCommand;         // --command N given
   UINT command;
-  BOOL send;  // --send: the files go to the printers with no window
+  BOOL send;    // --send: the files go to the printers with no window
+  BOOL sample;  // --sample with --send: a sample page after each font
   int printerCount;
   const char *printers[SEND_MAXPRINTERS];  // --printer NAME, in order
   int fileCount;
@@ -27,7 +28,7 @@ struct PROGRAMOPTIONS {
   int retries;             // --retry N: tries again of a printer that cannot be reached
   BOOL dryRun;             // --dry-run: resolve and open every printer, send nothing
   BOOL reportJson;         // --report json: a JSON line per file and printer on stdout
-  const char *sendOption;  // the last of the four above given, for a usage error
+  const char *sendOption;  // the last of the four above or --sample given, for a usage error
   const char *directory;   // DIR: where the window opens, or NULL
 };
 

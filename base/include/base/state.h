@@ -11,12 +11,14 @@
 #define TEXTA_SIZE 50
 #define TEXTB_SIZE 50
 
-// Bytes per fontNameTable entry: an 8.3 name and its NUL.
-#define FONTNAME_ENTRY 13
-// The file's name on disk that a font list entry shows after a tab, cut to
-// DISKNAME_SIZE - 1; the entry's whole text fits ENTRYTEXT_SIZE.
+// Bytes per fontNameTable entry: an 8.3 name and its NUL, then at
+// FONTNAME_FACE the face of a collection that the entry stands for (a
+// WORD, 0 for any other file).
+#define FONTNAME_ENTRY 16
+#define FONTNAME_FACE 14
+// The file's name on disk, as a font list entry's note gives it, cut to
+// DISKNAME_SIZE - 1.
 #define DISKNAME_SIZE 256
-#define ENTRYTEXT_SIZE (64 + DISKNAME_SIZE)
 
 struct APPSTATE {
   HINSTANCE hInstance;

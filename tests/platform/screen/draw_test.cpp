@@ -223,13 +223,14 @@ TEST(DrawTest, ListShowsSelectionAndScrollBarAndOpenMenuDropsDown) {
 }
 
 // The focused list's caret row carries a pointer on the left border, on a
-// selected row too, and an empty focused list on its first row; details
-// after a tab stand in one column after the widest text, where it fits.
+// selected row too, and an empty focused list on its first row; the
+// entries' notes stand in one column after the widest text, where it fits.
 TEST(DrawTest, TheFocusedListShowsItsCaretAndEntriesTheirDetails) {
   WindowView w = pagelark::test::MainView();
   w.maximized = true;
   platform::ControlView *list = pagelark::test::ControlById(w, 12);
-  list->items = {{"C059-Roman\tc059-roman.pfb", true}, {"D050000L\td050000l.pfb", false}};
+  list->items = {{"C059-Roman", true, "c059-roman.pfb Type 1 PFB"},
+                 {"D050000L", false, "d050000l.pfb Type 1 PFB"}};
   list->itemCount = 2;
   list->topIndex = 0;
   list->caretIndex = 0;
@@ -240,11 +241,10 @@ TEST(DrawTest, TheFocusedListShowsItsCaretAndEntriesTheirDetails) {
   ASSERT_TRUE(d.Find("C059-Roman", &row, &col)) << d.Text();
   EXPECT_EQ(d.grid().At(row, col - 1).ch, U'\u25BA');
   EXPECT_TRUE(d.grid().At(row, col).attrs & scr::kReverse);
-  ASSERT_TRUE(d.Find("c059-roman.pfb", &detailRow, &detailCol)) << d.Text();
+  ASSERT_TRUE(d.Find("c059-roman.pfb Type 1 PFB", &detailRow, &detailCol)) << d.Text();
   EXPECT_EQ(detailRow, row);
-  ASSERT_TRUE(d.Find("d050000l.pfb", &row, &col));
+  ASSERT_TRUE(d.Find("d050000l.pfb Type 1 PFB", &row, &col));
   EXPECT_EQ(col, detailCol + 2) << "right-aligned";
-  EXPECT_FALSE(d.Find("\t"));
 
   list->caretIndex = -1;
   list->items.clear();
@@ -258,7 +258,8 @@ TEST(DrawTest, TheFocusedListShowsItsCaretAndEntriesTheirDetails) {
   // The template's narrow list has no room for the details.
   w = pagelark::test::MainView();
   list = pagelark::test::ControlById(w, 12);
-  list->items = {{"NimbusSansNarrow-BoldOblique\tnarrow.pfb", false}, {"A\ta.pfb", false}};
+  list->items = {{"NimbusSansNarrow-BoldOblique", false, "narrow.pfb Type 1 PFB"},
+                 {"A", false, "a.pfb Type 1 PFB"}};
   list->itemCount = 2;
   Draw(&d, {w});
   EXPECT_TRUE(d.Find("NimbusSansNarrow-BoldOb")) << d.Text();

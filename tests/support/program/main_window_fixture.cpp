@@ -1,6 +1,7 @@
 #include "support/program/main_window_fixture.h"
 
 #include "browser/browser.h"
+#include "platform/desktop.h"
 #include "platform/resources.h"
 #include "printers/printers.h"
 
@@ -146,6 +147,17 @@ std::string MainWindowTest::ListText(int listId, int index) const {
   SendDlgItemMessage(window_, listId, LB_GETTEXT, (WPARAM)index, (LPARAM)text.data());
   text.resize(length);
   return text;
+}
+
+std::string MainWindowTest::ListNote(int listId, int index) const {
+  HWND list = GetDlgItem(window_, listId);
+  if (SendMessage(list, LB_SETCARETINDEX, (WPARAM)index, 0) == LB_ERR) return "<none>";
+  for (const platform::WindowView &w : platform::SnapshotDesktop().windows) {
+    for (const platform::ControlView &c : w.controls) {
+      if (c.hwnd == list) return c.caretNote;
+    }
+  }
+  return "<none>";
 }
 
 int MainWindowTest::ListCount(int listId) const {

@@ -164,7 +164,7 @@ std::string EntryName(int index) {
   std::string text((size_t)length + 1, '\0');
   SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETTEXT, (WPARAM)index, (LPARAM)text.data());
   text.resize((size_t)length);
-  return text.substr(0, text.find('\t'));
+  return text;
 }
 
 std::vector<std::string> SelectedEntries() {

@@ -58,10 +58,9 @@ std::string Describe(const LOCKVIEW &view);
 // Shows a LOCKVIEW by its fields in test failures.
 void PrintTo(const LOCKVIEW &view, std::ostream *out);
 
-// The selected entries of the font list, by text.
-// The name an entry of the font list shows: its text before the tab that
-// precedes the file's name on disk.
+// The text of an entry of the font list.
 std::string EntryName(int index);
+// The selected entries of the font list, by text.
 std::vector<std::string> SelectedEntries();
 // Selects the font list entries whose texts are given (and no other).
 void SelectEntries(const std::vector<std::string> &texts);

@@ -16,12 +16,13 @@ namespace platform {
 // ---- View ------------------------------------------------------------------
 enum class ControlKind { PushButton, DefPushButton, GroupBox, Text, CenteredText, ListBox };
 
-// A list entry's text may hold a tab: what follows it is the entry's
-// detail, drawn at the row's right end where the row has room for it, and
-// named by the status line beside the rest.
+// A list entry may carry a note (LB_SETITEMNOTE): its detail, drawn in a
+// column at the rows' right end where the list has room for it, and named
+// by the status line beside the text.
 struct ListItemView {
   std::string text;  // 8-bit Windows ANSI, as the program gave it
   bool selected;
+  std::string note;  // 8-bit Windows ANSI; empty when the entry has none
 };
 
 struct ControlView {
@@ -43,6 +44,7 @@ struct ControlView {
   int topIndex;
   int caretIndex;         // -1 when the list is empty
   std::string caretText;  // the entry at the caret, wherever the list is scrolled
+  std::string caretNote;  // the note of the entry at the caret
   bool multiSelect;
   bool redraw;  // WM_SETREDRAW state; a front end keeps the old picture while off
 };

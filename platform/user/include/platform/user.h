@@ -193,6 +193,10 @@ struct WNDCLASS {
 #define LB_SETITEMDATA 0x041B
 #define LB_SETCARETINDEX 0x041F
 #define LB_GETCARETINDEX 0x0420
+// This platform's own: lParam is the entry's note (wParam: the index), a
+// detail the status line shows beside the entry's text while the entry has
+// the caret, and a list wide enough in a column after the texts.
+#define LB_SETITEMNOTE 0x04A0
 #define LB_ERR (-1)
 
 #define LBN_SELCHANGE 1
