@@ -23,6 +23,7 @@
 #include "jobs/jobs.h"
 #include "platform/comm.h"
 #include "platform/desktop.h"
+#include "platform/loop.h"
 #include "transmit/transmit.h"
 
 // The pipe to the parent, and what the process knows of the job.
@@ -221,9 +222,20 @@ static void TakeInterrupt(int) {
   interrupted = 1;
 }
 
+// Ctrl+C, SIGTERM and a hangup while the platform waits: the job ends
+// after the file being sent, except on a print server's queue, where the
+// file's job is cancelled on the server at once.
+static BOOL StopOnCtrl(DWORD ctrlType) {
+  (void)ctrlType;
+  interrupted = 1;
+  AppState.cancelRequested = 1;
+  InterruptJob();
+  return TRUE;
+}
+
 // Sleeps ms milliseconds unless a signal comes first.
 static void SleepFor(int ms) {
-  poll(NULL, 0, ms);
+  platform::WaitForEvents(ms);
 }
 
 // Reaches the printer's target without a job, as a dry run checks it. 0,
@@ -248,6 +260,7 @@ int SendToPrinter(const SENDPRINTER *printer, const PROGRAMOPTIONS *options, int
   struct sigaction action = {};
   action.sa_handler = TakeInterrupt;
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, NULL);
+  SetConsoleCtrlHandler(StopOnCtrl, TRUE);
   if (AllocWorkBuffers() < 0) {
     NoteSend("Not enough memory");
     return 1;

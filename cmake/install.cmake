@@ -58,5 +58,8 @@ set(CPACK_STRIP_FILES ON)
 # that pagelark needs. Only the virtual printer needs Ghostscript and
 # python3.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ghostscript, python3")
+# libcups is loaded only when a print server's queue is opened, so
+# dpkg-shlibdeps cannot see it: it is recommended, since every printer but a
+# print server's queue works without it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ghostscript, python3, libcups2")
 include(CPack)

@@ -53,16 +53,25 @@ static WORD GetEntryFile(HWND hwnd, int index, LPSTR shown) {
   return face;
 }
 
-// Puts the entry's file name into fileName and shows the caption and the
-// progress for file j of count; returns the entry's face.
-static WORD ShowFileProgress(HWND hwnd, int index, DWORD j, DWORD count) {
-  char shown[FILENAME_SIZE];
+// Puts the entry's file name into fileName and the name it shows into
+// shown (FILENAME_SIZE bytes), and shows the caption and the progress for
+// file j of count, with the print server's name of the last file's job;
+// returns the entry's face.
+static WORD ShowFileProgress(HWND hwnd, int index, DWORD j, DWORD count, LPSTR shown,
+                             LPCSTR lastJob) {
   WORD face = GetEntryFile(hwnd, index, shown);
   LoadString(AppState.hInstance, IDS_DOWNLOADING, textA, TEXTA_SIZE);
   FormatCaption(shown);
   SetWindowText(hwnd, textB);
-  wsprintf(textB, "Downloading font %lu of %lu", j + 1, count);
-  SetDlgItemText(hwnd, IDC_STATUS, textB);
+  char status[TEXTA_SIZE + JOBNAME_SIZE];
+  int length = wsprintf(status, "Downloading font %lu of %lu", j + 1, count);
+  if (lastJob[0]) {
+    char format[TEXTA_SIZE];
+    LoadString(AppState.hInstance, IDS_QUEUEDAS, format, TEXTA_SIZE);
+    length += wsprintf(status + length, "; font %lu ", j);
+    wsprintf(status + length, format, lastJob);
+  }
+  SetDlgItemText(hwnd, IDC_STATUS, status);
   return face;
 }
 
@@ -109,7 +118,7 @@ static void ReportNotSent(HWND hwnd, const NOTSENT *notSent, DWORD count) {
 
 // The outcome on the desktop's status line: how many files went to which
 // printer, or after which entry a cancel stopped the download.
-static void ShowOutcome(HWND hwnd, DWORD sent, BOOL canceled, int lastIndex) {
+static void ShowOutcome(HWND hwnd, DWORD sent, BOOL canceled, int lastIndex, LPCSTR lastJob) {
   char name[256];
   char said[128];
   char outcome[448];
@@ -122,6 +131,10 @@ static void ShowOutcome(HWND hwnd, DWORD sent, BOOL canceled, int lastIndex) {
     GetDlgItemText(hwnd, IDC_PRINTER, name, sizeof(name));
     LPCSTR what = AppState.fileMode == IDM_TYPE1 ? "font" : "file";
     wsprintf(outcome, "%lu %s%s sent to %s", sent, what, sent == 1 ? "" : "s", name);
+  }
+  if (lastJob[0]) {
+    lstrcat(outcome, "; last job ");
+    lstrcat(outcome, lastJob);
   }
   // The printer's own last word follows, so that it can be read after the job.
   if (GetLastPrinterMessage(said, sizeof(said)) > 0) {
@@ -159,18 +172,22 @@ static LRESULT RunFontDownload(HWND hwnd, BOOL sample) {
   DWORD sent = 0;
   DWORD j = 0;
   for (; j < count && !AppState.cancelRequested; ++j) {
-    WORD face = ShowFileProgress(hwnd, selected[j], j, count);
+    char shown[FILENAME_SIZE];
+    WORD face = ShowFileProgress(hwnd, selected[j], j, count, shown, job.lastJob);
+    StartJobFile(&job, shown);
     int result = SendSelectedFile(job.port, hwnd, face);
     // Once the printer is given up the entry stays selected, so that OK
     // sends it and the rest again when the printer is back.
-    if (EndSentFile(&job, result) != SEND_OK) break;
+    int ended = EndSentFile(&job, result);
+    if (ended == SEND_STALLED) break;
     if (sample && result == SEND_OK && AppState.fileMode == IDM_TYPE1 &&
         SendSamplePage(&job, fileName, face) != SEND_OK)
       break;
-    if (result == SEND_OK)
-      sent++;
-    else
+    // A job the server did not complete has been reported already.
+    if (result != SEND_OK)
       NoteNotSent(&notSent, result);
+    else if (ended == SEND_OK)
+      sent++;
     SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_SETSEL, 0, selected[j]);
     wsprintf(textA, "%lu", count - (j + 1));
     SetDlgItemText(hwnd, IDC_COUNT, textA);
@@ -179,8 +196,10 @@ static LRESULT RunFontDownload(HWND hwnd, BOOL sample) {
   LocalFree(indices);
   BOOL canceled = j < count && !job.givenUp;
   BOOL givenUp = job.givenUp;
+  char lastJob[JOBNAME_SIZE];
+  lstrcpy(lastJob, job.lastJob);
   if (FinishJob(&job) > 0 && sent > 0) MessageBeep(0);
-  if (!givenUp) ShowOutcome(hwnd, sent, canceled, last);
+  if (!givenUp) ShowOutcome(hwnd, sent, canceled, last, lastJob);
   if (notSent.count > 0) ReportNotSent(hwnd, &notSent, count);
   return 0;
 }

@@ -51,11 +51,10 @@ int SendSamplePage(PRINTJOB *job, LPCSTR path, WORD face) {
   EscapeText(file, escapedFile);
   LoadString(AppState.hInstance, IDS_SAMPLELINE, format, TEXTA_SIZE);
   int length = wsprintf(line, format, (LPCSTR)escapedName, (LPCSTR)escapedFile, FontKindName(kind));
+  // On a print server's queue the sample is a job of its own, named after
+  // the font; one the server did not complete has been reported.
+  StartJobFile(job, name);
   int result = SendJobText(job->port, job->hwnd, "Sample");
   if (result == SEND_OK) result = WriteWhole(job->port, job->hwnd, line, length);
-  if (result == SEND_STALLED) {
-    GiveUpJob(job);
-    return SEND_STALLED;
-  }
-  return EndJobPart(job);
+  return EndSentFile(job, result) == SEND_STALLED ? SEND_STALLED : SEND_OK;
 }

@@ -288,7 +288,11 @@ TEST(Package, HoldsTheFilesDependsOnTheirPackagesAndItsProgramRuns) {
   EXPECT_THAT(libraries, testing::Not(testing::Contains("")));
   EXPECT_THAT(libraries, testing::Contains("libc6"));
   EXPECT_EQ(depends, libraries);
-  EXPECT_EQ(RunCommand("dpkg-deb -f " + deb + " Recommends").output, "ghostscript, python3\n");
+  // libcups is loaded when a print server is first used: the package
+  // recommends it, and the program does not link it.
+  EXPECT_EQ(DependsNames(RunCommand("dpkg-deb -f " + deb + " Recommends").output),
+            (std::set<std::string>{"ghostscript", "python3", "libcups2"}));
+  EXPECT_THAT(libraries, testing::Not(testing::Contains("libcups2")));
 
   // lintian's errors (E:) and warnings (W:) on the package; none of the
   // first kind.

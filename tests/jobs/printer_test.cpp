@@ -56,17 +56,19 @@ void DownloadThreeFonts(PrintServer &server, bool viaServer) {
   HeadlessFrontEnd fe(80, 30);
   std::vector<PROGRESS> seen;
   RecordProgress(fe, &seen);
-  DownloadThen(fe, printer, 3, 3, [&] {
+  DownloadThen(fe, printer, 3, 3, [&, viaServer] {
     std::vector<pagelark::test::PrinterJob> jobs = printer.Jobs();
     ASSERT_EQ(jobs.size(), 3u);
     for (int i = 0; i < 3; ++i) {
       EXPECT_TRUE(jobs[i].bytes == ExpectedFontJob(kFonts[i].fileName)) << i;
       EXPECT_EQ(jobs[i].end, "ok") << jobs[i].backChannel;
     }
+    // Through the server each font is a job of its own, framed as the whole
+    // download is.
     std::string received = printer.Received();
     EXPECT_EQ(received.front(), '\x04');
     EXPECT_EQ(received.back(), '\x04');
-    EXPECT_EQ(std::count(received.begin(), received.end(), '\x04'), 4);
+    EXPECT_EQ(std::count(received.begin(), received.end(), '\x04'), viaServer ? 6 : 4);
     std::vector<std::string> resident = printer.ResidentFonts();
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(Contains(resident, kFonts[i].fontName)) << i;
     EXPECT_TRUE(SelectedEntries().empty());
@@ -85,7 +87,12 @@ void DownloadThreeFonts(PrintServer &server, bool viaServer) {
   for (int i = 0; i < 4; ++i) {
     int file = i < 3 ? i : 2;
     EXPECT_EQ(seen[i].caption, std::string("Downloading ") + kFonts[file].fontName);
-    EXPECT_EQ(seen[i].status, "Downloading font " + std::to_string(file + 1) + " of 3");
+    std::string status = "Downloading font " + std::to_string(file + 1) + " of 3";
+    // The server's name of the last file's job follows.
+    if (viaServer && file > 0) {
+      status += "; font " + std::to_string(file) + " queued as ps-" + std::to_string(file);
+    }
+    EXPECT_EQ(seen[i].status, status);
     if (i > 0) {
       EXPECT_EQ(seen[i].count, std::to_string(3 - i));
     }

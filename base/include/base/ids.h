@@ -62,6 +62,11 @@
 #define IDS_NOTAFONT 45
 #define IDS_SENTCOUNT 47
 #define IDS_CANCELLED 48
+// Strings of a print server's queue: a server that stopped answering, a
+// file's job by its name, and a job the server did not complete.
+#define IDS_SERVERSTALL 61
+#define IDS_QUEUEDAS 62
+#define IDS_JOBNOTDONE 63
 // Why a font of the newer kinds was not sent.
 #define IDS_NOTCLAIMED 49
 #define IDS_UNREADABLE 50

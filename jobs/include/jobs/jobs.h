@@ -21,6 +21,10 @@ BOOL CancelDuringJob(HWND hwnd);
 // cancelled. TRUE while a job holds the port, so that the close must wait.
 BOOL HoldCloseForJob(HWND hwnd);
 
+// Ctrl+C without a window: a job on a print server's queue is given up at
+// once, the file's job cancelled on the server. FALSE when no such job runs.
+BOOL InterruptJob(void);
+
 // Takes what a job without a window reports, one text at a time (lines
 // separated by '\n').
 typedef void (*JOBNOTEPROC)(LPCSTR text);
