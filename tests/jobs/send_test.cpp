@@ -338,9 +338,11 @@ TEST_F(SendToServerTest, EachFileIsAJobNamedAndNumbered) {
   SendRun run = RunSend(dir_, Profile({Uri("ps")}), {"--send", "SYMBOL.PFB", "gone.ps", "job.ps"});
   EXPECT_EQ(run.exitCode, 1) << run.errors;
   EXPECT_NE(run.errors.find("\tSYMBOL.PFB: queued as ps-1\n"), std::string::npos) << run.errors;
-  EXPECT_NE(run.errors.find("\tgone.ps: cannot be opened\n"), std::string::npos) << run.errors;
+  // A file that cannot be read is said with its reason before any is sent.
+  EXPECT_NE(run.errors.find("pagelark: gone.ps: No such file or directory\n"), std::string::npos)
+      << run.errors;
   EXPECT_NE(run.errors.find("\tjob.ps: queued as ps-2\n"), std::string::npos) << run.errors;
-  EXPECT_NE(run.errors.find("\t2 of 3 files sent\n"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("\t2 of 2 files sent\n"), std::string::npos) << run.errors;
   std::vector<PrintServer::Job> jobs = server_.Jobs("ps");
   ASSERT_EQ(jobs.size(), 2u);
   EXPECT_EQ(jobs[0].name, "StandardSymbolsPS");
