@@ -24,9 +24,10 @@ static const char BUILTIN_PROFILE[] =
     "COM1:=9600,n,8,1,x\r\n";
 
 static const char USAGE[] =
-    "Usage: pagelark [--profile FILE] [--command N] [--help] [--version]\n"
-    "       pagelark --send [--printer NAME]... [--jobs N] [--retry N] [--dry-run]\n"
-    "                [--report json] [--sample] FILE...\n"
+    "Usage: pagelark [--profile FILE] [DIR]\n"
+    "       pagelark [--profile FILE] --command N\n"
+    "       pagelark [--profile FILE] --send [--printer NAME]... [--jobs N] [--retry N]\n"
+    "                [--dry-run] [--report json] [--sample] FILE...\n"
     "Downloads fonts and PostScript files to a PostScript printer.\n"
     "\n"
     "  --profile FILE  read printers, ports and settings from FILE\n"
@@ -34,9 +35,11 @@ static const char USAGE[] =
     "                  else a built-in profile with a PostScript printer on LPT1:)\n"
     "  --command N     send command N to the Pagelark already running (34 prints\n"
     "                  the printer's font list) and exit\n"
+    "  DIR             the directory the window opens in (default: the current one)\n"
     "  --send FILE...  send the files to the printer with no window: a font (PFB,\n"
     "                  PFA, TrueType, OpenType, a collection's first face) as the\n"
-    "                  download does, any other file byte for byte\n"
+    "                  download does, any other file byte for byte; - reads one\n"
+    "                  file from standard input\n"
     "  --printer NAME  with --send: the printer to send to, a [devices] name or a\n"
     "                  Printers menu item such as \"Laser on LPT2:\" (repeatable;\n"
     "                  default: the last printer whose name begins with\n"
@@ -49,8 +52,8 @@ static const char USAGE[] =
     "  --report json   with --send: one JSON object a line on standard output for\n"
     "                  each file at each printer (see pagelark(1))\n"
     "  --sample        with --send: print a sample page after each font\n"
-    "  --help          show this text and exit\n"
-    "  --version       show the version and exit\n";
+    "  -h, --help      show this text and exit\n"
+    "  -V, --version   show the version and exit\n";
 
 void PrintClean(const char *text) {
   for (const char *c = text; *c; ++c) {
@@ -59,13 +62,16 @@ void PrintClean(const char *text) {
   }
 }
 
-// Says what is wrong on the command line, with the usage; -1 with
-// EXIT_USAGE.
-static int UsageError(const char *arg, int *exitCode) {
-  fputs("pagelark: unknown or incomplete option: ", stderr);
-  PrintClean(arg);
-  fputs("\n", stderr);
-  fputs(USAGE, stderr);
+// Says in one line what is wrong on the command line, and where the help
+// is; -1 with EXIT_USAGE.
+static int UsageError(const char *what, const char *arg, int *exitCode) {
+  fputs("pagelark: ", stderr);
+  fputs(what, stderr);
+  if (arg) {
+    fputs(": ", stderr);
+    PrintClean(arg);
+  }
+  fputs("\nTry 'pagelark --help'\n", stderr);
   *exitCode = EXIT_USAGE;
   return -1;
 }
@@ -101,12 +107,12 @@ int ParseOptions(int argc, char **argv, PROGRAMOPTIONS *options, int *exitCode) 
   int i = 1;
   for (; i < argc; ++i) {
     const char *arg = argv[i];
-    if (strcmp(arg, "--help") == 0) {
+    if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) {
       fputs(USAGE, stdout);
       *exitCode = 0;
       return -1;
     }
-    if (strcmp(arg, "--version") == 0) {
+    if (strcmp(arg, "--version") == 0 || strcmp(arg, "-V") == 0) {
       puts("pagelark 1.0");
       *exitCode = 0;
       return -1;
@@ -161,17 +167,34 @@ int ParseOptions(int argc, char **argv, PROGRAMOPTIONS *options, int *exitCode) 
       ++i;
       break;
     }
-    if (options->send && arg[0] != '-') break;
-    return UsageError(arg, exitCode);
+    if (arg[0] != '-' || (options->send && strcmp(arg, "-") == 0)) break;
+    if (strcmp(arg, "--command") == 0)
+      return UsageError("--command needs a command number from 0 to 65535", NULL, exitCode);
+    if (strcmp(arg, "--printer") == 0 && i + 1 < argc)
+      return UsageError("too many --printer options", NULL, exitCode);
+    if (strcmp(arg, "--profile") == 0 || strcmp(arg, "--printer") == 0 ||
+        strcmp(arg, "--jobs") == 0 || strcmp(arg, "--retry") == 0 || strcmp(arg, "--report") == 0)
+      return UsageError("a value is missing or wrong after", arg, exitCode);
+    return UsageError("unknown option", arg, exitCode);
   }
   options->files = argv + i;
   options->fileCount = argc - i;
   if (options->send && options->fileCount == 0 && !options->dryRun)
-    return UsageError("--send", exitCode);
-  if (!options->send && (options->printerCount > 0 || options->fileCount > 0))
-    return UsageError(options->fileCount > 0 ? options->files[0] : "--printer", exitCode);
-  if (!options->send && options->sendOption) return UsageError(options->sendOption, exitCode);
-  if (options->send && options->postCommand) return UsageError("--command", exitCode);
+    return UsageError("--send needs at least one file", NULL, exitCode);
+  if (options->send && options->postCommand)
+    return UsageError("--send and --command cannot be given together", NULL, exitCode);
+  if (!options->send && options->printerCount > 0)
+    return UsageError("--printer goes with --send", NULL, exitCode);
+  if (!options->send && options->sendOption)
+    return UsageError("this option goes with --send", options->sendOption, exitCode);
+  if (!options->send && options->postCommand && options->fileCount > 0)
+    return UsageError("--command takes no directory", options->files[0], exitCode);
+  if (!options->send && options->fileCount > 1)
+    return UsageError("only one directory can be given", options->files[1], exitCode);
+  if (!options->send && options->fileCount == 1) {
+    options->directory = options->files[0];
+    options->fileCount = 0;
+  }
   return 1;
 }
 
@@ -180,7 +203,7 @@ int ChooseProfile(const char *explicitPath) {
                                  BUILTIN_PROFILE};
   std::string error;
   if (platform::UseProfile(source, &error)) return 1;
-  fputs("pagelark: cannot read the profile: ", stderr);
+  fputs("pagelark: ", stderr);
   PrintClean(error.c_str());
   fputs("\n", stderr);
   return -1;

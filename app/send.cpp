@@ -4,9 +4,12 @@
 // what happens.
 #include "send.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -304,6 +307,67 @@ int SendToPrinter(const SENDPRINTER *printer, const PROGRAMOPTIONS *options, int
   return result == 0 ? 0 : 1;
 }
 
+// Copies standard input into a new file of the temporary directory, whose
+// name goes into path; -1 after saying why not.
+static int SaveStandardInput(char *path, size_t size) {
+  const char *dir = getenv("TMPDIR");
+  snprintf(path, size, "%s/pagelark-stdin-XXXXXX", dir && dir[0] ? dir : "/tmp");
+  int fd = mkstemp(path);
+  if (fd < 0) {
+    fprintf(stderr, "pagelark: cannot keep standard input in %s: %s\n", path, strerror(errno));
+    return -1;
+  }
+  char chunk[8192];
+  for (;;) {
+    ssize_t got = read(0, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got == 0) break;
+    if (got < 0 || write(fd, chunk, (size_t)got) != got) {
+      fprintf(stderr, "pagelark: cannot read standard input: %s\n", strerror(errno));
+      close(fd);
+      unlink(path);
+      return -1;
+    }
+  }
+  close(fd);
+  return 1;
+}
+
+// Keeps the files that can be read, saying of each other one why (a
+// missing file, no permission, a directory); "-" becomes a copy of
+// standard input in stdinCopy. Returns how many remain in paths.
+static int ReadableFiles(const PROGRAMOPTIONS *options, char **paths, char *stdinCopy,
+                         size_t size) {
+  int kept = 0;
+  for (int i = 0; i < options->fileCount; ++i) {
+    char *path = options->files[i];
+    if (strcmp(path, "-") == 0) {
+      if (stdinCopy[0]) {
+        fputs("pagelark: -: standard input can be sent only once\n", stderr);
+        continue;
+      }
+      if (SaveStandardInput(stdinCopy, size) < 0) {
+        stdinCopy[0] = '\0';
+        continue;
+      }
+      paths[kept++] = stdinCopy;
+      continue;
+    }
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    struct stat info;
+    int error = fd < 0 ? errno : fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+    if (fd >= 0) close(fd);
+    if (error == 0) {
+      paths[kept++] = path;
+      continue;
+    }
+    fputs("pagelark: ", stderr);
+    PrintClean(path);
+    fprintf(stderr, ": %s\n", strerror(error));
+  }
+  return kept;
+}
+
 int RunSend(const PROGRAMOPTIONS *options) {
   if (PrepareRun() < 0) return EXIT_STARTFAILED;
   AppState.hInstance = PAGELARK_INSTANCE;
@@ -311,13 +375,28 @@ int RunSend(const PROGRAMOPTIONS *options) {
   int count = 0;
   int planned = PlanSend(options, printers, &count);
   if (planned != 0) return planned;
-  // The bars count the bytes of the files, as the system has them now.
-  std::vector<long long> sizes(options->fileCount > 0 ? options->fileCount : 1, 0);
-  SENDFILES files = {options->fileCount, options->files, sizes.data(), 0, options->dryRun};
-  for (int i = 0; i < options->fileCount; ++i) {
-    struct stat info;
-    if (stat(options->files[i], &info) == 0 && S_ISREG(info.st_mode)) sizes[i] = info.st_size;
-    files.totalBytes += sizes[i];
+  // Only the files that can be read are sent; the others are said now. A
+  // dry run reads none.
+  char stdinCopy[4096] = "";
+  std::vector<char *> paths((size_t)options->fileCount + 1, nullptr);
+  PROGRAMOPTIONS readable = *options;
+  if (!options->dryRun) {
+    readable.files = paths.data();
+    readable.fileCount = ReadableFiles(options, paths.data(), stdinCopy, sizeof stdinCopy);
   }
-  return ServePrinters(options, printers, count, &files);
+  int result = readable.fileCount < options->fileCount ? 1 : 0;
+  if (readable.fileCount > 0 || options->dryRun) {
+    // The bars count the bytes of the files, as the system has them now.
+    std::vector<long long> sizes(readable.fileCount > 0 ? readable.fileCount : 1, 0);
+    SENDFILES files = {readable.fileCount, readable.files, sizes.data(), 0, readable.dryRun};
+    for (int i = 0; i < readable.fileCount; ++i) {
+      struct stat info;
+      if (stat(readable.files[i], &info) == 0 && S_ISREG(info.st_mode)) sizes[i] = info.st_size;
+      files.totalBytes += sizes[i];
+    }
+    int served = ServePrinters(&readable, printers, count, &files);
+    if (served != 0) result = served;
+  }
+  if (stdinCopy[0]) unlink(stdinCopy);
+  return result;
 }

@@ -23,9 +23,10 @@ static int RegisterMainClass(HINSTANCE hInstance, LPCSTR className) {
   return registered ? 1 : -1;
 }
 
-BOOL ActivateRunningCopy(LPCSTR className) {
+BOOL ActivateRunningCopy(LPCSTR className, DWORD *processId) {
   HWND running = FindWindow(className, NULL);
   if (!running) return FALSE;
+  if (processId) GetWindowThreadProcessId(running, processId);
   if (IsIconic(running))
     OpenIcon(running);
   else
@@ -40,7 +41,7 @@ int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR commandLine, int
   static char className[10];
   lstrcpy(className, "Pagelark");
 
-  if (ActivateRunningCopy(className)) return 0;
+  if (ActivateRunningCopy(className, NULL)) return 0;
   if (RegisterMainClass(hInstance, className) < 0) return 0;
   AppState.hInstance = hInstance;
 

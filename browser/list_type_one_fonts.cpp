@@ -102,22 +102,28 @@ DWORD CollectEntries(LPSTR spec, HLOCAL *block) {
   return table.count;
 }
 
-// Adds one entry per name of the table, by the font name read from it,
-// with the file's name and kind for the status line.
+// Adds one entry per name of the table, by the font name read from it.
+// Its note names the file as it is on disk, and the kind of font in it:
+// the status line shows it beside the name, a list wide enough in a column
+// of its own (two files of one font are told apart by it).
 void AddEntries(HWND hwnd, int listId, LPSTR table, DWORD count) {
   char name[FONTNAME_SIZE];
-  char note[FONTNAME_ENTRY + 32];
+  char onDisk[DISKNAME_SIZE];
+  char note[DISKNAME_SIZE + 32];
   for (DWORD j = 0; j < count; j++) {
     LPSTR entry = table + j * FONTNAME_ENTRY;
+    if (GetLongPathName(entry, onDisk, sizeof(onDisk)) == 0) lstrcpy(onDisk, entry);
     // A file that cannot be read, or that names no font, is shown by its
     // file name.
-    lstrcpy(name, entry);
+    int n = 0;
+    for (; onDisk[n] && n < FONTNAME_SIZE - 1; ++n) name[n] = onDisk[n];
+    name[n] = '\0';
     LONG faces;
     int kind = ReadFontEntry(entry, FontEntryFace(entry), name, &faces);
     LRESULT index = SendDlgItemMessage(hwnd, listId, LB_ADDSTRING, 0, (LPARAM)name);
     if (index < 0) continue;
     SendDlgItemMessage(hwnd, listId, LB_SETITEMDATA, (WPARAM)index, (LPARAM)entry);
-    wsprintf(note, "%s %s", entry, kind ? FontKindName(kind) : "(unreadable)");
+    wsprintf(note, "%s %s", (LPCSTR)onDisk, kind ? FontKindName(kind) : "(unreadable)");
     SendDlgItemMessage(hwnd, listId, LB_SETITEMNOTE, (WPARAM)index, (LPARAM)note);
   }
 }

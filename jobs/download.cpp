@@ -82,7 +82,12 @@ static void DescribeNotSent(HWND hwnd, const JOBFILES *files, const PRINTJOB *jo
   char reason[JOBREASON_SIZE];
   GetEntryFile(hwnd, selected[j], file, shown);
   GetFileReason(files, job, j, reason);
-  wsprintf(text, "%s: %s", (LPCSTR)file, (LPCSTR)reason);
+  // The box names the file as it is named on disk, not by its 8.3 alias,
+  // cut to what the box's text has room for.
+  char onDisk[DISKNAME_SIZE];
+  char name[FILENAME_SIZE];
+  CopyCut(name, GetLongPathName(file, onDisk, sizeof onDisk) > 0 ? onDisk : file, FILENAME_SIZE);
+  wsprintf(text, "%s: %s", (LPCSTR)name, (LPCSTR)reason);
 }
 
 // One box for the whole batch: how many files were not sent, the first few

@@ -35,12 +35,20 @@ int SendSamplePage(PRINTJOB *job, LPCSTR path, WORD face) {
   LONG faces;
   int kind = ReadFontEntry(path, face, name, &faces);
   if (kind == 0 || name[0] == '\0') return SEND_OK;
+  // The page names the file as it is named on disk, not by its 8.3 alias,
+  // cut to FILENAME_SIZE - 1.
+  char file[FILENAME_SIZE];
+  if (GetLongPathName(path, file, sizeof(file)) == 0) {
+    int n = 0;
+    for (; path[n] && n < FILENAME_SIZE - 1; ++n) file[n] = path[n];
+    file[n] = '\0';
+  }
   char escapedName[4 * FONTNAME_SIZE];
   char escapedFile[4 * FILENAME_SIZE];
   char format[TEXTA_SIZE];
   char line[SAMPLELINE_SIZE];
   EscapeText(name, escapedName);
-  EscapeText(path, escapedFile);
+  EscapeText(file, escapedFile);
   LoadString(AppState.hInstance, IDS_SAMPLELINE, format, TEXTA_SIZE);
   int length = wsprintf(line, format, (LPCSTR)escapedName, (LPCSTR)escapedFile, FontKindName(kind));
   // On a print server's queue the sample is a job of its own, named after

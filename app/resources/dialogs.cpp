@@ -43,8 +43,9 @@ static const DIALOGITEMRESOURCE CANCEL_ITEMS[] = {
 #define COUNT(items) (int)(sizeof(items) / sizeof((items)[0]))
 
 const DIALOGRESOURCE DIALOG_TABLE[] = {
-    {"Pagelark", WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_ABSALIGN, 149, 119, 161,
-     169, "Pagelark", "Pagelark", "Pagelark", "Helv", 8, MAIN_ITEMS, COUNT(MAIN_ITEMS)},
+    {"Pagelark",
+     WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | DS_ABSALIGN, 149, 119,
+     161, 169, "Pagelark", "Pagelark", "Pagelark", "Helv", 8, MAIN_ITEMS, COUNT(MAIN_ITEMS)},
     {"AboutBox", WS_POPUP | WS_CAPTION | DS_MODALFRAME, 12, 18, 142, 140, NULL, NULL, "", "Helv", 8,
      ABOUT_ITEMS, COUNT(ABOUT_ITEMS)},
     {"CancelBox", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 19, 30, 118, 58, NULL, NULL,

@@ -28,6 +28,7 @@ const STRINGRESOURCE STRING_TABLE[] = {
     {IDS_NOTAFONT, "not a Type 1 font"},
     {IDS_SENTCOUNT, "%u of %u files sent"},
     {IDS_CANCELLED, "cancelled"},
+    {IDS_NODIRECTORY, "Cannot enter %s: %s"},
     {IDS_SERVERSTALL, "The print server is not answering"},
     {IDS_QUEUEDAS, "queued as %s"},
     {IDS_JOBNOTDONE, "the print server did not complete its job"},

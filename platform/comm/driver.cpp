@@ -241,7 +241,7 @@ int16_t OpenComm(LPCSTR port, UINT inQueue, UINT outQueue) {
     if (LacksDevice(name, target)) return IE_HARDWARE;
     const TargetKindEntry *kind = FindTargetKind(target);
     if (!kind) {
-      NoteOpenFailure(target, "names no printer");
+      NoteOpenFailure(target, UnknownTargetReason(target));
       return IE_DEFAULT;
     }
     PortRequest request{name.key,       target,      inQueue, std::max(outQueue, kind->linkQueue),
@@ -290,7 +290,7 @@ int ProbeComm(LPCSTR port) {
   if (LacksDevice(name, target)) return IE_HARDWARE;
   const TargetKindEntry *kind = FindTargetKind(target);
   if (!kind) {
-    NoteOpenFailure(target, "names no printer");
+    NoteOpenFailure(target, UnknownTargetReason(target));
     return IE_DEFAULT;
   }
   PortRequest request{name.key, target, 0, 0, ReadTimeouts(), PortId(name)};

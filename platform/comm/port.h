@@ -132,6 +132,9 @@ struct TargetKindEntry {
 };
 // The entry of the target's kind, or null for a text that names none.
 const TargetKindEntry *FindTargetKind(const std::string &target);
+// Why a target of no kind names no printer: an unknown scheme, with the
+// kinds there are, or no path.
+std::string UnknownTargetReason(const std::string &target);
 // Keeps why an open of target failed, for GetCommOpenError on this thread;
 // every kind of target that fails to open reports here.
 void NoteOpenFailure(const std::string &target, const std::string &reason);

@@ -314,6 +314,13 @@ const TargetKindEntry *FindTargetKind(const std::string &target) {
   return nullptr;
 }
 
+std::string UnknownTargetReason(const std::string &target) {
+  size_t colon = target.find(':');
+  if (colon == std::string::npos || colon == 0) return "names no printer";
+  return "the scheme " + target.substr(0, colon + 1) +
+         " is not known (a device path, socket://, file:, ipp://, ipps:// or cups:)";
+}
+
 namespace {
 
 // %XX escapes of a URL's user and password, decoded.

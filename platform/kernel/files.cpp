@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -173,6 +174,19 @@ HFILE OpenFile(LPCSTR name, OFSTRUCT *info, UINT style) {
     }
   }
   return file;
+}
+
+DWORD GetLongPathName(LPCSTR shortPath, LPSTR longPath, DWORD size) {
+  std::string path;
+  struct stat info;
+  if (!shortPath || !platform::dos::ResolveName(shortPath, &path) || stat(path.c_str(), &info) != 0)
+    return 0;
+  if (longPath && size > 0) {
+    size_t n = std::min<size_t>(path.size(), size - 1);
+    std::memcpy(longPath, path.data(), n);
+    longPath[n] = '\0';
+  }
+  return static_cast<DWORD>(path.size());
 }
 
 HFILE _lopen(LPCSTR name, int mode) {

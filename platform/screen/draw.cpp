@@ -228,9 +228,19 @@ void DrawScrollBar(Painter *p, const ControlView &c, const Rect &r, int rows) {
   }
 }
 
+// The widest text of the rows shown.
+int WidestText(const ControlView &c, int rows) {
+  int widest = 0;
+  for (int i = 0; i < rows && i < static_cast<int>(c.items.size()); ++i)
+    widest = std::max(widest, static_cast<int>(ShapeLine(c.items[i].text, false).size()));
+  return widest;
+}
+
 void DrawListBox(Painter *p, const ControlView &c, const ControlBox &b, const Rect &r) {
   uint16_t base = c.enabled ? kNormal : kGray;
   int inner = r.cols - 2;
+  // Details stand in a column of their own, after the widest text.
+  int detailFrom = r.col + 1 + WidestText(c, b.listRows) + 2;
   for (int i = 0; i < b.listRows; ++i) {
     int row = r.row + 1 + i;
     for (int col = r.col + 1; col < r.Right(); ++col) p->Put(row, col, U' ', base, Role::ListBox);
@@ -241,8 +251,21 @@ void DrawListBox(Painter *p, const ControlView &c, const ControlBox &b, const Re
     if (c.focused && index == c.caretIndex) attrs |= kUnderline | kFocus;
     for (int col = r.col + 1; col < r.Right(); ++col) p->Put(row, col, U' ', attrs, Role::ListBox);
     p->Write(row, r.col + 1, ShapeLine(item.text, false), inner, attrs, Role::ListBox);
+    if (item.note.empty()) continue;
+    // The note at the right end, a blank before the border, where it
+    // clears the column of texts.
+    Line detail = ShapeLine(item.note, false);
+    int detailCols = static_cast<int>(detail.size());
+    int at = r.Right() - 1 - detailCols;
+    if (at >= detailFrom) p->Write(row, at, detail, detailCols, attrs, Role::ListBox);
   }
   if (c.vscroll) DrawScrollBar(p, c, r, b.listRows);
+  // The caret row of the focused list carries a pointer on the left border,
+  // which no colour set hides and which a selected row shows as well; an
+  // empty list shows it on its first row.
+  int caretRow = c.itemCount == 0 ? 0 : c.caretIndex - c.topIndex;
+  if (c.focused && c.border && caretRow >= 0 && caretRow < b.listRows)
+    p->Put(r.row + 1 + caretRow, r.col, U'\u25BA', kBold | kFocus, Role::ListBox);
 }
 
 void KeepPicture(Painter *p, const Grid &previous, const Rect &r) {

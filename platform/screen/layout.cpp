@@ -125,6 +125,115 @@ void PlacePopup(const DesktopView &view, DesktopLayout *layout) {
   }
 }
 
+// Where a column of a window's natural layout goes when the window is
+// wider: the list boxes share the extra columns in proportion to their
+// widths, and a column moves right by the extra of every list box before
+// it, and by part of the one it lies in.
+class ColumnMap {
+ public:
+  ColumnMap(const WindowView &w, const std::vector<ControlBox> &boxes, int extraCols) {
+    int total = 0;
+    for (size_t i = 0; i < w.controls.size() && i < boxes.size(); ++i) {
+      if (w.controls[i].kind != ControlKind::ListBox) continue;
+      lists_.push_back({boxes[i].box.col, boxes[i].box.Right(), 0});
+      total += boxes[i].box.cols;
+    }
+    int given = 0;
+    for (size_t i = 0; i < lists_.size(); ++i) {
+      Span &l = lists_[i];
+      l.extra = i + 1 == lists_.size() ? extraCols - given
+                                       : extraCols * (l.right - l.left + 1) / std::max(1, total);
+      given += l.extra;
+    }
+  }
+  int operator()(int c) const {
+    int shift = 0;
+    for (const Span &l : lists_) {
+      if (c >= l.right)
+        shift += l.extra;
+      else if (c > l.left)
+        shift += l.extra * (c - l.left) / (l.right - l.left);
+    }
+    return c + shift;
+  }
+
+ private:
+  struct Span {
+    int left, right, extra;
+  };
+  std::vector<Span> lists_;
+};
+
+// The smallest frame that holds the control's cells, -1 when none does.
+int EnclosingFrame(const WindowView &w, const std::vector<ControlBox> &boxes, size_t inner) {
+  const Rect &r = boxes[inner].box;
+  int best = -1;
+  for (size_t f = 0; f < w.controls.size() && f < boxes.size(); ++f) {
+    if (f == inner || !IsFrame(w.controls[f].kind)) continue;
+    const Rect &o = boxes[f].box;
+    if (!o.Contains(r.row, r.col) || !o.Contains(r.Bottom(), r.Right())) continue;
+    if (best < 0 || o.rows * o.cols < boxes[best].box.rows * boxes[best].box.cols)
+      best = static_cast<int>(f);
+  }
+  return best;
+}
+
+// A text is the last of its frame's row when no other text stands to its
+// right inside the same frame.
+bool LastTextInRow(const WindowView &w, const std::vector<ControlBox> &boxes, size_t t, int frame) {
+  for (size_t o = 0; o < w.controls.size() && o < boxes.size(); ++o) {
+    if (o == t || !IsText(w.controls[o].kind) || EnclosingFrame(w, boxes, o) != frame) continue;
+    if (boxes[o].box.row == boxes[t].box.row && boxes[o].box.col > boxes[t].box.col) return false;
+  }
+  return true;
+}
+
+// A maximised window's controls: the list boxes take the extra rows, and
+// what stands below them moves down; they take the extra columns too, and
+// what stands beside them moves with their edges. Frames stretch with the
+// lists; a text keeps its place in its frame and grows only when it is the
+// last of its row there; a button keeps its width, centred where its
+// middle went.
+void StretchControls(const WindowView &w, int extraCols, int extraRows,
+                     std::vector<ControlBox> *boxes) {
+  int bandTop = -1, bandBottom = -1;
+  for (size_t i = 0; i < w.controls.size() && i < boxes->size(); ++i) {
+    if (w.controls[i].kind != ControlKind::ListBox) continue;
+    const Rect &r = (*boxes)[i].box;
+    bandTop = bandTop < 0 ? r.row : std::min(bandTop, r.row);
+    bandBottom = std::max(bandBottom, r.Bottom());
+  }
+  auto row = [&](int r) {
+    if (bandBottom < 0 || r <= bandTop) return r;
+    if (r >= bandBottom) return r + extraRows;
+    return r + extraRows * (r - bandTop) / (bandBottom - bandTop);
+  };
+  ColumnMap col(w, *boxes, extraCols);
+  const std::vector<ControlBox> natural = *boxes;
+  for (size_t i = 0; i < boxes->size() && i < w.controls.size(); ++i) {
+    const Rect &n = natural[i].box;
+    int left, right;
+    if (IsText(w.controls[i].kind)) {
+      int frame = EnclosingFrame(w, natural, i);
+      const Rect *f = frame < 0 ? nullptr : &natural[frame].box;
+      left = f ? col(f->col) + (n.col - f->col) : col(n.col);
+      right = left + n.cols - 1;
+      if (f && LastTextInRow(w, natural, i, frame))
+        right = col(f->Right()) - (f->Right() - n.Right());
+    } else if (!IsFrame(w.controls[i].kind)) {
+      left = col(n.col + n.cols / 2) - n.cols / 2;
+      right = left + n.cols - 1;
+    } else {
+      left = col(n.col);
+      right = col(n.Right());
+    }
+    int top = row(n.row), bottom = row(n.Bottom());
+    (*boxes)[i].box = Rect{top, left, bottom - top + 1, right - left + 1};
+    if (w.controls[i].kind == ControlKind::ListBox)
+      (*boxes)[i].listRows = std::max(1, bottom - top - 1);
+  }
+}
+
 }  // namespace
 
 Rect ControlCells(const ControlView &c) {
@@ -250,6 +359,17 @@ DesktopLayout LayoutDesktop(const DesktopView &view, int cols, int rows) {
     bool menu = !w.menuBar.empty();
     box.outer.cols = clientCols + 2;
     box.outer.rows = clientRows + 2 + (menu ? 1 : 0);
+    if (w.maximized) {
+      // The whole desktop but its status line; never less than the window
+      // needs.
+      int extraCols = std::max(0, cols - box.outer.cols);
+      int extraRows = std::max(0, rows - 1 - box.outer.rows);
+      StretchControls(w, extraCols, extraRows, &box.controls);
+      clientCols += extraCols;
+      clientRows += extraRows;
+      box.outer.cols += extraCols;
+      box.outer.rows += extraRows;
+    }
     auto owner = placed.find(w.owner);
     if (owner != placed.end()) {
       box.outer.col = owner->second.col + (owner->second.cols - box.outer.cols) / 2;

@@ -43,21 +43,60 @@ const WindowView *ActiveWindow(const DesktopView &view) {
   return nullptr;
 }
 
+// A button's label without its mnemonic mark.
+std::string Label(const std::string &text) {
+  std::string label;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) ++i;
+    label += text[i];
+  }
+  return label;
+}
+
+// The keys of a box: Enter presses the button it names, Escape the Cancel
+// button (or closes a box without one), Tab moves when there is more than
+// one button.
+std::string BoxKeys(const WindowView &box) {
+  std::string enter, escape = "Close";
+  int buttons = 0;
+  for (const ControlView &c : box.controls) {
+    if (c.kind != ControlKind::PushButton && c.kind != ControlKind::DefPushButton) continue;
+    if (!c.visible) continue;
+    ++buttons;
+    if (c.isDefault) enter = Label(c.text);
+    if (c.id == 2) escape = Label(c.text);  // IDCANCEL
+  }
+  std::string keys = buttons > 1 ? "Tab Next  " : "";
+  if (!enter.empty()) {
+    keys += "Enter ";
+    keys += enter;
+    keys += "  ";
+  }
+  keys += "Esc ";
+  keys += escape;
+  return keys;
+}
+
 // The keys of what has the focus, and the full text it may show cut.
 std::string Keys(const DesktopView &view) {
   if (view.menu.active) return "Arrows Move  Enter Choose  Esc Close";
   const WindowView *w = ActiveWindow(view);
   if (w == nullptr) return "";
   if (w->iconic) return "Enter Restore  Alt+Space Menu  Esc Cancel";
+  if (w->owner != 0) return BoxKeys(*w);
   for (const ControlView &c : w->controls) {
     if (!c.focused) continue;
     if (c.kind == ControlKind::ListBox) {
       std::string keys = c.multiSelect
                              ? "Tab Next  Space Select  Enter Choose  F10 Menu  Esc Cancel"
                              : "Tab Next  Enter Choose  F10 Menu  Esc Cancel";
-      if (c.caretIndex >= 0 && c.caretIndex < (int)c.items.size())
-        keys += " | " + c.items[c.caretIndex].text;
-      if (!c.caretNote.empty()) keys += "  " + c.caretNote;
+      if (c.caretIndex < 0) return keys;
+      keys += " | ";
+      keys += c.caretText;
+      if (!c.caretNote.empty()) {
+        keys += "  ";
+        keys += c.caretNote;
+      }
       return keys;
     }
     return "Tab Next  Enter Press  F10 Menu  Esc Cancel | " + view.currentDirectory;

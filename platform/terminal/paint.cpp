@@ -112,10 +112,11 @@ void Painter::Paint(const screen::Grid &grid) const {
       if (cell.attrs & screen::kBold) attrs |= A_BOLD;
       if (cell.attrs & screen::kUnderline) {
         // Where the terminal cannot underline (the Linux console), the
-        // mnemonic letters are bold, and red where there are colours.
+        // mnemonic letters are bold, and red where there are colours; a
+        // grayed item's letter stays as gray as the rest of it.
         if (underline_) {
           attrs |= A_UNDERLINE;
-        } else {
+        } else if (!(cell.attrs & screen::kGray)) {
           attrs |= A_BOLD;
           if (colour_ && pair == kPairWindow) pair = kPairAlert;
         }

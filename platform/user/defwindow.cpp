@@ -45,7 +45,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
           CloseWindow(top);
           break;
         case SC_RESTORE:
-          OpenIcon(top);
+          ShowWindow(top, SW_RESTORE);
+          break;
+        case SC_MAXIMIZE:
+          if (Find(top) && (Find(top)->style & WS_MAXIMIZEBOX)) ShowWindow(top, SW_MAXIMIZE);
           break;
         case SC_CLOSE:
           Send(top, WM_CLOSE, 0, 0);

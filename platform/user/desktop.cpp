@@ -44,12 +44,14 @@ ControlView ViewOfControl(const Window *c, HWND defaultButton) {
   v.multiSelect = (c->style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0;
   v.redraw = c->list.redraw;
   v.itemCount = c->list.items.size();
-  if (v.caretIndex >= 0 && v.caretIndex < v.itemCount)
+  if (v.caretIndex >= 0 && v.caretIndex < v.itemCount) {
+    v.caretText = c->list.items[v.caretIndex].text;
     v.caretNote = c->list.items[v.caretIndex].note;
+  }
   int rows = c->list.visibleRows > 0 ? c->list.visibleRows : std::max(1, c->cy / 8);
   for (int i = c->list.top; i < v.itemCount && i < c->list.top + rows; ++i) {
     const ListEntry &e = c->list.items[i];
-    v.items.push_back({e.text, e.selected});
+    v.items.push_back({e.text, e.selected, e.note});
   }
   return v;
 }
@@ -106,6 +108,7 @@ DesktopView SnapshotDesktop() {
     v.hasSysMenu = (w->style & WS_SYSMENU) != 0;
     v.hasMinimizeBox = (w->style & WS_MINIMIZEBOX) != 0;
     v.iconic = w->iconic;
+    v.maximized = w->maximized && !w->iconic;
     v.enabled = !w->disabled;
     v.active = h == active;
     v.messageBox = w->messageBox;

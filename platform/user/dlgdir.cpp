@@ -146,7 +146,10 @@ bool ChangeDirectoryTo(const std::string &prefix) {
     rest.erase(0, 1);
   }
   Fd dir(open(start.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (dir.fd < 0) return false;
+  if (dir.fd < 0) {
+    SetLastError((DWORD)errno);
+    return false;
+  }
   size_t at = 0;
   while (at <= rest.size()) {
     size_t end = rest.find('/', at);
@@ -155,10 +158,19 @@ bool ChangeDirectoryTo(const std::string &prefix) {
     at = end + 1;
     if (step.empty() || step == ".") continue;
     Fd next(OpenStep(dir.fd, step));
-    if (next.fd < 0) return false;
+    if (next.fd < 0) {
+      SetLastError((DWORD)(errno != 0 ? errno : ENOENT));
+      return false;
+    }
     std::swap(dir.fd, next.fd);
   }
-  return fchdir(dir.fd) == 0;
+  // A directory is entered only when it can be listed too.
+  Fd listable(openat(dir.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (listable.fd < 0 || fchdir(dir.fd) != 0) {
+    SetLastError((DWORD)errno);
+    return false;
+  }
+  return true;
 }
 
 // Splits spec into the directory to make current and the file pattern. A
@@ -265,8 +277,8 @@ void ShowPath(HWND dialog, int pathTextId) {
 }  // namespace
 
 // Lists the directory or the files that spec names; FALSE, with the list
-// left as it was, when its directory cannot be made current. The pattern
-// alone is written back into spec.
+// left as it was and the reason for GetLastError, when its directory cannot
+// be made current and listed. The pattern alone is written back into spec.
 int DlgDirList(HWND dialog, LPSTR spec, int listId, int pathTextId, UINT attributes) {
   std::string prefix, pattern;
   SplitSpec(spec, &prefix, &pattern);

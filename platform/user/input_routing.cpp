@@ -85,6 +85,11 @@ bool TakeMouse(Queued &q) {
         Post(m.window, WM_SYSCOMMAND, SC_RESTORE, 0);
       return false;
     case HitArea::Caption:
+      // A double click on the caption maximises the window, or restores it.
+      if (m.action == MouseAction::DoubleClick && (top->style & WS_MAXIMIZEBOX))
+        Post(m.window, WM_SYSCOMMAND, top->maximized ? SC_RESTORE : SC_MAXIMIZE, 0);
+      if (m.action == MouseAction::Down) Activate(m.window);
+      return false;
     case HitArea::Client:
       if (m.action == MouseAction::Down) Activate(m.window);
       return false;

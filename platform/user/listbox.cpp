@@ -229,15 +229,30 @@ void Key(HWND hwnd, WPARAM vk, LPARAM lParam) {
         target = caret;
         break;
       }
+      // Space selects the entry at the caret and leaves the others as they
+      // are, so that Ctrl with the arrows, then Space, picks entries here
+      // and there; Ctrl+Space toggles it; Shift+Space selects from the
+      // anchor.
+      l.typed.clear();
       std::vector<bool> before = Selection(w);
       l.caret = caret;
       if (shift && Extended(w)) {
         if (l.anchor < 0) l.anchor = caret;
         SelectRange(w, l.anchor, caret, !ctrl);
       } else {
-        l.items[caret].selected = !l.items[caret].selected;
+        l.items[caret].selected = ctrl || !Extended(w) ? !l.items[caret].selected : true;
         l.anchor = caret;
       }
+      Touch();
+      if (Selection(w) != before) Notify(hwnd, LBN_SELCHANGE);
+      return;
+    }
+    case 'A': {
+      // Ctrl+A: every entry of an extended list.
+      if (!ctrl || !Extended(w)) return;
+      l.typed.clear();
+      std::vector<bool> before = Selection(w);
+      l.items.ForEach([](int, ListEntry &e) { e.selected = true; });
       Touch();
       if (Selection(w) != before) Notify(hwnd, LBN_SELCHANGE);
       return;
@@ -245,6 +260,7 @@ void Key(HWND hwnd, WPARAM vk, LPARAM lParam) {
     default:
       return;
   }
+  l.typed.clear();  // a key that moves ends the prefix typed before it
   std::vector<bool> before = Selection(w);
   int oldCaret = l.caret;
   MoveTo(w, target, shift, ctrl || (Multi(w) && !Extended(w)));
@@ -253,26 +269,60 @@ void Key(HWND hwnd, WPARAM vk, LPARAM lParam) {
     Notify(hwnd, LBN_SELCHANGE);
 }
 
-// Type-ahead: the next entry after the caret whose text starts with the
-// letter, wrapping around. A directory list's entry ("[name]", "[-a-]") is
-// matched by the name inside its brackets.
+// How long after a letter the next one still lengthens the prefix.
+constexpr DWORD kTypeAheadMs = 1000;
+
+// The text an entry is matched by: a directory list's entry ("[name]",
+// "[-a-]") by the name inside its brackets.
+bool StartsWith(const std::string &text, const std::string &prefix) {
+  size_t first = text.find_first_not_of("[-");
+  if (first == std::string::npos || text.size() - first < prefix.size()) return false;
+  for (size_t k = 0; k < prefix.size(); ++k) {
+    if (std::tolower((unsigned char)text[first + k]) != prefix[k]) return false;
+  }
+  return true;
+}
+
+// The entry the prefix reaches, looking from the entry after `after` on and
+// wrapping around; -1 when none starts with it.
+int FindPrefix(const Window *w, int after, const std::string &prefix) {
+  int n = Count(w);
+  for (int step = 1; step <= n; ++step) {
+    int i = (after + step + n) % n;
+    if (StartsWith(w->list.items[i].text, prefix)) return i;
+  }
+  return -1;
+}
+
+// Type-ahead: the letters typed within a second of each other are one
+// prefix, looked for from the caret on ("sh" reaches [share] past [sbin]);
+// a first letter looks from the entry after the caret, so that typing it
+// again goes on to the next match, and so does a letter whose longer
+// prefix matches nothing.
 void TypeAhead(HWND hwnd, char ch) {
   Window *w = Find(hwnd);
   if (!w || w->disabled || Count(w) == 0 || (unsigned char)ch <= ' ') return;
-  int n = Count(w);
-  int start = w->list.caret < 0 ? -1 : w->list.caret;
-  char want = (char)std::tolower((unsigned char)ch);
-  for (int step = 1; step <= n; ++step) {
-    int i = (start + step + n) % n;
-    const std::string &t = w->list.items[i].text;
-    size_t first = t.find_first_not_of("[-");
-    if (first != std::string::npos && std::tolower((unsigned char)t[first]) == want) {
-      std::vector<bool> before = Selection(w);
-      MoveTo(w, i, false, Multi(w) && !Extended(w));
-      if (Selection(w) != before || !Multi(w)) Notify(hwnd, LBN_SELCHANGE);
-      return;
-    }
+  ListState &l = w->list;
+  DWORD now = MessageTime();
+  char lower = (char)std::tolower((unsigned char)ch);
+  bool lengthens = !l.typed.empty() && now - l.typedTime < kTypeAheadMs &&
+                   !(l.typed.size() == 1 && l.typed[0] == lower);
+  l.typedTime = now;
+  int caret = l.caret < 0 ? -1 : l.caret;
+  int found = -1;
+  if (lengthens) {
+    // The caret's own entry may match the longer prefix.
+    found = FindPrefix(w, caret < 0 ? -1 : caret - 1, l.typed + lower);
+    if (found >= 0) l.typed += lower;
   }
+  if (found < 0) {
+    l.typed = std::string(1, lower);
+    found = FindPrefix(w, caret, l.typed);
+  }
+  if (found < 0) return;
+  std::vector<bool> before = Selection(w);
+  MoveTo(w, found, false, Multi(w) && !Extended(w));
+  if (Selection(w) != before || !Multi(w)) Notify(hwnd, LBN_SELCHANGE);
 }
 
 LRESULT Message(Window *w, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -294,6 +344,7 @@ LRESULT Message(Window *w, UINT message, WPARAM wParam, LPARAM lParam) {
       return Count(w);
     case LB_RESETCONTENT:
       l.items.clear();
+      l.typed.clear();
       l.caret = l.anchor = -1;
       l.top = 0;
       Touch();

@@ -108,19 +108,17 @@ HMENU MenuFromResource(const MENURESOURCE *res) {
   return bar;
 }
 
+// Move and Size stay grayed, since a window on the terminal has no place or
+// size of its own to change, yet keep their places, so that Close stays at
+// position 6; the task list has no place on a terminal and is left out.
 HMENU NewSystemMenu() {
   HMENU h = NewMenu();
   Menu *m = FindMenu(h);
   m->items = {
-      MakeItem(MF_GRAYED, SC_RESTORE, "&Restore"),
-      MakeItem(MF_GRAYED, SC_MOVE, "&Move"),
-      MakeItem(MF_GRAYED, SC_SIZE, "&Size"),
-      MakeItem(0, SC_MINIMIZE, "Mi&nimize"),
-      MakeItem(MF_GRAYED, SC_MAXIMIZE, "Ma&ximize"),
-      MakeItem(MF_SEPARATOR, 0, nullptr),
+      MakeItem(MF_GRAYED, SC_RESTORE, "&Restore"),   MakeItem(MF_GRAYED, SC_MOVE, "&Move"),
+      MakeItem(MF_GRAYED, SC_SIZE, "&Size"),         MakeItem(0, SC_MINIMIZE, "Mi&nimize"),
+      MakeItem(MF_GRAYED, SC_MAXIMIZE, "Ma&ximize"), MakeItem(MF_SEPARATOR, 0, nullptr),
       MakeItem(0, SC_CLOSE, "&Close\tAlt+F4"),
-      MakeItem(MF_SEPARATOR, 0, nullptr),
-      MakeItem(MF_GRAYED, SC_TASKLIST, "S&witch To...\tCtrl+Esc"),
   };
   return h;
 }

@@ -55,7 +55,10 @@ void PrepareSystemMenu(Window *w) {
   Menu *m = FindMenu(w->sysMenu);
   if (!m) return;
   for (MenuItem &it : m->items) {
-    if (it.id == SC_RESTORE) it.flags = (it.flags & ~MF_GRAYED) | (w->iconic ? 0 : MF_GRAYED);
+    bool restores = w->iconic || w->maximized;
+    bool maximizes = (w->style & WS_MAXIMIZEBOX) && (w->iconic || !w->maximized);
+    if (it.id == SC_RESTORE) it.flags = (it.flags & ~MF_GRAYED) | (restores ? 0 : MF_GRAYED);
+    if (it.id == SC_MAXIMIZE) it.flags = (it.flags & ~MF_GRAYED) | (maximizes ? 0 : MF_GRAYED);
     if (it.id == SC_MINIMIZE)
       it.flags =
           (it.flags & ~MF_GRAYED) | ((w->iconic || !(w->style & WS_MINIMIZEBOX)) ? MF_GRAYED : 0);

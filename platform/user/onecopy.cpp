@@ -121,10 +121,16 @@ bool WriteFull(int fd, const void *data, size_t size) {
   return send(fd, data, size, MSG_NOSIGNAL) == (ssize_t)size;
 }
 
-bool SameUser(int fd) {
+// The process at the other end of the socket when it is this user's, else 0.
+pid_t ProcessOfSameUser(int fd) {
   ucred cred{};
   socklen_t len = sizeof cred;
-  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == geteuid();
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != geteuid()) return 0;
+  return cred.pid;
+}
+
+bool SameUser(int fd) {
+  return ProcessOfSameUser(fd) != 0;
 }
 
 // Raises the window and, above it, any box it owns, so that a modal box
@@ -240,12 +246,13 @@ HWND FindPeerWindow(LPCSTR className) {
   if (path.empty()) return 0;
   int fd = Connect(path);
   if (fd < 0) return 0;
-  bool ours = SameUser(fd);
+  pid_t peer = ProcessOfSameUser(fd);
   close(fd);
-  if (!ours) return 0;
+  if (peer == 0) return 0;
   Window *proxy = NewWindow(Kind::Proxy);
   proxy->className = className;
   proxy->peerSocket = path;
+  proxy->peerProcess = (DWORD)peer;
   return proxy->hwnd;
 }
 
@@ -284,4 +291,14 @@ HWND FindWindow(LPCSTR className, LPCSTR windowName) {
     return h;
   }
   return windowName ? 0 : FindPeerWindow(className);
+}
+
+DWORD GetWindowThreadProcessId(HWND hwnd, DWORD *processId) {
+  Window *w = Find(hwnd);
+  if (!w) return 0;
+  // The program runs its windows on its one thread: the thread is the
+  // process's main thread, whose id is the process id.
+  DWORD process = w->kind == Kind::Proxy ? w->peerProcess : (DWORD)getpid();
+  if (processId) *processId = process;
+  return process;
 }

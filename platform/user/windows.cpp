@@ -224,7 +224,24 @@ BOOL ShowWindow(HWND hwnd, int command) {
       CloseWindow(hwnd);
       return wasVisible;
     case SW_RESTORE:
+      // An icon opens to the size it had; an open window leaves its
+      // maximised state.
+      if (!w->iconic && w->maximized) {
+        w->maximized = false;
+        Touch();
+        Send(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(w->cx, w->cy));
+      }
       OpenIcon(hwnd);
+      return wasVisible;
+    case SW_MAXIMIZE:
+      if (w->kind != Kind::TopLevel) return wasVisible;
+      if (!w->maximized || w->iconic) {
+        w->maximized = true;
+        w->iconic = false;
+        Touch();
+        Send(hwnd, WM_SIZE, SIZE_MAXIMIZED, 0);
+      }
+      if (Find(hwnd)) Activate(hwnd);
       return wasVisible;
     default:
       break;
@@ -246,7 +263,7 @@ BOOL CloseWindow(HWND hwnd) {
   if (!w->iconic) {
     w->iconic = true;
     Touch();
-    Send(hwnd, WM_SIZE, 1 /* minimised */, 0);
+    Send(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
   }
   return TRUE;
 }
@@ -261,6 +278,11 @@ BOOL IsIconic(HWND hwnd) {
   return w->iconic;
 }
 
+BOOL IsZoomed(HWND hwnd) {
+  Window *w = Find(hwnd);
+  return w && w->kind == Kind::TopLevel && w->maximized && !w->iconic;
+}
+
 BOOL OpenIcon(HWND hwnd) {
   Window *w = Find(hwnd);
   if (!w) return FALSE;
@@ -269,7 +291,7 @@ BOOL OpenIcon(HWND hwnd) {
   if (w->iconic) {
     w->iconic = false;
     Touch();
-    Send(hwnd, WM_SIZE, 0, MAKELPARAM(w->cx, w->cy));
+    Send(hwnd, WM_SIZE, w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, MAKELPARAM(w->cx, w->cy));
   }
   if (Find(hwnd)) Activate(hwnd);
   return TRUE;

@@ -73,7 +73,8 @@ struct ListState {
   int top = 0;
   int visibleRows = 0;  // 0: not told by the layout yet
   bool redraw = true;
-  char lastTyped = 0;
+  std::string typed;    // type-ahead: the letters typed so far
+  DWORD typedTime = 0;  // when the last of them came
 };
 
 struct Window {
@@ -96,6 +97,7 @@ struct Window {
   // The input queued before the window was shown: a box takes none of it,
   // since what it answers must have been on the screen.
   uint64_t inputBeforeShow = 0;
+  bool maximized = false;  // kept while iconic: restoring the icon maximises again
   bool isDialog = false;
   bool dialogEnded = false;
   int dialogResult = 0;
@@ -107,6 +109,7 @@ struct Window {
   HMENU sysMenu = 0;
   ListState list;
   std::string peerSocket;  // proxies: the socket of the other copy
+  DWORD peerProcess = 0;   // proxies: the process of the other copy
 };
 
 struct MenuItem {

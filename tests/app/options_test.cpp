@@ -17,6 +17,7 @@ struct OptionCase {
   UINT command;
   int printers = 0;  // --send: the printers named and the files
   int files = 0;
+  const char *directory = nullptr;  // DIR, the window's start
 };
 
 const OptionCase kOptionCases[] = {
@@ -25,7 +26,15 @@ const OptionCase kOptionCases[] = {
     {{"--command", "34"}, 1, 0, NULL, true, 34},
     {{"--profile", "p.ini", "--command", "0"}, 1, 0, "p.ini", true, 0},
     {{"--help"}, -1, 0, NULL, false, 0},
+    {{"-h"}, -1, 0, NULL, false, 0},
     {{"--version"}, -1, 0, NULL, false, 0},
+    {{"-V"}, -1, 0, NULL, false, 0},
+    {{"/usr/share/fonts"}, 1, 0, NULL, false, 0, 0, 0, "/usr/share/fonts"},
+    {{"--profile", "p.ini", "fonts"}, 1, 0, "p.ini", false, 0, 0, 0, "fonts"},
+    {{"one", "two"}, -1, EXIT_USAGE, NULL, false, 0},
+    {{"--command", "34", "fonts"}, -1, EXIT_USAGE, NULL, false, 0},
+    {{"--send", "-"}, 1, 0, NULL, false, 0, 0, 1},
+    {{"-x"}, -1, EXIT_USAGE, NULL, false, 0},
     {{"--command"}, -1, EXIT_USAGE, NULL, false, 0},
     {{"--command", "x"}, -1, EXIT_USAGE, NULL, false, 0},
     {{"--command", "65536"}, -1, EXIT_USAGE, NULL, false, 0},
@@ -39,20 +48,23 @@ const OptionCase kOptionCases[] = {
     {{"--send", "--printer"}, -1, EXIT_USAGE, NULL, false, 0},
     {{"--printer", "Office", "--send"}, -1, EXIT_USAGE, NULL, false, 0},
     {{"--printer", "Office"}, -1, EXIT_USAGE, NULL, false, 0},
-    {{"a.pfb"}, -1, EXIT_USAGE, NULL, false, 0},
     {{"--send", "--command", "34", "a.pfb"}, -1, EXIT_USAGE, NULL, false, 0},
 };
 
-// ParseOptions of "pagelark ARGS", what it prints set aside.
-int Parse(const std::vector<std::string> &args, PROGRAMOPTIONS *options, int *exitCode) {
+// ParseOptions of "pagelark ARGS", what it prints set aside (into out and
+// err when they are given).
+int Parse(const std::vector<std::string> &args, PROGRAMOPTIONS *options, int *exitCode,
+          std::string *out = nullptr, std::string *err = nullptr) {
   std::vector<char *> argv{(char *)"pagelark"};
   for (const std::string &a : args) argv.push_back((char *)a.c_str());
   *exitCode = -100;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   int result = ParseOptions((int)argv.size(), argv.data(), options, exitCode);
-  testing::internal::GetCapturedStdout();
-  testing::internal::GetCapturedStderr();
+  std::string printed = testing::internal::GetCapturedStdout();
+  std::string said = testing::internal::GetCapturedStderr();
+  if (out) *out = printed;
+  if (err) *err = said;
   return result;
 }
 
@@ -60,13 +72,27 @@ TEST(OptionsTest, ParsesTheCommandLine) {
   for (const OptionCase &c : kOptionCases) {
     PROGRAMOPTIONS options;
     int exitCode;
-    int result = Parse(c.args, &options, &exitCode);
+    std::string out, err;
+    int result = Parse(c.args, &options, &exitCode, &out, &err);
     std::string name = c.args.empty() ? "(none)" : c.args[0];
     EXPECT_EQ(result, c.result) << name;
     if (result < 0) {
       EXPECT_EQ(exitCode, c.exitCode) << name;
+      // Help and version on stdout; a usage error as one line on stderr
+      // and where the help is.
+      if (c.exitCode == 0) {
+        EXPECT_TRUE(err.empty() && !out.empty()) << name;
+      }
+      if (c.exitCode == EXIT_USAGE) {
+        EXPECT_TRUE(out.empty()) << name;
+        EXPECT_EQ(err.find('\n'), err.rfind('\n', err.size() - 2)) << name << ": " << err;
+        EXPECT_TRUE(err.rfind("pagelark: ", 0) == 0) << err;
+        EXPECT_NE(err.find("\nTry 'pagelark --help'\n"), std::string::npos) << err;
+      }
       continue;
     }
+    EXPECT_STREQ(options.directory ? options.directory : "", c.directory ? c.directory : "")
+        << name;
     EXPECT_STREQ(options.profilePath ? options.profilePath : "", c.profile ? c.profile : "")
         << name;
     EXPECT_EQ(options.postCommand, c.postCommand) << name;
@@ -120,7 +146,10 @@ TEST(OptionsTest, AProfileThatCannotBeReadStopsTheStart) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(ChooseProfile("/nonexistent/pagelark.ini"), -1);
   std::string message = testing::internal::GetCapturedStderr();
-  EXPECT_NE(message.find("cannot read the profile"), std::string::npos) << message;
+  // One sentence with the system's reason, said once.
+  EXPECT_EQ(message,
+            "pagelark: cannot read the profile /nonexistent/pagelark.ini: No such file or "
+            "directory\n");
 }
 
 }  // namespace

@@ -104,9 +104,7 @@ TEST_F(MainWindowTest, ShowsItsControlsTextsAndMenusThenEscapeEndsWithZero) {
       EXPECT_EQ(GetMenuItemCount(GetSubMenu(bar, MENUPOS_PRINTERS)), 2);
       // Sorted by font name, not by file name.
       EXPECT_EQ(SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETCOUNT, 0, 0), 2);
-      char first[64];
-      SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETTEXT, 0, (LPARAM)first);
-      EXPECT_STREQ(first, "NimbusMonoPS-Bold");
+      EXPECT_EQ(EntryName(0), "NimbusMonoPS-Bold");
       fe.Refresh();
       for (const char *text : {"Fonts Selected:", "Status", "Ok", "Cancel", "Pagelark"})
         EXPECT_TRUE(fe.Find(text)) << text << "\n" << fe.Screen();

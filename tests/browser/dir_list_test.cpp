@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "platform/headless.h"
 #include "support/program/browser_fixture.h"
 
 using namespace pagelark::test;
@@ -125,16 +126,47 @@ TEST_F(DirListTest, DrivesAreTheRootAndTheHomeDirectory) {
   EXPECT_TRUE(DirEntries().count("[-~-]"));
 }
 
-// A directory that cannot be entered leaves the current one and its lists.
-TEST_F(DirListTest, AVanishedDirectoryChangesNothing) {
-  fs::create_directory(dir_ / "gone");
+// A directory that cannot be entered (gone, or not to be read or searched
+// by this user) leaves the current one and its lists, and a box says why.
+TEST_F(DirListTest, ADirectoryThatCannotBeEnteredSaysWhyAndChangesNothing) {
+  const struct {
+    const char *name;
+    fs::perms mode;
+    const char *says;
+  } cases[] = {
+      {"gone", fs::perms::all, "Cannot enter gone: No such file or directory"},
+      {"unreadable", fs::perms::owner_exec, "Cannot enter unreadable: Permission denied"},
+      {"closed", fs::perms::owner_read, "Cannot enter closed: Permission denied"},
+  };
   Put("here.pfb", ReadFile(DebianFonts().at(0)));
+  for (const auto &c : cases) fs::create_directory(dir_ / c.name);
   ListDirectories();
+  ListFonts();
   fs::remove(dir_ / "gone");
-  ASSERT_TRUE(Open("[gone]"));
-  EXPECT_EQ(Here(), dir_);
-  EXPECT_TRUE(DirEntries().count("[gone]"));
-  EXPECT_EQ(ListCount(IDC_FONTLIST), 1);
+  for (const auto &c : cases)
+    if (c.mode != fs::perms::all) fs::permissions(dir_ / c.name, c.mode);
+  platform::HeadlessFrontEnd fe(80, 30);
+  platform::SetFrontEnd(&fe);
+  {
+    FileModesApply modes;
+    for (const auto &c : cases) {
+      bool shown = false;
+      fe.Then([&] {
+        fe.Refresh();
+        shown = fe.Find(c.says);
+        EXPECT_TRUE(shown) << fe.Screen();
+        fe.Key(VK_RETURN);
+      });
+      ASSERT_TRUE(Open(std::string("[") + c.name + "]"));
+      EXPECT_TRUE(shown) << c.name;
+      EXPECT_EQ(Here(), dir_) << c.name;
+      EXPECT_TRUE(DirEntries().count(std::string("[") + c.name + "]")) << c.name;
+      EXPECT_EQ(ListCount(IDC_FONTLIST), 1) << c.name;
+    }
+  }
+  platform::SetFrontEnd(nullptr);
+  for (const auto &c : cases)
+    if (c.mode != fs::perms::all) fs::permissions(dir_ / c.name, fs::perms::owner_all);
 }
 
 // A file pattern with a directory makes the directory current and keeps

@@ -1,7 +1,5 @@
 // Type 1 listings of real fonts and of odd directories.
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <map>
@@ -15,29 +13,24 @@ using namespace pagelark::test;
 
 namespace {
 
-// While it lives, files are read as their modes say, by root too: the
-// capabilities that pass over file modes are off.
-class FileModesApply {
- public:
-  FileModesApply() {
-    syscall(SYS_capget, &header_, saved_);
-    __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
-    reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-    syscall(SYS_capset, &header_, reduced);
+// The file's name on disk that an entry's note gives before the kind of
+// font in it; "<no kind>" when the note names no kind.
+std::string NoteFile(const std::string &note) {
+  for (const char *kind :
+       {"Type 1 PFB", "Type 1 PFA", "TrueType", "OpenType CFF", "Collection", "(unreadable)"}) {
+    std::string tail = std::string(" ") + kind;
+    if (note.size() > tail.size() &&
+        note.compare(note.size() - tail.size(), tail.size(), tail) == 0)
+      return note.substr(0, note.size() - tail.size());
   }
-  ~FileModesApply() { syscall(SYS_capset, &header_, saved_); }
-  FileModesApply(const FileModesApply &) = delete;
-  FileModesApply &operator=(const FileModesApply &) = delete;
-
- private:
-  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct saved_[2] = {};
-};
+  return "<no kind>";
+}
 
 class FontListTest : public BrowserTest {
  protected:
   // Every entry opens its own file, whose content is one of the files put
-  // there under that entry's text; returns the entries' texts.
+  // there under that entry's text, and its note names that file as it is
+  // named on disk; returns the entries' texts.
   std::multiset<std::string> CheckEntries(const std::multimap<std::string, std::string> &files) {
     std::multiset<std::string> texts;
     std::set<LPARAM> data;
@@ -45,6 +38,7 @@ class FontListTest : public BrowserTest {
     LPCSTR table = (LPCSTR)AppState.fontNameTable;
     for (int i = 0; i < ListCount(IDC_FONTLIST); i++) {
       std::string text = ListText(IDC_FONTLIST, i);
+      std::string onDisk = NoteFile(ListNote(IDC_FONTLIST, i));
       texts.insert(text);
       LPARAM item = ItemData(IDC_FONTLIST, i);
       EXPECT_TRUE(data.insert(item).second) << text;
@@ -58,6 +52,7 @@ class FontListTest : public BrowserTest {
       for (auto [at, end] = files.equal_range(text); at != end; ++at)
         found |= at->second == content;
       EXPECT_TRUE(found) << "entry \"" << text << "\" opens " << name;
+      EXPECT_EQ(ReadFile(dir_ / onDisk), content) << "entry \"" << text << "\" names " << onDisk;
       contents.insert(content);
     }
     EXPECT_EQ(contents.size(), (size_t)ListCount(IDC_FONTLIST)) << "two entries open one file";
@@ -124,16 +119,16 @@ TEST_F(FontListTest, OddFilesNeitherCrashNorHang) {
     ASSERT_EQ(_lopen("LOCKED.PFB", READ), HFILE_ERROR) << "the file must be unreadable";
     ListFonts();
   }
-  // A file that names no font is listed under its file name.
+  // A file that names no font is listed under its file name on disk.
   std::multimap<std::string, std::string> files = {
-      {"TINY.PFB", "\x80\x01"},
-      {"LINK.PFB", "\x80\x01zz"},
-      {"NOSECOND.PFB", ReadFile(dir_ / "nosecond.pfb")},
+      {"tiny.pfb", "\x80\x01"},
+      {"link.pfb", "\x80\x01zz"},
+      {"nosecond.pfb", ReadFile(dir_ / "nosecond.pfb")},
       {text, font},
       {text, font + "x"},
-      {"LOCKED.PFB", font + "locked"}};
-  EXPECT_EQ(CheckEntries(files), (std::multiset<std::string>{"TINY.PFB", "LINK.PFB", "NOSECOND.PFB",
-                                                             text, text, "LOCKED.PFB"}));
+      {"locked.pfb", font + "locked"}};
+  EXPECT_EQ(CheckEntries(files), (std::multiset<std::string>{"tiny.pfb", "link.pfb", "nosecond.pfb",
+                                                             text, text, "locked.pfb"}));
   for (int i = 0; i < ListCount(IDC_FONTLIST); i++) {
     for (char c : EntryFile(i)) EXPECT_GE((unsigned char)c, 0x20) << "control character in a name";
   }
@@ -170,17 +165,19 @@ struct LISTED {
   std::string text;
   std::string file;
   WORD face;
+  std::string note;
   auto operator<=>(const LISTED &) const = default;
 };
 
 void PrintTo(const LISTED &entry, std::ostream *out) {
-  *out << entry.text << " " << entry.file << " " << entry.face;
+  *out << entry.text << " " << entry.file << " " << entry.face << " \"" << entry.note << "\"";
 }
 
 // Every kind of font file is listed by its PostScript name: Type 1 in
 // either layout (.pfb, .pfa, .t1 of both), TrueType, OpenType CFF, and
 // each face of a collection as an entry of its own; a font file the reader
-// cannot parse by its file name; other files not at all.
+// cannot parse by its file name; other files not at all. Each entry's note
+// names its file as on disk and the kind of font it holds.
 TEST_F(FontListTest, EveryKindIsListedByItsPostScriptName) {
   pagelark::test::TempDir made;
   std::string pfa = pagelark::test::MakePfa(made, pagelark::test::kPalladioPfb, "pal.pfa");
@@ -202,18 +199,20 @@ TEST_F(FontListTest, EveryKindIsListedByItsPostScriptName) {
   std::set<LISTED> listed;
   for (int i = 0; i < ListCount(IDC_FONTLIST); i++) {
     LPCSTR entry = (LPCSTR)ItemData(IDC_FONTLIST, i);
-    listed.insert({ListText(IDC_FONTLIST, i), entry, FontEntryFace(entry)});
+    listed.insert(
+        {ListText(IDC_FONTLIST, i), entry, FontEntryFace(entry), ListNote(IDC_FONTLIST, i)});
   }
-  EXPECT_EQ(listed, (std::set<LISTED>{{"NimbusSans-Regular", "NIMBUS.PFB", 0},
-                                      {"TeXPalladioL-SC", "PAL.PFA", 0},
-                                      {"C059-Roman", "TEXT.T1", 0},
-                                      {"P052-Bold", "BINARY.T1", 0},
-                                      {"DejaVuSans", "DEJAVU.TTF", 0},
-                                      {"C059-Roman", "C059.OTF", 0},
-                                      {"DejaVuSans", "FACES.TTC", 0},
-                                      {"DejaVuSans-Bold", "FACES.TTC", 1},
-                                      {"BROKEN.TTF", "BROKEN.TTF", 0},
-                                      {"BROKEN.PFA", "BROKEN.PFA", 0}}));
+  EXPECT_EQ(listed,
+            (std::set<LISTED>{{"NimbusSans-Regular", "NIMBUS.PFB", 0, "nimbus.pfb Type 1 PFB"},
+                              {"TeXPalladioL-SC", "PAL.PFA", 0, "pal.pfa Type 1 PFA"},
+                              {"C059-Roman", "TEXT.T1", 0, "text.t1 Type 1 PFA"},
+                              {"P052-Bold", "BINARY.T1", 0, "binary.t1 Type 1 PFB"},
+                              {"DejaVuSans", "DEJAVU.TTF", 0, "dejavu.ttf TrueType"},
+                              {"C059-Roman", "C059.OTF", 0, "c059.otf OpenType CFF"},
+                              {"DejaVuSans", "FACES.TTC", 0, "faces.ttc TrueType"},
+                              {"DejaVuSans-Bold", "FACES.TTC", 1, "faces.ttc TrueType"},
+                              {"broken.ttf", "BROKEN.TTF", 0, "broken.ttf (unreadable)"},
+                              {"broken.pfa", "BROKEN.PFA", 0, "broken.pfa Type 1 PFA"}}));
 }
 
 TEST_F(FontListTest, EmptyOrFailedListingsLeaveNoTable) {

@@ -62,11 +62,11 @@ TEST(RunningProgramListingTest, StatusLineShowsTheFocusedEntrysFileAndKind) {
 
     // Wide enough for the whole status line.
     platform::HeadlessFrontEnd fe(160, 30);
-    // In the order of the entries: BROKEN.TTF, C059-Roman, DejaVuSans,
-    // NimbusSans-Regular.
+    // In the order of the entries: broken.ttf, C059-Roman, DejaVuSans,
+    // NimbusSans-Regular; each file as it is named on disk.
     const char *const notes[] = {
-        "BROKEN.TTF  BROKEN.TTF (unreadable)", "C059-Roman  C059.OTF OpenType CFF",
-        "DejaVuSans  DEJAVU.TTF TrueType", "NimbusSans-Regular  NIMBUS.PFB Type 1 PFB"};
+        "broken.ttf  broken.ttf (unreadable)", "C059-Roman  c059.otf OpenType CFF",
+        "DejaVuSans  dejavu.ttf TrueType", "NimbusSans-Regular  nimbus.pfb Type 1 PFB"};
     fe.Then([&] {
       HWND list = GetDlgItem(MainWindow(), IDC_FONTLIST);
       SetFocus(list);

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -319,6 +320,11 @@ TEST(PagelarkSiteTest, EveryPrinterOfALongMenuIsReachedAndGetsItsDownload) {
   EXPECT_EQ(s.ExitCode(), 0);
 }
 
+// Names a test of a terminal size after it: "80x24".
+std::string SizeName(const ::testing::TestParamInfo<std::pair<int, int>> &size) {
+  return std::to_string(size.param.first) + "x" + std::to_string(size.param.second);
+}
+
 // Input as a person gives it, at 80 x 24 and in a larger terminal: a
 // download started by a double click or by a click on Ok runs to its end
 // with no further key; a click during a download changes nothing; a click
@@ -407,10 +413,192 @@ TEST_P(PagelarkInputTest, ClicksAndKeysActOnWhatIsUnderThemAndNeverStick) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PagelarkInputTest,
                          ::testing::Values(std::make_pair(80, 24), std::make_pair(120, 40)),
-                         [](const ::testing::TestParamInfo<std::pair<int, int>> &size) {
-                           return std::to_string(size.param.first) + "x" +
-                                  std::to_string(size.param.second);
-                         });
+                         SizeName);
+
+bool Grayed(const StyledCell &c) {
+  return c.dim || c.fg == 8;
+}
+
+// Waits until the cell before the first cell of text (a list's left
+// border) shows the pointer of the focused list's caret row.
+bool PointerBeside(Session &s, const std::string &text) {
+  return pagelark::test::Eventually([&] {
+    std::vector<pagelark::test::StyledRow> rows = s.tmux().CaptureStyled();
+    int row, col;
+    return pagelark::test::FindCells(rows, text, &row, &col) && col > 0 &&
+           rows[row][col - 1].ch == "\u25BA";
+  });
+}
+
+// Whether the window fills the terminal's width: its frame starts in the
+// first column and ends in the last.
+bool FillsTheWidth(Session &s, int cols) {
+  return pagelark::test::Eventually([&] {
+    std::vector<pagelark::test::StyledRow> rows = s.tmux().CaptureStyled();
+    return !rows.empty() && static_cast<int>(rows[0].size()) >= cols && rows[0][0].ch == "\u2554" &&
+           rows[0][cols - 1].ch == "\u2557";
+  });
+}
+
+// The browser as a terminal user expects it, at 80 x 24 and 160 x 50:
+// pagelark DIR opens there; the focused list shows its caret by a pointer
+// (an empty one too); letters typed together are one type-ahead prefix;
+// Space selects, Ctrl+Space toggles, Ctrl+A selects every font; entries
+// and boxes name files as they are named on disk; a directory that cannot
+// be entered says why; Maximize (system menu or a double click on the
+// caption) fills the terminal and shows names whole, through resizes, until
+// Restore; the system menu offers only what works; and where the terminal
+// has a row below the window, the status line names the entry's file and,
+// while a box is open, the box's keys.
+class PagelarkBrowseTest : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(PagelarkBrowseTest, ListsNamesAndAWindowThatGrows) {
+  const int cols = GetParam().first, rows = GetParam().second;
+  const bool statusLine = rows > 24;  // at 80 x 24 the window covers it
+  TempDir root;
+  for (const char *dir : {"sbin", "share", "src"})
+    std::filesystem::create_directory(root.Path() + "/" + dir);
+  const std::string share = root.Path() + "/share/";
+  std::filesystem::copy_file(kDebianFonts + "/D050000L.pfb", share + "ding.pfb");
+  std::filesystem::copy_file(kDebianFonts + "/D050000L.pfb", share + "truncated copy.pfb");
+  std::filesystem::copy_file(kDebianFonts + "/NimbusSansNarrow-BoldOblique.pfb",
+                             share + "narrow.pfb");
+  StartOptions options;
+  options.dir = "/";
+  options.args = {root.Path()};
+  options.profile =
+      pagelark::test::WriteProfile(root, "LPT1:", "file:" + root.Path() + "/printer.prn");
+  options.cols = cols;
+  options.rows = rows;
+  Session s(options);
+  ASSERT_TRUE(s.ShowsAll({"[sbin]", "[share]", "Fonts Selected:0"})) << s.Screen();
+
+  // The empty font list shows that it has the focus, on its first row; the
+  // directory list then shows its caret.
+  s.Keys({"Tab", "Tab"});
+  EXPECT_TRUE(pagelark::test::Eventually([&] {
+    int row, col, markRow, markCol;
+    std::vector<pagelark::test::StyledRow> styled = s.tmux().CaptureStyled();
+    return pagelark::test::FindCells(styled, "[-/-]", &row, &col) &&
+           pagelark::test::FindCells(styled, "\u25BA", &markRow, &markCol) && markRow == row &&
+           markCol > col;
+  })) << s.Screen();
+  s.Keys({"Tab"});
+  EXPECT_TRUE(PointerBeside(s, "[-/-]")) << s.Screen();
+  s.Keys({"s", "h"});
+  EXPECT_TRUE(PointerBeside(s, "[share]")) << s.Screen();
+  EXPECT_TRUE(s.CellOf("[share]", Underlined));
+  s.Keys({"Enter"});
+  ASSERT_TRUE(s.ShowsAll({"D050000L", "NimbusSansNarrow-BoldOb"})) << s.Screen();
+  EXPECT_EQ(s.Screen().find("NimbusSansNarrow-BoldOblique"), std::string::npos) << s.Screen();
+
+  // Space selects what the arrows selected already; Ctrl+Space toggles;
+  // Ctrl+A selects every font.
+  s.Keys({"BTab", "Home"});
+  ASSERT_TRUE(PointerBeside(s, "D050000L")) << s.Screen();
+  ASSERT_TRUE(s.Shows("Fonts Selected:1 ")) << s.Screen();
+  s.Keys({"Space"});
+  EXPECT_TRUE(s.Shows("Fonts Selected:1 ")) << s.Screen();
+  s.Keys({"C-Space"});
+  EXPECT_TRUE(s.Shows("Fonts Selected:0 ")) << s.Screen();
+  s.Keys({"C-a"});
+  EXPECT_TRUE(s.Shows("Fonts Selected:3 ")) << s.Screen();
+  // The two copies of one font are told apart by their files, named with
+  // the kind of font beside the font name.
+  if (statusLine) {
+    EXPECT_TRUE(s.Shows("| D050000L  ding.pfb Type 1 PFB")) << s.Screen();
+    s.Keys({"C-Down"});
+    EXPECT_TRUE(s.Shows("| D050000L  truncated copy.pfb Type 1 PFB")) << s.Screen();
+  }
+
+  // The system menu: Move and Size grayed, no Switch To; Maximize fills
+  // the terminal and shows the names whole, and where the list has room
+  // (not at 80 columns) each entry's file and kind beside it.
+  s.Keys({"M-Space"});
+  ASSERT_TRUE(s.Shows("Maximize")) << s.Screen();
+  EXPECT_TRUE(s.CellOf("Move", Grayed)) << s.Screen();
+  EXPECT_TRUE(s.CellOf("Size", Grayed));
+  EXPECT_TRUE(s.CellOf("Restore", Grayed));
+  EXPECT_TRUE(s.CellOf("Maximize", [](const StyledCell &c) { return !Grayed(c); }));
+  EXPECT_EQ(s.Screen().find("Switch To"), std::string::npos) << s.Screen();
+  s.Keys({"x"});
+  ASSERT_TRUE(FillsTheWidth(s, cols)) << s.Screen();
+  EXPECT_TRUE(s.Shows("NimbusSansNarrow-BoldOblique")) << s.Screen();
+  if (cols >= 160) {
+    EXPECT_TRUE(s.ShowsAll(
+        {"narrow.pfb Type 1 PFB", "ding.pfb Type 1 PFB", "truncated copy.pfb Type 1 PFB"}))
+        << s.Screen();
+  } else {
+    // A note is shown whole or not at all.
+    EXPECT_EQ(s.Screen().find("narrow.pfb"), std::string::npos) << s.Screen();
+  }
+  EXPECT_EQ(static_cast<int>(s.Lines().size()), rows);
+  s.Keys({"M-Space"});
+  ASSERT_TRUE(s.Shows("Maximize")) << s.Screen();
+  EXPECT_TRUE(s.CellOf("Maximize", Grayed));
+  EXPECT_TRUE(s.CellOf("Restore", [](const StyledCell &c) { return !Grayed(c); }));
+  s.Keys({"Escape"});
+  // A larger terminal, and back: the window stays maximized.
+  for (int grow : {12, 0}) {
+    s.tmux().Command({"resize-window", "-t", "0", "-x", std::to_string(cols + grow), "-y",
+                      std::to_string(rows + grow / 3)});
+    EXPECT_TRUE(FillsTheWidth(s, cols + grow)) << grow << "\n" << s.Screen();
+  }
+  // Restore brings back the template's size.
+  s.Keys({"M-Space", "r"});
+  EXPECT_TRUE(s.Hides("NimbusSansNarrow-BoldOblique")) << s.Screen();
+  EXPECT_FALSE(FillsTheWidth(s, cols)) << s.Screen();
+  // A double click on the caption maximizes, another restores.
+  ASSERT_TRUE(s.DoubleClick("Pagelark"));
+  EXPECT_TRUE(FillsTheWidth(s, cols)) << s.Screen();
+  ASSERT_TRUE(s.DoubleClick("Pagelark"));
+  EXPECT_TRUE(s.Hides("NimbusSansNarrow-BoldOblique")) << s.Screen();
+
+  // While a box is open the status line names its keys.
+  if (statusLine) {
+    s.Keys({"M-a"});
+    ASSERT_TRUE(s.Shows("About Pagelark")) << s.Screen();
+    EXPECT_TRUE(s.Shows("Enter Ok  Esc Close")) << s.Screen();
+    s.Keys({"Escape"});
+    EXPECT_TRUE(s.Hides("About Pagelark"));
+  }
+
+  // A file not sent is named in the box as it is on disk.
+  std::filesystem::resize_file(share + "truncated copy.pfb", 10);
+  s.Keys({"M-s", "r"});  // Run Windowed
+  ASSERT_TRUE(s.Shows("Run Windowed"));
+  s.Keys({"Home", "Down"});  // the font list still has the focus
+  ASSERT_TRUE(s.Shows("Fonts Selected:1 ")) << s.Screen();
+  s.Keys({"Enter"});
+  EXPECT_TRUE(s.ShowsAll({"1 of 1 files were not sent:", "truncated copy.pfb: not a Type 1"}))
+      << s.Screen();
+  EXPECT_EQ(s.Screen().find("~1.PFB"), std::string::npos) << s.Screen();
+  s.Keys({"Enter"});
+  ASSERT_TRUE(s.Hides("not a Type 1")) << s.Screen();
+
+  // A directory that cannot be entered says why, and nothing changes.
+  s.Keys({"Tab", "Tab", "Tab", "."});
+  ASSERT_TRUE(PointerBeside(s, "[..]")) << s.Screen();
+  std::filesystem::create_directory(root.Path() + "/gone");
+  s.Keys({"Enter"});
+  ASSERT_TRUE(s.Shows("[gone]")) << s.Screen();
+  std::filesystem::remove(root.Path() + "/gone");
+  s.Keys({"g"});
+  ASSERT_TRUE(PointerBeside(s, "[gone]")) << s.Screen();
+  s.Keys({"Enter"});
+  EXPECT_TRUE(s.Shows("Cannot enter gone: No such file or directory")) << s.Screen();
+  s.Keys({"Enter"});
+  EXPECT_TRUE(s.Hides("Cannot enter")) << s.Screen();
+  EXPECT_TRUE(s.ShowsAll({"[gone]", "[share]"})) << s.Screen();
+
+  s.Keys({"Escape"});
+  EXPECT_EQ(s.ExitCode(), 0);
+  EXPECT_EQ(s.TerminalLeftBehind(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PagelarkBrowseTest,
+                         ::testing::Values(std::make_pair(80, 24), std::make_pair(160, 50)),
+                         SizeName);
 
 // Without colours the window keeps a clear look: no colour is ever set,
 // the active caption and the focus show in reverse.
@@ -443,7 +631,13 @@ TEST(PagelarkLookTest, MnemonicsShowWithoutUnderlineAndADumbTerminalIsRefused) {
   ASSERT_TRUE(s.Shows("Fonts Selected:0")) << s.Screen();
   EXPECT_TRUE(s.CellOf("Printers", [](const StyledCell &c) { return c.bold && c.fg == 1; }));
   EXPECT_TRUE(s.CellOf("rinters", [](const StyledCell &c) { return !c.bold && c.fg != 1; }));
-  s.Keys({"Escape"});
+  // A grayed item's letter is as gray as the rest of it.
+  s.Keys({"M-Space"});
+  ASSERT_TRUE(s.Shows("Minimize")) << s.Screen();
+  EXPECT_TRUE(s.CellOf("Move", [](const StyledCell &c) { return !c.bold && c.fg != 1; }));
+  EXPECT_TRUE(s.CellOf("Minimize", [](const StyledCell &c) { return !c.bold && c.fg != 1; }));
+  EXPECT_TRUE(s.CellOf("nimize", [](const StyledCell &c) { return c.bold && c.fg == 1; }));
+  s.Keys({"Escape", "Escape"});
   EXPECT_EQ(s.ExitCode(), 0);
 
   options.term = "dumb";
@@ -619,8 +813,9 @@ TEST(PagelarkSignalTest, SigpipeIsIgnoredAndNoCoreFileCanBeMade) {
   EXPECT_EQ(s.TerminalLeftBehind(), "");
 }
 
-// A second start brings the running copy to the front, says so and ends.
-TEST(PagelarkSecondStartTest, SaysThatTheRunningCopyWasBroughtToTheFront) {
+// A second start brings the running copy to the front, says on which
+// terminal and in which process it runs, and ends.
+TEST(PagelarkSecondStartTest, SaysWhereTheRunningCopyIs) {
   Session s;
   ASSERT_TRUE(s.Shows("Fonts Selected:0"));
   s.Keys({"M-s", "r"});  // Run Windowed: a state the second start must leave alone
@@ -629,7 +824,10 @@ TEST(PagelarkSecondStartTest, SaysThatTheRunningCopyWasBroughtToTheFront) {
   std::string out = pagelark::test::RunProgram(
       {"env", "XDG_RUNTIME_DIR=" + s.temp().Path() + "/run", pagelark::test::kPagelark}, &status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(out, "Pagelark is already running; brought it to the front\n");
+  std::string tty = s.tmux().Format("#{pane_tty}");
+  tty.pop_back();
+  EXPECT_EQ(out, "Pagelark is already running on " + tty + " (process " + std::to_string(s.Pid()) +
+                     ")\n");
   EXPECT_TRUE(s.Shows("Run Windowed")) << s.Screen();
   s.Keys({"Escape"});
   EXPECT_EQ(s.ExitCode(), 0);
@@ -647,38 +845,74 @@ std::string RunAlone(const TempDir &dir, std::vector<std::string> args, int *sta
 // The command's own options, and a start that cannot be made.
 TEST(PagelarkCommandTest, OptionsAndStartsThatCannotBeMade) {
   TempDir dir;
-  int status = 0;
-  std::string out = RunAlone(dir, {"--help"}, &status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_NE(out.find("Usage: pagelark [--profile FILE]"), std::string::npos) << out;
-  out = RunAlone(dir, {"--version"}, &status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(out, "pagelark 1.0\n");
-  out = RunAlone(dir, {"--no-such-option"}, &status);
-  EXPECT_EQ(WEXITSTATUS(status), 2);
-  EXPECT_NE(out.find("unknown or incomplete option: --no-such-option"), std::string::npos) << out;
-
   std::string profile = dir.Write("win.ini", "[devices]\r\nPostScript Printer=PSCRIPT,LPT1:\r\n");
-  out = RunAlone(dir, {"--profile", profile}, &status);  // no terminal
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_NE(out.find("pagelark: cannot start: standard input and output must be a terminal"),
-            std::string::npos)
-      << out;
-  out = RunAlone(dir, {"--profile", dir.Path() + "/missing.ini"}, &status);
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_NE(out.find("pagelark: cannot read the profile"), std::string::npos) << out;
+  std::string badScheme =
+      dir.Write("scheme.ini", "[devices]\r\nP=PSCRIPT,LPT1:\r\n[targets]\r\nLPT1:=sockt://x:9\r\n");
+  std::string font = dir.Write("a.pfb", FontFileNamed("A"));
+  mkdir((dir.Path() + "/sub").c_str(), 0755);
+  struct Case {
+    std::vector<std::string> args;
+    int exit;
+    std::string says;  // found in the output
+    int lines = 0;     // when not 0: the output has this many lines
+  } cases[] = {
+      {{"--help"}, 0, "Usage: pagelark [--profile FILE] [DIR]"},
+      {{"-h"}, 0, "  -h, --help"},
+      {{"--version"}, 0, "pagelark 1.0\n", 1},
+      {{"-V"}, 0, "pagelark 1.0\n", 1},
+      {{"--no-such-option"},
+       2,
+       "pagelark: unknown option: --no-such-option\nTry 'pagelark --help'\n",
+       2},
+      {{"--send"}, 2, "pagelark: --send needs at least one file\nTry 'pagelark --help'\n", 2},
+      {{"one", "two"}, 2, "only one directory can be given: two\nTry 'pagelark --help'\n", 2},
+      {{"--profile", profile},
+       1,
+       "pagelark: cannot start: standard input and output must be a terminal"},
+      {{"--profile", profile, dir.Path() + "/none"},
+       1,
+       "pagelark: cannot open the directory " + dir.Path() + "/none: No such file or directory\n",
+       1},
+      {{"--profile", dir.Path() + "/missing.ini"},
+       1,
+       "pagelark: cannot read the profile " + dir.Path() +
+           "/missing.ini: No such file or directory\n",
+       1},
+      {{"--profile", dir.Path()},
+       1,
+       "pagelark: cannot read the profile " + dir.Path() + ": not an ordinary file\n",
+       1},
+      {{"--profile", badScheme, "--send", font},
+       1,
+       "sockt://x:9: the scheme sockt: is not known (a device path, socket://, file:, ipp://, "
+       "ipps:// or cups:)"},
+      {{"--profile", profile, "--send", dir.Path() + "/none.pfb", dir.Path() + "/sub"},
+       1,
+       "none.pfb: No such file or directory"},
+      {{"--profile", profile, "--send", dir.Path() + "/sub"}, 1, "sub: Is a directory"},
+  };
+  for (const Case &c : cases) {
+    int status = 0;
+    std::string out = RunAlone(dir, c.args, &status);
+    std::string name = c.args.back();
+    EXPECT_EQ(WEXITSTATUS(status), c.exit) << name << ": " << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << name << ": " << out;
+    if (c.lines > 0) {
+      EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), c.lines) << out;
+    }
+  }
 
   // In a terminal: an unknown terminal type, and a bad setting.
-  struct Case {
+  struct TerminalCase {
     const char *term;
     std::string profileText;
     const char *says;
-  } cases[] = {
+  } terminalCases[] = {
       {"no-such-terminal", "[devices]\r\n", "pagelark: cannot start: unknown terminal type"},
       {"xterm-256color", "[Pagelark]\r\nPassword=not a token\r\n",
        "is not a valid exitserver password"},
   };
-  for (const Case &c : cases) {
+  for (const TerminalCase &c : terminalCases) {
     StartOptions options;
     options.term = c.term;
     TempDir caseDir;

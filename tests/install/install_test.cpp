@@ -1,8 +1,10 @@
-// Pagelark as a Debian program: the manual page names the options --help
-// prints and renders without warnings; `cmake --install` puts the program,
-// the virtual printer, the page and the README where a Debian program has
-// them; the package holds them, depends on the packages of the libraries
-// the program links and on Ghostscript, and its program runs.
+// Pagelark as a Debian program: the manual pages name the options --help
+// prints and render without warnings; `cmake --install` puts the program,
+// the virtual printer, their compressed pages, the users' README, the
+// copyright and an example profile where a Debian program has them; the
+// package holds them, depends only on the packages of the libraries the
+// program links, recommends what the virtual printer needs, its program
+// runs, and lintian finds no error in it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -64,10 +66,11 @@ std::vector<std::string> Section(const std::string &page, const std::string &hea
   return lines;
 }
 
-// "--name" or "--name ARG" at the start of lines indented by `indent`.
+// "--name" or "--name ARG" at the start of lines indented by `indent`,
+// with its short form before it ("-h, --help").
 std::set<std::string> Options(const std::vector<std::string> &lines, const std::string &indent) {
   std::set<std::string> options;
-  std::regex option("^" + indent + "(--[a-z][a-z-]*( [A-Z]+)?)(\\s|$)");
+  std::regex option("^" + indent + "((-[a-zA-Z], )?--[a-z][a-z-]*( [A-Z]+)?)(\\s|$)");
   for (const std::string &line : lines) {
     std::smatch m;
     if (std::regex_search(line, m, option)) options.insert(m[1]);
@@ -96,7 +99,7 @@ TEST(ManualPage, NamesTheOptionsThatHelpPrints) {
   ASSERT_FALSE(page.empty());
 
   std::set<std::string> helpOptions = Options(Lines(help.output), " +");
-  EXPECT_THAT(helpOptions, testing::Contains("--help"));
+  EXPECT_THAT(helpOptions, testing::IsSupersetOf({"-h, --help", "-V, --version"}));
   EXPECT_EQ(Options(Section(page, "OPTIONS"), " {7}"), helpOptions);
 
   std::string synopsis;
@@ -110,23 +113,53 @@ TEST(ManualPage, NamesTheOptionsThatHelpPrints) {
   EXPECT_EQ(SynopsisItems(synopsis), SynopsisItems(usage)) << usage << "\n" << synopsis;
 }
 
-TEST(ManualPage, RendersWithoutWarningsAndIsIndexed) {
+TEST(ManualPage, BothPagesRenderWithoutWarningsAndAreIndexed) {
   const struct {
-    const char *name;
-    std::string command;  // prints nothing when all is well
-  } checks[] = {
-      {"man", "MANWIDTH=80 man --warnings -l " MANUAL_PAGE " 2>&1 >/dev/null"},
-      {"groff, every warning", "groff -ww -z -t -man " MANUAL_PAGE " 2>&1"},
+    std::string page;
+    const char *whatis;  // what whatis and apropos read from the NAME line
+  } pages[] = {
+      {MANUAL_PAGE, "pagelark - download fonts and PostScript files to a PostScript printer"},
+      {PAGELARK_SOURCE_DIR "/doc/pagelark-virtual-printer.1",
+       "pagelark-virtual-printer - Ghostscript acting as a PostScript printer, for trying "
+       "Pagelark"},
   };
-  for (const auto &c : checks) {
-    RUNRESULT run = RunCommand(c.command);
-    EXPECT_EQ(run.status, 0) << c.name;
-    EXPECT_EQ(run.output, "") << c.name;
+  for (const auto &p : pages) {
+    const struct {
+      const char *name;
+      std::string command;  // prints nothing when all is well
+    } checks[] = {
+        {"man", "MANWIDTH=80 man --warnings -l " + p.page + " 2>&1 >/dev/null"},
+        {"groff, every warning", "groff -ww -z -t -man " + p.page + " 2>&1"},
+    };
+    for (const auto &c : checks) {
+      RUNRESULT run = RunCommand(c.command);
+      EXPECT_EQ(run.status, 0) << c.name << " " << p.page;
+      EXPECT_EQ(run.output, "") << c.name << " " << p.page;
+    }
+    EXPECT_EQ(RunCommand("lexgrog " + p.page).output,
+              p.page + ": \"" + std::string(p.whatis) + "\"\n");
   }
-  // whatis and apropos read the NAME line.
-  EXPECT_EQ(RunCommand("lexgrog " MANUAL_PAGE).output, MANUAL_PAGE
-            ": \"pagelark - download fonts and PostScript files to a "
-            "PostScript printer\"\n");
+}
+
+// The options the virtual printer's --help names are those of its page.
+TEST(ManualPage, ThePrintersPageNamesTheOptionsItsHelpPrints) {
+  RUNRESULT help = RunCommand(PAGELARK_SOURCE_DIR "/tools/virtual-printer/virtual-printer --help");
+  ASSERT_EQ(help.status, 0);
+  std::string page =
+      RunCommand("MANWIDTH=80 man -l " PAGELARK_SOURCE_DIR "/doc/pagelark-virtual-printer.1")
+          .output;
+  std::set<std::string> inHelp, inPage;
+  std::regex option("(^|\\s)(--[a-z][a-z-]*)");
+  for (const std::string &line : Section(help.output, "options:"))
+    for (auto it = std::sregex_iterator(line.begin(), line.end(), option);
+         it != std::sregex_iterator(); ++it)
+      inHelp.insert((*it)[2]);
+  for (const std::string &line : Section(page, "OPTIONS"))
+    for (auto it = std::sregex_iterator(line.begin(), line.end(), option);
+         it != std::sregex_iterator(); ++it)
+      inPage.insert((*it)[2]);
+  EXPECT_THAT(inHelp, testing::Contains("--pty"));
+  EXPECT_EQ(inPage, inHelp);
 }
 
 bool Executable(const std::string &path) {
@@ -143,10 +176,28 @@ TEST(Install, PutsTheProgramThePrinterThePageAndTheReadmeInPlace) {
 
   EXPECT_TRUE(Executable(prefix + "/bin/pagelark"));
   EXPECT_TRUE(Executable(prefix + "/bin/pagelark-virtual-printer"));
-  EXPECT_EQ(pagelark::test::ReadFile(prefix + "/share/man/man1/pagelark.1"),
-            pagelark::test::ReadFile(MANUAL_PAGE));
-  EXPECT_EQ(pagelark::test::ReadFile(prefix + "/share/doc/pagelark/README.md"),
-            pagelark::test::ReadFile(PAGELARK_SOURCE_DIR "/README.md"));
+  for (const char *page : {"pagelark.1", "pagelark-virtual-printer.1"}) {
+    EXPECT_EQ(RunCommand("gzip -dc " + prefix + "/share/man/man1/" + page + ".gz").output,
+              pagelark::test::ReadFile(PAGELARK_SOURCE_DIR "/doc/" + std::string(page)))
+        << page;
+  }
+  const std::string doc = prefix + "/share/doc/pagelark";
+  EXPECT_EQ(pagelark::test::ReadFile(doc + "/copyright"),
+            pagelark::test::ReadFile(PAGELARK_SOURCE_DIR "/doc/copyright"));
+  // The users' README tells how to run and configure Pagelark, and nothing
+  // of building or testing it.
+  std::string readme = pagelark::test::ReadFile(doc + "/README.md");
+  for (const char *part : {"# Pagelark\n", "\n## Using it\n", "\n### Keys\n",
+                           "\n## Configuration\n", "[targets]", "examples/win.ini"})
+    EXPECT_NE(readme.find(part), std::string::npos) << part;
+  for (const char *part : {"tools/test", "Golden screens", "Benchmarks", "cpack", "ctest"})
+    EXPECT_EQ(readme.find(part), std::string::npos) << part;
+  // The example profile is one pagelark reads: --command gets past the
+  // profile and only finds no copy running (3).
+  RUNRESULT example =
+      RunCommand("XDG_RUNTIME_DIR=" + dir.Path() + " " + prefix + "/bin/pagelark --profile " + doc +
+                 "/examples/win.ini --command 34 2>&1");
+  EXPECT_EQ(example.status, 3) << example.output;
   EXPECT_EQ(RunCommand(prefix + "/bin/pagelark --version").output, "pagelark 1.0\n");
   // man finds the page below the prefix.
   EXPECT_EQ(RunCommand("MANWIDTH=80 man -M " + prefix + "/share/man pagelark 2>&1").output,
@@ -220,23 +271,33 @@ TEST(Package, HoldsTheFilesDependsOnTheirPackagesAndItsProgramRuns) {
   for (const std::string &line : Lines(RunCommand("dpkg-deb -c " + deb).output)) {
     files.insert(line.substr(line.rfind(' ') + 1));
   }
-  EXPECT_THAT((std::set<std::string>{"./usr/bin/pagelark", "./usr/bin/pagelark-virtual-printer",
-                                     "./usr/share/man/man1/pagelark.1",
-                                     "./usr/share/doc/pagelark/README.md"}),
-              IsSubsetOf(files));
+  EXPECT_THAT(
+      (std::set<std::string>{
+          "./usr/bin/pagelark", "./usr/bin/pagelark-virtual-printer",
+          "./usr/share/man/man1/pagelark.1.gz",
+          "./usr/share/man/man1/pagelark-virtual-printer.1.gz",
+          "./usr/share/doc/pagelark/README.md", "./usr/share/doc/pagelark/copyright",
+          "./usr/share/doc/pagelark/changelog.gz", "./usr/share/doc/pagelark/examples/win.ini"}),
+      IsSubsetOf(files));
 
+  // Depends holds what pagelark itself needs; the virtual printer's needs
+  // are only recommended.
   std::set<std::string> depends =
       DependsNames(RunCommand("dpkg-deb -f " + deb + " Depends").output);
   std::set<std::string> libraries = LibraryPackages(PAGELARK_PATH);
   EXPECT_THAT(libraries, testing::Not(testing::Contains("")));
   EXPECT_THAT(libraries, testing::Contains("libc6"));
-  EXPECT_THAT(libraries, IsSubsetOf(depends));
-  EXPECT_THAT((std::set<std::string>{"ghostscript", "python3"}), IsSubsetOf(depends));
+  EXPECT_EQ(depends, libraries);
   // libcups is loaded when a print server is first used: the package
   // recommends it, and the program does not link it.
-  EXPECT_THAT(DependsNames(RunCommand("dpkg-deb -f " + deb + " Recommends").output),
-              testing::Contains("libcups2"));
+  EXPECT_EQ(DependsNames(RunCommand("dpkg-deb -f " + deb + " Recommends").output),
+            (std::set<std::string>{"ghostscript", "python3", "libcups2"}));
   EXPECT_THAT(libraries, testing::Not(testing::Contains("libcups2")));
+
+  // lintian's errors (E:) and warnings (W:) on the package; none of the
+  // first kind.
+  RUNRESULT lintian = RunCommand("lintian --tag-display-limit 0 " + deb + " 2>&1");
+  for (const std::string &line : Lines(lintian.output)) EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
 
   const std::string root = dir.Join("root");
   ASSERT_EQ(RunCommand("dpkg-deb -x " + deb + " " + root).status, 0);

@@ -365,6 +365,29 @@ TEST(SelectedFilesDownloadTest, DirectWritesWaitForRoomAndTheCloseWaitsForThePri
   }
 }
 
+// The box names a file not sent as it is named on disk, not by the 8.3
+// alias the download opened it by.
+TEST(SelectedFilesDownloadTest, AFileNotSentIsNamedAsOnDisk) {
+  InChild([] {
+    EnterFontDirectory(1, FONTS::Made);
+    WriteFile("truncated.pfb", pagelark::test::MadeFont("Truncated"));
+    auto script = InstallScript();
+    HeadlessFrontEnd fe(80, 30);
+    fe.Then([&] {
+      ASSERT_EQ(truncate("truncated.pfb", 10), 0);
+      SelectEntries({"Truncated"});
+      fe.Key(VK_RETURN);
+    });
+    fe.Then([&] {
+      fe.Refresh();
+      EXPECT_TRUE(fe.Find("truncated.pfb: not a Type 1 font")) << fe.Screen();
+      EXPECT_FALSE(fe.Find("TRUNCA~1")) << fe.Screen();
+      PostQuitMessage(0);
+    });
+    EXPECT_EQ(RunProgram(fe, kProfile), 0);
+  });
+}
+
 // Files spoiled after the listing are not sent; the batch ends with one
 // box that counts them and names each with its reason. A batch that sent
 // nothing does not beep.

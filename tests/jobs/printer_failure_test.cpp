@@ -112,7 +112,10 @@ TEST(PrinterFailureTest, CantAccessPrinterNamesTheTargetAndTheReason) {
       {"socket://127.0.0.1:1", "socket://127.0.0.1:1: Connection refused"},
       {missing, missing + ": No such file or directory"},
       {"file:" + missing, "file:" + missing + ": No such file or directory"},
-      {"lpd:nothing", "lpd:nothing: names no printer"},
+      {"lpd:nothing",
+       "lpd:nothing: the scheme lpd: is not known (a device path, socket://, file:, ipp://, "
+       "ipps:// or cups:)"},
+      {"nothing", "nothing: names no printer"},
   };
   for (const Case &c : cases) {
     InChild([&c] {

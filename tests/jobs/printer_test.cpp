@@ -117,18 +117,19 @@ TEST(PrinterTest, DownloadedFontsArriveFramedAndStayResident) {
 // buffers of the printer, so the printer's answer to the preamble is in
 // before the job ends: a wrong password is shown in a box named by printer.
 // Special > Print Sample: each selected font is downloaded, then a job of
-// its own prints its page: the font's name, file and kind above lines set
-// in it; the selection and the idle texts end as after a download.
+// its own prints its page: the font's name, file (as named on disk, not by
+// its 8.3 alias) and kind above lines set in it; the selection and the idle
+// texts end as after a download.
 TEST(PrinterTest, PrintSampleDownloadsEachFontThenPrintsItsPage) {
   InChild([] {
     EnterFontDirectory(2);
-    WriteFile("DEJAVU.TTF", ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    WriteFile("DejaVuSans.ttf", ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
     VirtualPrinter printer;
     HeadlessFrontEnd fe(80, 30);
     // In the order of the font names: C059-Roman, DejaVuSans,
     // NimbusMonoPS-Bold.
     const char *const names[] = {"C059-Roman", "DejaVuSans", "NimbusMonoPS-Bold"};
-    const char *const files[] = {"ROMAN.PFB", "DEJAVU.TTF", "MONO.PFB"};
+    const char *const files[] = {"ROMAN.PFB", "DejaVuSans.ttf", "MONO.PFB"};
     const char *const kinds[] = {"Type 1 PFB", "TrueType", "Type 1 PFB"};
     fe.Then([&] {
       SelectEntries({names[0], names[1], names[2]});

@@ -55,19 +55,21 @@ struct SendCommand {
   std::vector<std::string> words;  // after binary, which it begins with
 };
 
-// Runs pagelark with the profile and args in dir, stdin from /dev/null and
-// stdout and stderr into files; bounded by 120 s. whileRunning is called
-// with the process once it runs.
+// Runs pagelark with the profile and args in dir, stdin from input (or
+// /dev/null) and stdout and stderr into files; bounded by 120 s.
+// whileRunning is called with the process once it runs.
 SendRun RunSend(const TempDir &dir, const std::string &profile,
                 const std::vector<std::string> &args,
-                const std::function<void(pid_t)> &whileRunning = nullptr) {
+                const std::function<void(pid_t)> &whileRunning = nullptr,
+                const std::string &input = "") {
   std::string errorsPath = dir.Path() + "/errors.txt";
   std::string outputPath = dir.Path() + "/output.txt";
+  std::string inputPath = input.empty() ? "/dev/null" : dir.Write("stdin.txt", input);
   SendCommand command(dir, profile, args);
   std::vector<char *> argv = command.Argv();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, inputPath.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
   posix_spawn_file_actions_addopen(&actions, 2, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -216,8 +218,10 @@ TEST(SendTest, OnATerminalEachPrinterHasAProgressBar) {
 }
 
 // Files that are not sent are named with their reason and give exit 1; the
-// others still arrive. A printer not in the profile, or no file, is a usage
-// error (2). A port held by another user is reported, not waited for.
+// others still arrive; a file that cannot be read is named with the
+// system's reason before anything is sent. "-" is standard input. A printer
+// not in the profile, or no file, is a usage error (2). A port held by
+// another user is reported, not waited for.
 TEST(SendTest, WhatIsNotSentIsNamedAndTheExitCodeSaysSo) {
   TempDir dir;
   dir.Write("BAD.PFB", std::string("\x80\x02\x03\x00\x00\x00xyz\x80\x03", 11));
@@ -227,16 +231,23 @@ TEST(SendTest, WhatIsNotSentIsNamedAndTheExitCodeSaysSo) {
   VirtualPrinter printer(options);
   std::string profile = Profile({printer.Address()});
 
-  SendRun run = RunSend(dir, profile, {"--send", "BAD.PFB", "gone.ps", "job.ps"});
+  mkdir((dir.Path() + "/fonts").c_str(), 0700);
+  SendRun run = RunSend(dir, profile, {"--send", "BAD.PFB", "gone.ps", "fonts", "job.ps"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.errors.find("P1 on LPT1:\tnote\tBAD.PFB: not a Type 1 font\n"), std::string::npos)
       << run.errors;
-  EXPECT_NE(run.errors.find("P1 on LPT1:\tnote\tgone.ps: cannot be opened\n"), std::string::npos)
+  EXPECT_NE(run.errors.find("pagelark: gone.ps: No such file or directory\n"), std::string::npos)
       << run.errors;
-  EXPECT_NE(run.errors.find("P1 on LPT1:\tnote\t1 of 3 files sent\n"), std::string::npos)
+  EXPECT_NE(run.errors.find("pagelark: fonts: Is a directory\n"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("P1 on LPT1:\tnote\t1 of 2 files sent\n"), std::string::npos)
       << run.errors;
   ASSERT_TRUE(printer.WaitForJobs(1));
-  EXPECT_TRUE(printer.Received() == "\x04\x04\x04" + kMacro + "\x04");
+  EXPECT_TRUE(printer.Received() == "\x04\x04" + kMacro + "\x04");
+
+  run = RunSend(dir, profile, {"--send", "-"}, nullptr, kMacro);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  ASSERT_TRUE(printer.WaitForJobs(2));
+  EXPECT_TRUE(printer.Received() == "\x04\x04" + kMacro + "\x04" + "\x04" + kMacro + "\x04");
 
   run = RunSend(dir, profile, {"--send", "--printer", "Nobody", "job.ps"});
   EXPECT_EQ(run.exitCode, 2);
@@ -328,9 +339,11 @@ TEST_F(SendToServerTest, EachFileIsAJobNamedAndNumbered) {
   SendRun run = RunSend(dir_, Profile({Uri("ps")}), {"--send", "SYMBOL.PFB", "gone.ps", "job.ps"});
   EXPECT_EQ(run.exitCode, 1) << run.errors;
   EXPECT_NE(run.errors.find("\tSYMBOL.PFB: queued as ps-1\n"), std::string::npos) << run.errors;
-  EXPECT_NE(run.errors.find("\tgone.ps: cannot be opened\n"), std::string::npos) << run.errors;
+  // A file that cannot be read is said with its reason before any is sent.
+  EXPECT_NE(run.errors.find("pagelark: gone.ps: No such file or directory\n"), std::string::npos)
+      << run.errors;
   EXPECT_NE(run.errors.find("\tjob.ps: queued as ps-2\n"), std::string::npos) << run.errors;
-  EXPECT_NE(run.errors.find("\t2 of 3 files sent\n"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("\t2 of 2 files sent\n"), std::string::npos) << run.errors;
   std::vector<PrintServer::Job> jobs = server_.Jobs("ps");
   ASSERT_EQ(jobs.size(), 2u);
   EXPECT_EQ(jobs[0].name, "StandardSymbolsPS");

@@ -9,8 +9,9 @@ LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL ABOUTDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 
 // When a copy of the program already runs for this user, restores its
-// window if minimised, else raises it, and returns TRUE.
-BOOL ActivateRunningCopy(LPCSTR className);
+// window if minimised, else raises it, and returns TRUE, with the copy's
+// process in *processId when that is given.
+BOOL ActivateRunningCopy(LPCSTR className, DWORD *processId);
 
 // Commands of the main window that send nothing to the printer.
 LRESULT CancelOrQuit(HWND hwnd);   // IDCANCEL

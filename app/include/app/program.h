@@ -29,6 +29,7 @@ struct PROGRAMOPTIONS {
   BOOL dryRun;             // --dry-run: resolve and open every printer, send nothing
   BOOL reportJson;         // --report json: a JSON line per file and printer on stdout
   const char *sendOption;  // the last of the four above or --sample given, for a usage error
+  const char *directory;   // DIR: where the window opens, or NULL
 };
 
 // Reads the command line. 1: run with *options; -1: end now with *exitCode

@@ -74,3 +74,4 @@
 #define IDS_TOOBIG 52
 // The line of the sample job that prints one font's page.
 #define IDS_SAMPLELINE 53
+#define IDS_NODIRECTORY 60

@@ -16,6 +16,9 @@
 // WORD, 0 for any other file).
 #define FONTNAME_ENTRY 16
 #define FONTNAME_FACE 14
+// The file's name on disk, as a font list entry's note gives it, cut to
+// DISKNAME_SIZE - 1.
+#define DISKNAME_SIZE 256
 
 struct APPSTATE {
   HINSTANCE hInstance;

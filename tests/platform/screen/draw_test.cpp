@@ -129,6 +129,33 @@ TEST(DrawTest, AboutAndCancelTextsShowEveryLineAndWrapBetweenWords) {
   EXPECT_TRUE(d.Find("[ Cancel ]"));
 }
 
+// The status line names the keys of what has the focus: the box while one
+// is open, else the focused control of the main window.
+TEST(DrawTest, TheStatusLineFollowsTheFocus) {
+  WindowView main = pagelark::test::MainView();
+  main.active = false;
+  WindowView about = pagelark::test::ViewOf("AboutBox", 0x200, main.hwnd);
+  WindowView cancel = pagelark::test::ViewOf("CancelBox", 0x300, main.hwnd);
+  WindowView focused = pagelark::test::MainView();
+  pagelark::test::ControlById(focused, IDOK)->focused = true;
+  const struct {
+    const char *name;
+    std::vector<WindowView> windows;
+    const char *status;
+  } cases[] = {
+      {"main window", {focused}, "Tab Next  Enter Press  F10 Menu  Esc Cancel"},
+      {"About box", {main, about}, "Enter Ok  Esc Close"},
+      {"Cancel box", {main, cancel}, "Tab Next  Enter Ok  Esc Cancel"},
+  };
+  for (const auto &c : cases) {
+    Drawn d;
+    Draw(&d, c.windows, {}, 100, 30);
+    int row = -1, col = -1;
+    EXPECT_TRUE(d.Find(c.status, &row, &col)) << c.name << "\n" << d.Text();
+    EXPECT_EQ(row, 29) << c.name;
+  }
+}
+
 TEST(DrawTest, StatesLookAsTheyShould) {
   WindowView w = pagelark::test::MainView();
   w.menuBar[0].grayed = true;    // Printers: grayed
@@ -193,6 +220,50 @@ TEST(DrawTest, ListShowsSelectionAndScrollBarAndOpenMenuDropsDown) {
   Draw(&d, {w}, menu);
   ASSERT_TRUE(d.Find("[-]", &row, &col));
   EXPECT_TRUE(d.grid().At(row, col + 1).attrs & scr::kReverse);
+}
+
+// The focused list's caret row carries a pointer on the left border, on a
+// selected row too, and an empty focused list on its first row; the
+// entries' notes stand in one column after the widest text, where it fits.
+TEST(DrawTest, TheFocusedListShowsItsCaretAndEntriesTheirDetails) {
+  WindowView w = pagelark::test::MainView();
+  w.maximized = true;
+  platform::ControlView *list = pagelark::test::ControlById(w, 12);
+  list->items = {{"C059-Roman", true, "c059-roman.pfb Type 1 PFB"},
+                 {"D050000L", false, "d050000l.pfb Type 1 PFB"}};
+  list->itemCount = 2;
+  list->topIndex = 0;
+  list->caretIndex = 0;
+  list->focused = true;
+  Drawn d;
+  Draw(&d, {w}, {}, 120, 30);
+  int row, col, detailRow, detailCol;
+  ASSERT_TRUE(d.Find("C059-Roman", &row, &col)) << d.Text();
+  EXPECT_EQ(d.grid().At(row, col - 1).ch, U'\u25BA');
+  EXPECT_TRUE(d.grid().At(row, col).attrs & scr::kReverse);
+  ASSERT_TRUE(d.Find("c059-roman.pfb Type 1 PFB", &detailRow, &detailCol)) << d.Text();
+  EXPECT_EQ(detailRow, row);
+  ASSERT_TRUE(d.Find("d050000l.pfb Type 1 PFB", &row, &col));
+  EXPECT_EQ(col, detailCol + 2) << "right-aligned";
+
+  list->caretIndex = -1;
+  list->items.clear();
+  list->itemCount = 0;
+  Draw(&d, {w}, {}, 120, 30);
+  EXPECT_TRUE(d.Find("\u25BA")) << d.Text();
+  list->focused = false;
+  Draw(&d, {w}, {}, 120, 30);
+  EXPECT_FALSE(d.Find("\u25BA"));
+
+  // The template's narrow list has no room for the details.
+  w = pagelark::test::MainView();
+  list = pagelark::test::ControlById(w, 12);
+  list->items = {{"NimbusSansNarrow-BoldOblique", false, "narrow.pfb Type 1 PFB"},
+                 {"A", false, "a.pfb Type 1 PFB"}};
+  list->itemCount = 2;
+  Draw(&d, {w});
+  EXPECT_TRUE(d.Find("NimbusSansNarrow-BoldOb")) << d.Text();
+  EXPECT_FALSE(d.Find("a.pfb")) << d.Text();
 }
 
 TEST(DrawTest, MinimisedWindowShowsItsCaptionUnderItsIcon) {

@@ -35,6 +35,40 @@ TEST(LayoutTest, MainWindowFillsAn80By24TerminalWhole) {
   EXPECT_EQ(w.client.rows, 21);
 }
 
+// Maximized, the window fills the terminal above its status line (all of
+// an 80 x 24 one, which it needs whole): the lists take the extra rows and
+// columns, the buttons stay below them and no control overlaps another.
+TEST(LayoutTest, AMaximizedWindowFillsTheTerminalAndItsListsGrow) {
+  WindowView natural = pagelark::test::MainView();
+  WindowView maximized = natural;
+  maximized.maximized = true;
+  for (auto [cols, rows] : {std::pair{80, 24}, std::pair{160, 50}}) {
+    const auto before = LayoutDesktop(Desktop({natural}), cols, rows).windows[0];
+    const auto after = LayoutDesktop(Desktop({maximized}), cols, rows).windows[0];
+    EXPECT_EQ(after.outer.row, 0) << cols;
+    EXPECT_EQ(after.outer.col, 0) << cols;
+    EXPECT_EQ(after.outer.cols, cols);
+    EXPECT_EQ(after.outer.rows, std::max(24, rows - 1));
+    for (size_t i = 0; i < natural.controls.size(); ++i) {
+      const Rect &was = before.controls[i].box, &is = after.controls[i].box;
+      if (natural.controls[i].kind == ControlKind::ListBox) {
+        EXPECT_GT(is.cols, was.cols) << i;
+        EXPECT_EQ(is.rows - was.rows, after.outer.rows - before.outer.rows) << i;
+        EXPECT_EQ(after.controls[i].listRows, is.rows - 2) << i;
+      }
+      EXPECT_LE(is.Right(), after.client.cols - 1) << i;
+      EXPECT_LE(is.Bottom(), after.client.rows - 1) << i;
+      for (size_t j = 0; j < i; ++j) {
+        bool frames = natural.controls[i].kind == ControlKind::GroupBox ||
+                      natural.controls[j].kind == ControlKind::GroupBox;
+        if (!frames) {
+          EXPECT_FALSE(is.Overlaps(after.controls[j].box)) << i << " and " << j;
+        }
+      }
+    }
+  }
+}
+
 // A popup of 62 printers shows what the terminal's rows hold, scrolled to
 // its top index, with marks for the items above and below, and never on
 // the status line's row.

@@ -125,6 +125,8 @@ const platform::KeyInput kDown{VK_DOWN, 0, false, false, false};
 const platform::KeyInput kShiftDown{VK_DOWN, 0, true, false, false};
 const platform::KeyInput kCtrlDown{VK_DOWN, 0, false, true, false};
 const platform::KeyInput kSpace{VK_SPACE, ' ', false, false, false};
+const platform::KeyInput kCtrlSpace{VK_SPACE, 0, false, true, false};
+const platform::KeyInput kCtrlA{'A', 1, false, true, false};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ListKeys,
@@ -136,7 +138,10 @@ INSTANTIATE_TEST_SUITE_P(
                 {1, 2},
                 2},
         SelCase{"CtrlMovesWithoutSelecting", {kDown, kCtrlDown, kCtrlDown, kSpace}, {1, 3}, 3},
-        SelCase{"SpaceToggles", {kSpace, kSpace}, {}, 0},
+        SelCase{"SpaceSelects", {kSpace, kSpace}, {0}, 0},
+        SelCase{"SpaceKeepsWhatTheArrowSelected", {kDown, kSpace}, {1}, 1},
+        SelCase{"CtrlSpaceToggles", {kDown, kCtrlSpace, kCtrlDown, kCtrlSpace}, {2}, 2},
+        SelCase{"CtrlASelectsEveryEntry", {kDown, kCtrlA}, {0, 1, 2, 3, 4, 5, 6, 7}, 1},
         SelCase{"End", {{VK_END, 0, false, false, false}}, {7}, 7},
         SelCase{"PageDown", {{VK_NEXT, 0, false, false, false}}, {3}, 3},
         SelCase{"HomeAfterEnd",
@@ -192,6 +197,30 @@ TEST_F(ListBoxTest, ProgramSelectionDoesNotNotify) {
   EXPECT_EQ(SelChanges(), 0);
   SendMessage(list, WM_SETREDRAW, FALSE, 0);
   EXPECT_FALSE(platform::SnapshotDesktop().windows[0].controls[2].redraw);
+}
+
+// Letters typed together are one prefix, looked for from the caret on; a
+// letter typed again goes on to the next entry it starts.
+TEST_F(ListBoxTest, TypeAheadTakesTheLettersTypedTogetherAsOnePrefix) {
+  HWND dirs = GetDlgItem(main, kDirList);
+  for (const char *t : {"[..]", "[sbin]", "[share]", "[src]", "[-/-]"})
+    SendMessage(dirs, LB_ADDSTRING, 0, (LPARAM)t);
+  SetFocus(dirs);
+  struct {
+    const char *typed;
+    const char *reached;
+  } cases[] = {
+      {"sh", "[share]"}, {"s", "[sbin]"}, {"ss", "[share]"}, {"sr", "[src]"}, {"/", "[-/-]"}};
+  for (const auto &c : cases) {
+    SendMessage(dirs, LB_SETCURSEL, 0, 0);
+    // A key of another kind in between ends the prefix typed before.
+    platform::InjectKey({VK_HOME, 0, false, false, false});
+    for (const char *k = c.typed; *k; ++k) platform::InjectKey({0, *k, false, false, false});
+    Pump(main);
+    char text[32] = "";
+    SendMessage(dirs, LB_GETTEXT, (WPARAM)SendMessage(dirs, LB_GETCURSEL, 0, 0), (LPARAM)text);
+    EXPECT_STREQ(text, c.reached) << c.typed;
+  }
 }
 
 TEST_F(ListBoxTest, SingleSelectionListNotifiesOnKeys) {

@@ -176,6 +176,49 @@ TEST_F(MenuTest, AltSpaceOpensTheSystemMenu) {
   EXPECT_FALSE(IsIconic(main));
 }
 
+// Maximize from the system menu or a double click on the caption; Restore
+// brings the window back, and an icon opens to the state it had. Move and
+// Size stay grayed; there is no task list.
+TEST_F(MenuTest, MaximizeAndRestoreFromTheSystemMenuAndTheCaption) {
+  HMENU sys = GetSystemMenu(main, FALSE);
+  EXPECT_EQ(GetMenuItemCount(sys), 7);
+  auto grayed = [] {
+    std::vector<bool> g;
+    for (const platform::MenuItemView &item : platform::SnapshotDesktop().menu.items)
+      g.push_back(item.grayed);
+    return g;
+  };
+  // Restore, Move, Size, Minimize, Maximize, separator, Close.
+  Key(VK_SPACE, ' ', false, false, true);
+  Pump(main);
+  EXPECT_EQ(grayed(), (std::vector<bool>{true, true, true, false, false, false, false}));
+  Key('X', 'x');
+  Pump(main);
+  EXPECT_TRUE(IsZoomed(main));
+  Key(VK_SPACE, ' ', false, false, true);
+  Pump(main);
+  EXPECT_EQ(grayed(), (std::vector<bool>{false, true, true, false, true, false, false}));
+  Key('N', 'n');  // Minimize
+  Pump(main);
+  EXPECT_TRUE(IsIconic(main));
+  EXPECT_FALSE(IsZoomed(main));
+  OpenIcon(main);
+  EXPECT_TRUE(IsZoomed(main));
+  Key(VK_SPACE, ' ', false, false, true);
+  Key('R', 'r');
+  Pump(main);
+  EXPECT_FALSE(IsZoomed(main));
+  for (bool zoomed : {true, false}) {
+    platform::MouseInput m{};
+    m.action = platform::MouseAction::DoubleClick;
+    m.area = platform::HitArea::Caption;
+    m.window = main;
+    platform::InjectMouse(m);
+    Pump(main);
+    EXPECT_EQ(IsZoomed(main) != 0, zoomed);
+  }
+}
+
 TEST_F(MenuTest, WindowUnderAModalBoxTakesNoMenuInput) {
   EnableWindow(main, FALSE);
   Key(VK_MENU, 0, false, false, true);

@@ -2,6 +2,10 @@
 // test, with helpers to fill it with Debian's Type 1 fonts and odd files.
 #pragma once
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <optional>
 #include <regex>
@@ -28,6 +32,25 @@ inline std::vector<fs::path> DebianFonts() {
   }
   return fonts;
 }
+
+// While it lives, files are read as their modes say, by root too: the
+// capabilities that pass over file modes are off.
+class FileModesApply {
+ public:
+  FileModesApply() {
+    syscall(SYS_capget, &header_, saved_);
+    __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+    reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    syscall(SYS_capset, &header_, reduced);
+  }
+  ~FileModesApply() { syscall(SYS_capset, &header_, saved_); }
+  FileModesApply(const FileModesApply &) = delete;
+  FileModesApply &operator=(const FileModesApply &) = delete;
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2] = {};
+};
 
 // The second word of a line whose words only blanks separate.
 inline std::string SecondBlankWord(const std::string &line) {

@@ -1,6 +1,7 @@
 #include "support/program/main_window_fixture.h"
 
 #include "browser/browser.h"
+#include "platform/desktop.h"
 #include "platform/resources.h"
 #include "printers/printers.h"
 
@@ -9,8 +10,13 @@ namespace pagelark::test {
 namespace {
 
 const STRINGRESOURCE kStrings[] = {
-    {IDS_APPNAME, "Pagelark"}, {IDS_DEVICES, "devices"}, {IDS_PRINTERS, "&Printers"},
-    {IDM_TYPE1, "*.PFB"},      {IDM_MACRO, "*.PS"},      {IDS_NOPRINTER, "No printer configured"},
+    {IDS_APPNAME, "Pagelark"},
+    {IDS_DEVICES, "devices"},
+    {IDS_PRINTERS, "&Printers"},
+    {IDM_TYPE1, "*.PFB"},
+    {IDM_MACRO, "*.PS"},
+    {IDS_NOPRINTER, "No printer configured"},
+    {IDS_NODIRECTORY, "Cannot enter %s: %s"},
 };
 
 const MENUITEMRESOURCE kMenuItems[] = {
@@ -35,7 +41,7 @@ const DIALOGITEMRESOURCE kControls[] = {
 const DIALOGRESOURCE kDialogs[] = {{"TestMain", WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 149, 119, 161,
                                     169, "TestMain", nullptr, "Pagelark", "Helv", 8, kControls, 6}};
 
-const RESOURCETABLE kResources = {kStrings, 6, kMenus, 1, kDialogs, 1, nullptr, 0, nullptr, 0};
+const RESOURCETABLE kResources = {kStrings, 7, kMenus, 1, kDialogs, 1, nullptr, 0, nullptr, 0};
 
 // The routing of the program's window procedure for the messages under test.
 BOOL TestDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -141,6 +147,17 @@ std::string MainWindowTest::ListText(int listId, int index) const {
   SendDlgItemMessage(window_, listId, LB_GETTEXT, (WPARAM)index, (LPARAM)text.data());
   text.resize(length);
   return text;
+}
+
+std::string MainWindowTest::ListNote(int listId, int index) const {
+  HWND list = GetDlgItem(window_, listId);
+  if (SendMessage(list, LB_SETCARETINDEX, (WPARAM)index, 0) == LB_ERR) return "<none>";
+  for (const platform::WindowView &w : platform::SnapshotDesktop().windows) {
+    for (const platform::ControlView &c : w.controls) {
+      if (c.hwnd == list) return c.caretNote;
+    }
+  }
+  return "<none>";
 }
 
 int MainWindowTest::ListCount(int listId) const {

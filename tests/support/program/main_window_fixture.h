@@ -40,6 +40,9 @@ class MainWindowTest : public testing::Test {
   bool IsChecked(UINT id) const;
   std::string DlgText(int id) const;
   std::string ListText(int listId, int index) const;
+  // The note of an entry (LB_SETITEMNOTE), as the desktop's view of the
+  // list gives it with the caret moved there; "<none>" for no such entry.
+  std::string ListNote(int listId, int index) const;
   int ListCount(int listId) const;
   LPARAM ItemData(int listId, int index) const;
   // Runs queued messages until the queue is empty.

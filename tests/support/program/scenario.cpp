@@ -157,16 +157,23 @@ void PrintTo(const LOCKVIEW &view, std::ostream *out) {
   *out << Describe(view);
 }
 
+std::string EntryName(int index) {
+  HWND hwnd = MainWindow();
+  LRESULT length = SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETTEXTLEN, (WPARAM)index, 0);
+  if (length < 0) return "";
+  std::string text((size_t)length + 1, '\0');
+  SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETTEXT, (WPARAM)index, (LPARAM)text.data());
+  text.resize((size_t)length);
+  return text;
+}
+
 std::vector<std::string> SelectedEntries() {
   std::vector<std::string> selected;
   HWND hwnd = MainWindow();
   int count = (int)SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETCOUNT, 0, 0);
   for (int i = 0; i < count; ++i) {
-    if (SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETSEL, (WPARAM)i, 0) > 0) {
-      char text[256];
-      SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETTEXT, (WPARAM)i, (LPARAM)text);
-      selected.push_back(text);
-    }
+    if (SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETSEL, (WPARAM)i, 0) > 0)
+      selected.push_back(EntryName(i));
   }
   return selected;
 }
@@ -175,8 +182,7 @@ void SelectEntries(const std::vector<std::string> &texts) {
   HWND hwnd = MainWindow();
   int count = (int)SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETCOUNT, 0, 0);
   for (int i = 0; i < count; ++i) {
-    char text[256];
-    SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETTEXT, (WPARAM)i, (LPARAM)text);
+    std::string text = EntryName(i);
     bool wanted = false;
     for (const std::string &t : texts) wanted = wanted || t == text;
     SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_SETSEL, wanted ? 1 : 0, i);

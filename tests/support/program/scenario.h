@@ -58,6 +58,8 @@ std::string Describe(const LOCKVIEW &view);
 // Shows a LOCKVIEW by its fields in test failures.
 void PrintTo(const LOCKVIEW &view, std::ostream *out);
 
+// The text of an entry of the font list.
+std::string EntryName(int index);
 // The selected entries of the font list, by text.
 std::vector<std::string> SelectedEntries();
 // Selects the font list entries whose texts are given (and no other).

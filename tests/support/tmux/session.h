@@ -24,6 +24,7 @@ struct StartOptions {
   std::string profile;             // empty: one PostScript printer on LPT1:
   std::string term = "xterm-256color";
   int cols = 80, rows = 24;
+  std::vector<std::string> args;  // after the profile option
 };
 
 class Session {
@@ -38,11 +39,13 @@ class Session {
       profile = temp_.Write("win.ini", "[devices]\r\nPostScript Printer=PSCRIPT,LPT1:\r\n");
     }
     using pagelark::test::Quoted;
+    std::string args;
+    for (const std::string &arg : options.args) args += " " + Quoted(arg);
     // The shell outlives pagelark (Ctrl+C is for pagelark alone), shows
     // its exit code and the line settings, and keeps the pane open, so
     // that the terminal's state after the end can be read.
     tmux_.Start("trap : INT; cd " + Quoted(options.dir) + " && " + Quoted(kPagelark) +
-                    " --profile " + Quoted(profile) +
+                    " --profile " + Quoted(profile) + args +
                     "; echo pagelark-exit=$?; stty -a; echo pagelark-done; exec sleep 600",
                 options.term, options.cols, options.rows, {"XDG_RUNTIME_DIR=" + runtime});
   }

@@ -75,8 +75,9 @@ const DIALOGITEMRESOURCE kBoxItems[] = {
 };
 
 const DIALOGRESOURCE kDialogs[] = {
-    {"TestMain", WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_ABSALIGN, 149, 119, 161,
-     169, "TestMenu", "TestMain", "Test", "Helv", 8, kMainItems,
+    {"TestMain",
+     WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | DS_ABSALIGN, 149, 119,
+     161, 169, "TestMenu", "TestMain", "Test", "Helv", 8, kMainItems,
      (int)(sizeof kMainItems / sizeof kMainItems[0])},
     {"TestBox", WS_POPUP | WS_CAPTION | WS_SYSMENU, 19, 30, 118, 58, nullptr, nullptr, "Box",
      "Helv", 8, kBoxItems, 3},

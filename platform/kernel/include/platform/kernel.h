@@ -6,6 +6,17 @@
 
 #include "platform/wintypes.h"
 
+// ---- Errors --------------------------------------------------------------
+// The error a failed call left for this thread: the system's error number.
+DWORD GetLastError(void);
+void SetLastError(DWORD error);
+#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000
+// With FORMAT_MESSAGE_FROM_SYSTEM: the system's text for the error
+// messageId ("Permission denied"), cut to size - 1; its length, 0 for any
+// other use. Source, language and arguments are not looked at.
+DWORD FormatMessage(DWORD flags, const void *source, DWORD messageId, DWORD languageId,
+                    LPSTR buffer, DWORD size, va_list *arguments);
+
 // ---- Memory -------------------------------------------------------------
 #define LMEM_FIXED 0x0000
 #define LMEM_ZEROINIT 0x0040
@@ -71,6 +82,11 @@ struct OFSTRUCT {
 // fail. OF_EXIST opens and closes the file and returns the handle it had.
 // Failures return HFILE_ERROR, with a DOS error code in info->nErrCode.
 HFILE OpenFile(LPCSTR name, OFSTRUCT *info, UINT style);
+// The name as it stands on disk of the file a DOS-style name designates
+// (looked up as OpenFile does), with the directory written before it kept:
+// "TRUNCA~1.PFB" gives "truncated.pfb". Copies it cut to size - 1 and
+// returns its whole length; 0 when no such file is found.
+DWORD GetLongPathName(LPCSTR shortPath, LPSTR longPath, DWORD size);
 HFILE _lopen(LPCSTR name, int mode);
 // Reads until count bytes are in or the file ends; returns the bytes read,
 // or HFILE_ERROR (as UINT) when nothing could be read.

@@ -16,9 +16,13 @@ namespace platform {
 // ---- View ------------------------------------------------------------------
 enum class ControlKind { PushButton, DefPushButton, GroupBox, Text, CenteredText, ListBox };
 
+// A list entry may carry a note (LB_SETITEMNOTE): its detail, drawn in a
+// column at the rows' right end where the list has room for it, and named
+// by the status line beside the text.
 struct ListItemView {
   std::string text;  // 8-bit Windows ANSI, as the program gave it
   bool selected;
+  std::string note;  // 8-bit Windows ANSI; empty when the entry has none
 };
 
 struct ControlView {
@@ -39,7 +43,8 @@ struct ControlView {
   int itemCount;
   int topIndex;
   int caretIndex;         // -1 when the list is empty
-  std::string caretNote;  // the LB_SETITEMNOTE text of the caret's entry
+  std::string caretText;  // the entry at the caret, wherever the list is scrolled
+  std::string caretNote;  // the note of the entry at the caret
   bool multiSelect;
   bool redraw;  // WM_SETREDRAW state; a front end keeps the old picture while off
 };
@@ -66,6 +71,7 @@ struct WindowView {
   bool hasSysMenu;
   bool hasMinimizeBox;
   bool iconic;
+  bool maximized;  // fills the desktop, its controls stretched
   bool enabled;
   bool active;                        // has the input (the top enabled window)
   bool messageBox;                    // a MessageBox: text and icon are in controls (the

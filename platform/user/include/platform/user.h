@@ -56,6 +56,11 @@
 #define SC_RESTORE 0xF120
 #define SC_TASKLIST 0xF130
 
+// wParam of WM_SIZE.
+#define SIZE_RESTORED 0
+#define SIZE_MINIMIZED 1
+#define SIZE_MAXIMIZED 2
+
 // Key state flags carried in the lParam of key messages and in mouse wParam.
 #define MK_SHIFT 0x0004
 #define MK_CONTROL 0x0008
@@ -152,6 +157,7 @@ struct WNDCLASS {
 #define WS_GROUP 0x00020000L
 #define WS_TABSTOP 0x00010000L
 #define WS_MINIMIZEBOX 0x00020000L
+#define WS_MAXIMIZEBOX 0x00010000L
 #define DS_MODALFRAME 0x0080L
 #define DS_ABSALIGN 0x0001L
 
@@ -190,8 +196,9 @@ struct WNDCLASS {
 #define LB_SETITEMDATA 0x041B
 #define LB_SETCARETINDEX 0x041F
 #define LB_GETCARETINDEX 0x0420
-// This platform's own: lParam is a text the status line shows beside the
-// entry's while the entry has the caret (wParam: the index).
+// This platform's own: lParam is the entry's note (wParam: the index), a
+// detail the status line shows beside the entry's text while the entry has
+// the caret, and a list wide enough in a column after the texts.
 #define LB_SETITEMNOTE 0x04A0
 #define LB_ERR (-1)
 
@@ -208,6 +215,8 @@ struct WNDCLASS {
 #define SW_HIDE 0
 #define SW_SHOWNORMAL 1
 #define SW_SHOWMINIMIZED 2
+#define SW_SHOWMAXIMIZED 3
+#define SW_MAXIMIZE 3
 #define SW_SHOW 5
 #define SW_MINIMIZE 6
 #define SW_RESTORE 9
@@ -219,11 +228,17 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // through which IsIconic, OpenIcon, BringWindowToTop and PostMessage
 // reach that copy.
 HWND FindWindow(LPCSTR className, LPCSTR windowName);
+// The thread that made the window, and in *processId (when given) its
+// process: for a proxy, the process of the other copy.
+DWORD GetWindowThreadProcessId(HWND hwnd, DWORD *processId);
 BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
 BOOL ShowWindow(HWND hwnd, int command);
 BOOL CloseWindow(HWND hwnd);  // minimises
 BOOL IsIconic(HWND hwnd);
+// A maximised window fills the desktop, whatever its size; it stays so
+// across changes of the desktop's size until it is restored.
+BOOL IsZoomed(HWND hwnd);
 BOOL OpenIcon(HWND hwnd);
 BOOL BringWindowToTop(HWND hwnd);
 void SetWindowText(HWND hwnd, LPCSTR text);
@@ -280,6 +295,8 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style);
 #define DDL_DIRECTORY 0x0010
 #define DDL_DRIVES 0x4000
 #define DDL_EXCLUSIVE 0x8000
+// FALSE, with the lists as they were and the system's error for
+// GetLastError, when the directory spec names cannot be entered and read.
 int DlgDirList(HWND dialog, LPSTR spec, int listId, int pathTextId, UINT attributes);
 // Writes the selection as a prefix for a pattern ("name/", "../", "/",
 // "~/") or a file's name: at most 52 bytes with the NUL.
