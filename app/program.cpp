@@ -23,8 +23,8 @@ static const char BUILTIN_PROFILE[] =
     "COM1:=9600,n,8,1,x\r\n";
 
 static const char USAGE[] =
-    "Usage: pagelark [--profile FILE] [--command N] [--send [--printer NAME]... FILE...] [--help]"
-    " [--version]\n"
+    "Usage: pagelark [--profile FILE] [--command N] [--send [--printer NAME]... FILE...]\n"
+    "                [--printer-fonts [--printer NAME]... [--report json]] [--help] [--version]\n"
     "Downloads Type 1 fonts and PostScript files to a PostScript printer.\n"
     "\n"
     "  --profile FILE  read printers, ports and settings from FILE\n"
@@ -34,8 +34,11 @@ static const char USAGE[] =
     "                  the printer's font list) and exit\n"
     "  --send FILE...  send the files to the printer with no window: a Type 1 font\n"
     "                  as the download does, any other file byte for byte\n"
-    "  --printer NAME  with --send: the [devices] printer to send to (repeatable;\n"
-    "                  default: the printer the Printers menu checks)\n"
+    "  --printer-fonts list the fonts each printer holds, in memory and on its disk,\n"
+    "                  asked over the link (a print server's queue cannot be asked)\n"
+    "  --printer NAME  with --send or --printer-fonts: the [devices] printer\n"
+    "                  (repeatable; default: the printer the Printers menu checks)\n"
+    "  --report json   with --printer-fonts: one JSON object per font\n"
     "  --help          show this text and exit\n"
     "  --version       show the version and exit\n";
 
@@ -96,6 +99,15 @@ int ParseOptions(int argc, char **argv, PROGRAMOPTIONS *options, int *exitCode) 
       options->send = TRUE;
       continue;
     }
+    if (strcmp(arg, "--printer-fonts") == 0) {
+      options->printerFonts = TRUE;
+      continue;
+    }
+    if (strcmp(arg, "--report") == 0 && i + 1 < argc && strcmp(argv[i + 1], "json") == 0) {
+      options->reportJson = TRUE;
+      ++i;
+      continue;
+    }
     if (strcmp(arg, "--printer") == 0 && i + 1 < argc && options->printerCount < SEND_MAXPRINTERS) {
       options->printers[options->printerCount++] = argv[++i];
       continue;
@@ -110,9 +122,15 @@ int ParseOptions(int argc, char **argv, PROGRAMOPTIONS *options, int *exitCode) 
   options->files = argv + i;
   options->fileCount = argc - i;
   if (options->send && options->fileCount == 0) return UsageError("--send", exitCode);
-  if (!options->send && (options->printerCount > 0 || options->fileCount > 0))
+  if (options->send && options->printerFonts) return UsageError("--printer-fonts", exitCode);
+  if (options->printerFonts && options->fileCount > 0)
+    return UsageError(options->files[0], exitCode);
+  if (!options->send && !options->printerFonts &&
+      (options->printerCount > 0 || options->fileCount > 0))
     return UsageError(options->fileCount > 0 ? options->files[0] : "--printer", exitCode);
-  if (options->send && options->postCommand) return UsageError("--command", exitCode);
+  if (options->reportJson && !options->printerFonts) return UsageError("--report", exitCode);
+  if ((options->send || options->printerFonts) && options->postCommand)
+    return UsageError("--command", exitCode);
   return 1;
 }
 

@@ -11,6 +11,7 @@
 #include "app/program.h"
 #include "base/state.h"
 #include "jobs/jobs.h"
+#include "profile_printers.h"
 
 #define BAR_WIDTH 30
 
@@ -82,9 +83,7 @@ static void ProgressOfSend(int done, int total, LPCSTR next) {
   }
 }
 
-// The port of a [devices] printer: its first LPTn or COMn field after the
-// driver, as "LPTn:". -1 when the printer or its port is not there.
-static int PortOfPrinter(const char *printer, char *port) {
+int PortOfPrinter(const char *printer, char *port) {
   char value[256];
   GetProfileString("devices", printer, "", value, sizeof value);
   const char *comma = strchr(value, ',');
@@ -102,9 +101,7 @@ static int PortOfPrinter(const char *printer, char *port) {
   return -1;
 }
 
-// The printer the Printers menu checks: the last whose name begins with
-// "PostScript", else the first. NULL when there is none.
-static const char *CheckedPrinter(char *keys, int size) {
+const char *CheckedPrinter(char *keys, int size) {
   GetProfileString("devices", NULL, "", keys, size);
   const char *chosen = keys[0] ? keys : NULL;
   for (char *key = keys; *key; key += strlen(key) + 1) {

@@ -44,6 +44,11 @@ void GiveUpJob(PRINTJOB *job);
 // reached the printer; -1 when not (shown unless the user gave it up).
 int FinishJob(PRINTJOB *job);
 
+// Sends the TEXT resource resourceName straight from the loaded resource,
+// unlocked while the writer waits. Returns PacedWrite's result, or
+// SEND_NOMEMORY when the text cannot be loaded (nothing is sent).
+int SendJobText(int16_t port, HWND hwnd, LPCSTR resourceName);
+
 // Loads the text id into textA and IDS_APPNAME into textB and shows them in
 // a message box with the exclamation icon.
 void ReportJobError(HWND hwnd, UINT textId);

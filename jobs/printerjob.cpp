@@ -18,10 +18,7 @@ static const JOBTEXT JOB_TABLE[] = {
     {"Printing Printer Font List", "FontList"},
 };
 
-// Sends the job's text straight from the loaded resource, unlocked while the
-// writer waits. Returns PacedWrite's result, or SEND_NOMEMORY when the text
-// cannot be loaded (nothing is sent).
-static int SendJobText(int16_t port, HWND hwnd, LPCSTR resourceName) {
+int SendJobText(int16_t port, HWND hwnd, LPCSTR resourceName) {
   HRSRC found = FindResource(AppState.hInstance, resourceName, "TEXT");
   HGLOBAL loaded = found ? LoadResource(AppState.hInstance, found) : 0;
   if (!loaded) return SEND_NOMEMORY;

@@ -17,7 +17,9 @@ struct PROGRAMOPTIONS {
   const char *profilePath;  // --profile FILE, or NULL
   BOOL postCommand;         // --command N given
   UINT command;
-  BOOL send;  // --send: the files go to the printers with no window
+  BOOL send;          // --send: the files go to the printers with no window
+  BOOL printerFonts;  // --printer-fonts: each printer's fonts, asked over the link
+  BOOL reportJson;    // --report json
   int printerCount;
   const char *printers[SEND_MAXPRINTERS];  // --printer NAME, in order
   int fileCount;
@@ -39,6 +41,12 @@ int PostCommandToRunningCopy(UINT command);
 // printer, 1 when any did not, EXIT_USAGE for a printer that is not in the
 // profile.
 int RunSend(const PROGRAMOPTIONS *options);
+// --printer-fonts: asks each printer (the profile's checked one when none
+// is named) what fonts it holds and prints them on standard output, one a
+// line (with several printers, after the printer's name and a tab), or as
+// JSON. 0 when every printer answered, 1 when one did not (the reason on
+// standard error), EXIT_USAGE for a printer that is not in the profile.
+int RunPrinterFonts(const PROGRAMOPTIONS *options);
 // Loads the password setting and installs the resources with it; -1 after
 // saying on stderr why not.
 int PrepareRun(void);

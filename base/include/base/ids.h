@@ -8,6 +8,9 @@
 #define IDM_PSHEADER 32
 #define IDM_INITPRINTER 33
 #define IDM_FONTLIST 34
+// Asks the checked printer what it holds and shows it; also the caption
+// string of the query job.
+#define IDM_PRINTERFONTS 30
 #define IDM_TYPE1 35
 #define IDM_MACRO 36
 #define IDM_RUNMODE 37
@@ -61,3 +64,6 @@
 #define IDS_NOTAFONT 45
 #define IDS_TOOLARGE 46
 #define IDS_SENTCOUNT 47
+// The query job: a printer that cannot be asked, and why.
+#define IDS_NOWAYBACK 48
+#define IDS_NOANSWER 49
