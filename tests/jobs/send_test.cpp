@@ -14,6 +14,7 @@
 
 #include "support/eventually.h"
 #include "support/printer/virtual_printer.h"
+#include "support/program/command_run.h"
 #include "support/program/jobs_fixture.h"
 
 using namespace pagelark::test;
@@ -22,67 +23,14 @@ extern char **environ;
 
 namespace {
 
-struct SendRun {
-  int exitCode = -1;
-  std::string errors;  // what the program wrote to stderr
-};
-
-// The command line of pagelark with the profile, written into dir, and args.
-struct SendCommand {
-  SendCommand(const TempDir &dir, const std::string &profile, const std::vector<std::string> &args)
-      : words{binary, "--profile", dir.Write("send.ini", profile)} {
-    words.insert(words.end(), args.begin(), args.end());
-  }
-  // The words as exec takes them, valid while the command lives.
-  std::vector<char *> Argv() {
-    std::vector<char *> argv;
-    argv.reserve(words.size() + 1);
-    for (std::string &word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    return argv;
-  }
-  const std::string binary = std::string(PAGELARK_BINARY_DIR) + "/app/pagelark";
-  std::vector<std::string> words;  // after binary, which it begins with
-};
-
-// Runs pagelark with the profile and args in dir, stdin from /dev/null and
-// stderr into a file; bounded by 120 s.
-SendRun RunSend(const TempDir &dir, const std::string &profile,
-                const std::vector<std::string> &args) {
-  std::string errorsPath = dir.Path() + "/errors.txt";
-  SendCommand command(dir, profile, args);
-  std::vector<char *> argv = command.Argv();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.Path().c_str());
-  pid_t pid = -1;
-  SendRun run;
-  EXPECT_EQ(posix_spawn(&pid, command.binary.c_str(), &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  Eventually(
-      [&] {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) != pid) return false;
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return true;
-      },
-      120000);
-  if (run.exitCode == -1) kill(pid, SIGKILL);
-  run.errors = ReadFile(errorsPath);
-  return run;
-}
-
-// Runs pagelark as RunSend does, but with stderr on a terminal (a pty),
+// Runs pagelark as RunCommand does, but with stderr on a terminal (a pty),
 // and returns what the terminal showed.
-SendRun RunSendOnTerminal(const TempDir &dir, const std::string &profile,
-                          const std::vector<std::string> &args) {
-  SendCommand command(dir, profile, args);
+CommandRun RunSendOnTerminal(const TempDir &dir, const std::string &profile,
+                             const std::vector<std::string> &args) {
+  PagelarkCommand command(dir, profile, args);
   std::vector<char *> argv = command.Argv();
   int master = -1, slave = -1;
-  SendRun run;
+  CommandRun run;
   if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return run;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -143,7 +91,7 @@ TEST(SendTest, FilesReachEveryPrinterAsADownloadBatchDoes) {
       args.insert(args.end(), {"--printer", "P" + std::to_string(i + 1)});
     }
     args.insert(args.end(), {"SYMBOL.PFB", "job.ps"});
-    SendRun run = RunSend(dir, Profile(targets), args);
+    CommandRun run = RunCommand(dir, Profile(targets), args);
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     std::string batch = "\x04" + ExpectedFontJob(kFont) + "\x04" + kMacro + "\x04";
     for (size_t i = 0; i < printers; ++i) {
@@ -165,7 +113,7 @@ TEST(SendTest, OnATerminalEachPrinterHasAProgressBar) {
   VirtualPrinter::Options options;
   options.pages = VirtualPrinter::Pages::None;
   VirtualPrinter first(options), second(options);
-  SendRun run =
+  CommandRun run =
       RunSendOnTerminal(dir, Profile({first.Address(), second.Address()}),
                         {"--send", "--printer", "P1", "--printer", "P2", "one.ps", "two.ps"});
   EXPECT_EQ(run.exitCode, 0) << run.errors;
@@ -200,7 +148,7 @@ TEST(SendTest, WhatIsNotSentIsNamedAndTheExitCodeSaysSo) {
   VirtualPrinter printer(options);
   std::string profile = Profile({printer.Address()});
 
-  SendRun run = RunSend(dir, profile, {"--send", "BAD.PFB", "gone.ps", "job.ps"});
+  CommandRun run = RunCommand(dir, profile, {"--send", "BAD.PFB", "gone.ps", "job.ps"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.errors.find("P1: BAD.PFB: not a Type 1 font"), std::string::npos) << run.errors;
   EXPECT_NE(run.errors.find("P1: gone.ps: cannot be opened"), std::string::npos) << run.errors;
@@ -208,16 +156,16 @@ TEST(SendTest, WhatIsNotSentIsNamedAndTheExitCodeSaysSo) {
   ASSERT_TRUE(printer.WaitForJobs(1));
   EXPECT_TRUE(printer.Received() == "\x04\x04\x04" + kMacro + "\x04");
 
-  run = RunSend(dir, profile, {"--send", "--printer", "Nobody", "job.ps"});
+  run = RunCommand(dir, profile, {"--send", "--printer", "Nobody", "job.ps"});
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_NE(run.errors.find("no such printer in the profile: Nobody"), std::string::npos);
-  EXPECT_EQ(RunSend(dir, profile, {"--send"}).exitCode, 2);
+  EXPECT_EQ(RunCommand(dir, profile, {"--send"}).exitCode, 2);
 
   std::string held = dir.Path() + "/held.prn";
   int fd = open(held.c_str(), O_WRONLY | O_CREAT, 0600);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(flock(fd, LOCK_EX), 0);
-  run = RunSend(dir, Profile({"file:" + held}), {"--send", "job.ps"});
+  run = RunCommand(dir, Profile({"file:" + held}), {"--send", "job.ps"});
   close(fd);
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(
@@ -237,14 +185,14 @@ TEST(SendTest, APrintersErrorIsShownAndGivesExitOne) {
   VirtualPrinter printer(options);
   std::string profile = Profile({printer.Address()});
 
-  SendRun run = RunSend(dir, profile, {"--send", "bad.ps"});
+  CommandRun run = RunCommand(dir, profile, {"--send", "bad.ps"});
   EXPECT_EQ(run.exitCode, 1) << run.errors;
   EXPECT_NE(run.errors.find("P1: %%[ Error: undefined; OffendingCommand: nosuchoperator ]%%"),
             std::string::npos)
       << run.errors;
   EXPECT_NE(run.errors.find("P1: 1 of 1 files sent"), std::string::npos) << run.errors;
 
-  run = RunSend(dir, profile, {"--send", "job.ps"});
+  run = RunCommand(dir, profile, {"--send", "job.ps"});
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_EQ(run.errors.find("Error:"), std::string::npos) << run.errors;
 }
