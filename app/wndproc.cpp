@@ -44,7 +44,9 @@ static int SetUpMainWindow(HWND hwnd) {
 // the printer it chose.
 static LRESULT ReactToProfileChange(HWND hwnd, LPCSTR section) {
   UINT chosen = BuildPrinterMenu(hwnd, section);
-  if (chosen) SelectPrinter(hwnd, chosen);
+  if (!chosen) return 0;
+  AddPrinterFontsItem(hwnd);
+  SelectPrinter(hwnd, chosen);
   return 0;
 }
 
@@ -77,6 +79,8 @@ static LRESULT DoCommand(HWND hwnd, WPARAM command, LPARAM lParam) {
       return ToggleRunMode(hwnd);
     case IDM_ABOUT:
       return ShowAboutBox(hwnd);
+    case IDM_PRINTERFONTS:
+      return ShowPrinterFonts(hwnd);
   }
   return DefWindowProc(hwnd, WM_COMMAND, command, lParam);
 }
@@ -86,6 +90,8 @@ LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
       if (AppState.fontNameTable) LocalFree(AppState.fontNameTable);
       AppState.fontNameTable = NULL;
+      if (AppState.printerHolds) LocalFree(AppState.printerHolds);
+      AppState.printerHolds = NULL;
       FreeWorkBuffers();
       PostQuitMessage(0);
       return 0;

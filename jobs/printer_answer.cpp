@@ -174,14 +174,3 @@ int ParsePrinterAnswer(LPCSTR messages, LPCSTR tag, PRINTERHOLDS *holds) {
   holds->answered = begun && ended && counted == fontLines;
   return holds->answered ? 1 : -1;
 }
-
-int FindHeldFont(const PRINTERHOLDS *holds, LPCSTR name) {
-  for (int i = 0; i < holds->fontCount; ++i) {
-    if (strcmp(holds->fonts[i].name, name) == 0) return i;
-  }
-  return -1;
-}
-
-DWORD FreePrinterMemory(const PRINTERHOLDS *holds) {
-  return holds->knowsMemory ? holds->vmMax - holds->vmUsed : 0;
-}

@@ -27,6 +27,11 @@
 #define IDC_PRINTER 15
 #define IDC_STATUS 17
 #define IDC_ABOUTTEXT 18
+// The Printer Fonts box: the printer's name and version, its free memory
+// and its fonts.
+#define IDC_HOLDSPRODUCT 21
+#define IDC_HOLDSMEMORY 22
+#define IDC_HOLDSFONTS 23
 
 // String table. Strings 32 to 36 share their numbers with the commands
 // that load them (job captions, file patterns).
@@ -67,3 +72,11 @@
 // The query job: a printer that cannot be asked, and why.
 #define IDS_NOWAYBACK 48
 #define IDS_NOANSWER 49
+// The Printers menu's item that asks the printer, and its box.
+#define IDS_PRINTERFONTSITEM 50
+#define IDS_PRINTERFONTSTITLE 51
+#define IDS_HELDPRODUCT 52
+#define IDS_HELDREVISION 53
+#define IDS_FREEMEMORY 54
+#define IDS_INMEMORY 55
+#define IDS_ONDISK 56

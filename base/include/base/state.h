@@ -32,6 +32,9 @@ struct APPSTATE {
   BOOL closeRequested;  // end the program when the job and the boxes are done
   WORD boxDepth;        // modal boxes opened by the program and still open
   HWND hBox;            // the About or cancel box while it is open, else 0
+  // What the checked printer said it holds when it was last asked: a
+  // PRINTERHOLDS from the first question to WM_DESTROY, else NULL.
+  HLOCAL printerHolds;
 };
 
 extern APPSTATE AppState;

@@ -1,0 +1,113 @@
+// Printers > Printer Fonts... in the real program, headless, against the
+// virtual printer on a socket and on a pty: the box lists what the printer
+// said, memory and disk apart, and Escape closes it; a printer that cannot
+// be asked says so in a box.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/ids.h"
+#include "platform/platform.h"
+#include "support/printer/virtual_printer.h"
+#include "support/program/jobs_fixture.h"
+
+using namespace pagelark::test;
+
+namespace {
+
+using platform::HeadlessFrontEnd;
+
+const char kDiskFont[] = "/usr/share/fonts/X11/Type1/StandardSymbolsPS.pfb";
+
+std::string PrinterProfile(const std::string &target, VirtualPrinter::Link link) {
+  return link == VirtualPrinter::Link::Pty
+             ? ProfileText("COM1:", target, "[ports]\nCOM1:=9600,n,8,1,x\n")
+             : ProfileText("LPT1:", target);
+}
+
+std::vector<std::string> ListEntries(HWND box, int id) {
+  std::vector<std::string> entries;
+  int count = (int)SendDlgItemMessage(box, id, LB_GETCOUNT, 0, 0);
+  for (int i = 0; i < count; ++i) {
+    char text[256];
+    SendDlgItemMessage(box, id, LB_GETTEXT, i, (LPARAM)text);
+    entries.push_back(text);
+  }
+  return entries;
+}
+
+std::string DlgText(HWND box, int id) {
+  char text[256];
+  GetDlgItemText(box, id, text, sizeof text);
+  return text;
+}
+
+class PrinterFontsBoxTest : public testing::TestWithParam<VirtualPrinter::Link> {};
+
+TEST_P(PrinterFontsBoxTest, ListsWhatThePrinterSaidAndEscapeClosesIt) {
+  VirtualPrinter printer({.link = GetParam(),
+                          .pages = VirtualPrinter::Pages::None,
+                          .diskFonts = {{"Symbolic", kDiskFont}}});
+  std::string profile = PrinterProfile(printer.Address(), GetParam());
+  InChild([&] {
+    EnterFontDirectory(1);
+    HeadlessFrontEnd fe(80, 30);
+    fe.Then([&] { PostMessage(MainWindow(), WM_COMMAND, IDM_PRINTERFONTS, 0); });
+    fe.Then([&] {
+      HWND box = TopBox();
+      ASSERT_NE(box, (HWND)0);
+      EXPECT_EQ(Caption(box), "Printer Fonts");
+      EXPECT_EQ(DlgText(box, IDC_HOLDSPRODUCT).rfind("Pagelark Virtual Printer, version 1.0", 0),
+                0u)
+          << DlgText(box, IDC_HOLDSPRODUCT);
+      std::string memory = DlgText(box, IDC_HOLDSMEMORY);
+      EXPECT_EQ(memory.rfind("Free memory: ", 0), 0u) << memory;
+      EXPECT_GT(std::stol(memory.substr(13)), 0);
+      std::vector<std::string> fonts = ListEntries(box, IDC_HOLDSFONTS);
+      ASSERT_GE(fonts.size(), 4u);
+      EXPECT_EQ(fonts[0].rfind("In memory (", 0), 0u) << fonts[0];
+      auto at = [&](const std::string &entry) {
+        return std::find(fonts.begin(), fonts.end(), entry) - fonts.begin();
+      };
+      EXPECT_LT(at("  Times-Roman"), at("On disk (1):"));
+      EXPECT_EQ(at("  Symbolic"), at("On disk (1):") + 1);
+      EXPECT_EQ(at("  Symbolic"), (long)fonts.size() - 1);
+      fe.Key(VK_ESCAPE);
+    });
+    fe.Then([&] {
+      EXPECT_EQ(TopBox(), (HWND)0);
+      EXPECT_EQ(ItemText(IDC_STATUS), "Run Minimized");
+      EXPECT_EQ(Caption(MainWindow()), "Pagelark");
+      PostQuitMessage(0);
+    });
+    EXPECT_EQ(RunProgram(fe, profile), 0);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, PrinterFontsBoxTest,
+                         testing::Values(VirtualPrinter::Link::Socket, VirtualPrinter::Link::Pty));
+
+// A file target cannot answer: the box says so plainly and no job runs.
+TEST(PrinterFontsBoxCannotAsk, AFileSaysSo) {
+  InChild([] {
+    EnterFontDirectory(1);
+    TempDir dir;
+    std::string out = dir.Path() + "/out.ps";
+    HeadlessFrontEnd fe(100, 30);
+    fe.Then([&] { PostMessage(MainWindow(), WM_COMMAND, IDM_PRINTERFONTS, 0); });
+    fe.Then([&] {
+      fe.Refresh();
+      EXPECT_TRUE(fe.Find("The printer cannot be asked")) << fe.Screen();
+      fe.Key(VK_RETURN);
+    });
+    fe.Then([&] {
+      EXPECT_EQ(TopBox(), (HWND)0);
+      EXPECT_EQ(ReadFile(out), "");
+      PostQuitMessage(0);
+    });
+    EXPECT_EQ(RunProgram(fe, ProfileWithTarget("file:" + out)), 0);
+  });
+}
+
+}  // namespace
