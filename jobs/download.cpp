@@ -138,14 +138,15 @@ LRESULT RunDownload(HWND hwnd) {
     ReportJobError(hwnd, IDS_NOMEMORY);
     return 0;
   }
+  int *selected = (int *)indices;
+  SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETSELITEMS, count, (LPARAM)selected);
   PRINTJOB job;
-  if (StartJob(&job, hwnd, TRUE, count > 1, NULL) < 0) {
+  if (ConfirmPrinterMemory(hwnd, selected, count) < 0 ||
+      StartJob(&job, hwnd, TRUE, count > 1, NULL) < 0) {
     LocalFree(indices);
     return 0;
   }
 
-  int *selected = (int *)indices;
-  SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETSELITEMS, count, (LPARAM)selected);
   NOTSENT notSent = {};
   DWORD sent = 0;
   DWORD j = 0;

@@ -37,6 +37,9 @@ const STRINGRESOURCE STRING_TABLE[] = {
     {IDS_FREEMEMORY, "Free memory: %lu bytes"},
     {IDS_INMEMORY, "In memory (%d):"},
     {IDS_ONDISK, "On disk (%d):"},
+    {IDS_MEMORYWARNING,
+     "The selected fonts take %lu bytes, more than the %lu bytes the printer had free when "
+     "last asked. Download them anyway?"},
     {IDM_PRINTERFONTS, "Asking Printer"},
     {IDM_PSHEADER, "Downloading PS Header"},
     {IDM_INITPRINTER, "Initializing Printer"},

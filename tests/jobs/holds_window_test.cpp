@@ -4,6 +4,7 @@
 // be asked says so in a box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,62 @@ TEST_P(PrinterFontsBoxTest, ListsWhatThePrinterSaidAndEscapeClosesIt) {
 
 INSTANTIATE_TEST_SUITE_P(Links, PrinterFontsBoxTest,
                          testing::Values(VirtualPrinter::Link::Socket, VirtualPrinter::Link::Pty));
+
+// Asks the printer with Printer Fonts... and closes the box.
+void AskAndCloseTheBox(HeadlessFrontEnd &fe) {
+  fe.Then([&] { PostMessage(MainWindow(), WM_COMMAND, IDM_PRINTERFONTS, 0); });
+  fe.Then([&] {
+    ASSERT_EQ(Caption(TopBox()), "Printer Fonts");
+    fe.Key(VK_ESCAPE);
+  });
+}
+
+// Fonts larger than the free memory the printer reported: a box says so
+// before anything is sent; Cancel sends nothing, OK downloads. Within the
+// free memory no box is shown.
+TEST_P(PrinterFontsBoxTest, MemoryWarningBeforeADownloadTooLarge) {
+  for (long freeMemory : {4321L, 50000000L}) {
+    SCOPED_TRACE(freeMemory);
+    bool warns = freeMemory < 100000;
+    InChild([&] {
+      VirtualPrinter printer(
+          {.link = GetParam(), .pages = VirtualPrinter::Pages::None, .freeMemory = freeMemory});
+      std::string profile = PrinterProfile(printer.Address(), GetParam());
+      EnterFontDirectory(2);
+      HeadlessFrontEnd fe(100, 30);
+      AskAndCloseTheBox(fe);
+      fe.Then([&] {
+        ASSERT_TRUE(printer.WaitForJobs(1));
+        SelectFirst(2);
+        fe.Key(VK_RETURN);
+      });
+      if (warns) {
+        fe.Then([&] {
+          fe.Refresh();
+          EXPECT_TRUE(fe.Find("anyway?")) << fe.Screen();
+          EXPECT_TRUE(fe.Find("4321")) << fe.Screen();
+          fe.Key(VK_ESCAPE);  // Cancel: nothing is sent
+        });
+        fe.Then([&] {
+          EXPECT_EQ(TopBox(), (HWND)0);
+          EXPECT_EQ(SelectedEntries().size(), 2u);
+          EXPECT_EQ(printer.JobsEnded(), 1u);
+          fe.Key(VK_RETURN);
+        });
+        fe.Then([&] {
+          EXPECT_TRUE(fe.Find("anyway?"));
+          fe.Key(VK_RETURN);  // OK: the download goes on
+        });
+      }
+      fe.Then([&] {
+        ASSERT_TRUE(printer.WaitForJobs(3));
+        EXPECT_EQ(SelectedEntries().size(), 0u);
+        PostQuitMessage(0);
+      });
+      EXPECT_EQ(RunProgram(fe, profile), 0);
+    });
+  }
+}
 
 // A file target cannot answer: the box says so plainly and no job runs.
 TEST(PrinterFontsBoxCannotAsk, AFileSaysSo) {

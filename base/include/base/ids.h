@@ -80,3 +80,5 @@
 #define IDS_FREEMEMORY 54
 #define IDS_INMEMORY 55
 #define IDS_ONDISK 56
+// Fonts larger than the printer's free memory, before a download.
+#define IDS_MEMORYWARNING 57
