@@ -23,8 +23,8 @@ static const char BUILTIN_PROFILE[] =
     "COM1:=9600,n,8,1,x\r\n";
 
 static const char USAGE[] =
-    "Usage: pagelark [--profile FILE] [--command N] [--send [--printer NAME]... FILE...]\n"
-    "                [--printer-fonts [--printer NAME]... [--report json]] [--help] [--version]\n"
+    "Usage: pagelark [--profile FILE] [--command N] [--send [--printer NAME]... FILE...]"
+    " [--printer-fonts [--printer NAME]... [--report json]] [--help] [--version]\n"
     "Downloads Type 1 fonts and PostScript files to a PostScript printer.\n"
     "\n"
     "  --profile FILE  read printers, ports and settings from FILE\n"
