@@ -3,10 +3,12 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
+
 #include "app/program.h"
 #include "base/state.h"
 #include "jobs/holds.h"
-#include "profile_printers.h"
+#include "send.h"
 
 static const char *askingPrinter = "";
 
@@ -22,22 +24,6 @@ static void NoteAsking(LPCSTR text) {
   fputc('\n', stderr);
 }
 
-// text as a JSON string; the names are PostScript names, the printer's
-// name comes from the profile and may hold anything.
-static void PrintJsonString(const char *text) {
-  putchar('"');
-  for (const char *c = text; *c; ++c) {
-    unsigned char ch = (unsigned char)*c;
-    if (ch == '"' || ch == '\\')
-      printf("\\%c", ch);
-    else if (ch < 0x20 || ch == 0x7F)
-      printf("\\u%04x", ch);
-    else
-      putchar(ch);
-  }
-  putchar('"');
-}
-
 // A profile's printer name on standard output, never a control character.
 static void PrintPlain(const char *text) {
   for (const char *c = text; *c; ++c) {
@@ -46,17 +32,18 @@ static void PrintPlain(const char *text) {
   }
 }
 
-static void PrintFonts(const char *printer, const PRINTERHOLDS *holds, BOOL prefix, BOOL json,
-                       BOOL *firstObject) {
+// One line a font: the name (after the printer's and a tab when prefix is
+// set), or a JSON object.
+static void PrintFonts(const char *printer, const PRINTERHOLDS *holds, BOOL prefix, BOOL json) {
   for (int i = 0; i < holds->fontCount; ++i) {
     const HELDFONT &font = holds->fonts[i];
     if (json) {
-      fputs(*firstObject ? "\n  {\"printer\": " : ",\n  {\"printer\": ", stdout);
-      *firstObject = FALSE;
-      PrintJsonString(printer);
-      fputs(", \"font\": ", stdout);
-      PrintJsonString(font.name);
-      printf(", \"where\": \"%s\"}", font.where == HELD_DISK ? "disk" : "memory");
+      std::string line = "{";
+      AppendMember(&line, "printer", printer);
+      AppendMember(&line, "font", font.name);
+      AppendMember(&line, "where", font.where == HELD_DISK ? "disk" : "memory");
+      line.append("}\n");
+      fwrite(line.data(), 1, line.size(), stdout);
       continue;
     }
     if (prefix) {
@@ -65,50 +52,30 @@ static void PrintFonts(const char *printer, const PRINTERHOLDS *holds, BOOL pref
     }
     puts(font.name);
   }
+  fflush(stdout);
 }
 
 int RunPrinterFonts(const PROGRAMOPTIONS *options) {
   if (PrepareRun() < 0) return EXIT_STARTFAILED;
   AppState.hInstance = PAGELARK_INSTANCE;
-  static char keys[4096];
-  const char *printers[SEND_MAXPRINTERS];
-  int count = options->printerCount;
-  for (int i = 0; i < count; ++i) printers[i] = options->printers[i];
-  if (count == 0) {
-    printers[0] = CheckedPrinter(keys, sizeof keys);
-    if (!printers[0]) {
-      fputs("pagelark: the profile names no printer\n", stderr);
-      return EXIT_USAGE;
-    }
-    count = 1;
-  }
-  char ports[SEND_MAXPRINTERS][PORTNAME_SIZE];
-  for (int i = 0; i < count; ++i) {
-    if (PortOfPrinter(printers[i], ports[i]) < 0) {
-      fputs("pagelark: no such printer in the profile: ", stderr);
-      PrintClean(printers[i]);
-      fputs("\n", stderr);
-      return EXIT_USAGE;
-    }
-  }
+  static SENDPRINTER printers[SEND_MAXPRINTERS];
+  int count = 0;
+  int planned = PlanSend(options, printers, &count);
+  if (planned != 0) return planned;
   if (AllocWorkBuffers() < 0) {
     fputs("pagelark: Not enough memory\n", stderr);
     return 1;
   }
   static PRINTERHOLDS holds;
   int failed = 0;
-  BOOL firstObject = TRUE;
-  if (options->reportJson) putchar('[');
   for (int i = 0; i < count; ++i) {
-    askingPrinter = printers[i];
-    if (AskPrinter(0, ports[i], NoteAsking, &holds) < 0) {
+    askingPrinter = printers[i].pair.device;
+    if (AskPrinter(0, printers[i].pair.port, NoteAsking, &holds) < 0) {
       failed = 1;
       continue;
     }
-    PrintFonts(printers[i], &holds, count > 1, options->reportJson, &firstObject);
-    fflush(stdout);
+    PrintFonts(printers[i].pair.device, &holds, count > 1, options->reportJson);
   }
-  if (options->reportJson) fputs(firstObject ? "]\n" : "\n]\n", stdout);
   FreeWorkBuffers();
   return failed;
 }

@@ -23,8 +23,10 @@ static const char BUILTIN_PROFILE[] =
     "COM1:=9600,n,8,1,x\r\n";
 
 static const char USAGE[] =
-    "Usage: pagelark [--profile FILE] [--command N] [--send [--printer NAME]... FILE...]"
-    " [--printer-fonts [--printer NAME]... [--report json]] [--help] [--version]\n"
+    "Usage: pagelark [--profile FILE] [--command N] [--help] [--version]\n"
+    "       pagelark --send [--printer NAME]... [--jobs N] [--retry N] [--dry-run]\n"
+    "                [--report json] FILE...\n"
+    "       pagelark --printer-fonts [--printer NAME]... [--report json]\n"
     "Downloads Type 1 fonts and PostScript files to a PostScript printer.\n"
     "\n"
     "  --profile FILE  read printers, ports and settings from FILE\n"
@@ -34,11 +36,21 @@ static const char USAGE[] =
     "                  the printer's font list) and exit\n"
     "  --send FILE...  send the files to the printer with no window: a Type 1 font\n"
     "                  as the download does, any other file byte for byte\n"
+    "  --printer NAME  with --send: the printer to send to, a [devices] name or a\n"
+    "                  Printers menu item such as \"Laser on LPT2:\" (repeatable;\n"
+    "                  default: the last printer whose name begins with\n"
+    "                  \"PostScript\", else the first, as the Printers menu checks)\n"
+    "  --jobs N        with --send: serve at most N printers at once (default: all)\n"
+    "  --retry N       with --send: try a busy or unreachable printer N times more,\n"
+    "                  waiting 1, 2, 4 ... seconds (at most 30) between\n"
+    "  --dry-run       with --send: find every printer's port and target, open and\n"
+    "                  close it, send nothing; exit 0 when every printer was reached\n"
+    "  --report json   with --send: one JSON object a line on standard output for\n"
+    "                  each file at each printer (see pagelark(1)); with\n"
+    "                  --printer-fonts: one for each font\n"
     "  --printer-fonts list the fonts each printer holds, in memory and on its disk,\n"
-    "                  asked over the link (a print server's queue cannot be asked)\n"
-    "  --printer NAME  with --send or --printer-fonts: the [devices] printer\n"
-    "                  (repeatable; default: the printer the Printers menu checks)\n"
-    "  --report json   with --printer-fonts: one JSON object per font\n"
+    "                  asked over its link (a print server's queue cannot be\n"
+    "                  asked); --printer names the printers as for --send\n"
     "  --help          show this text and exit\n"
     "  --version       show the version and exit\n";
 
@@ -60,13 +72,40 @@ static int UsageError(const char *arg, int *exitCode) {
   return -1;
 }
 
-// A command number: decimal, 0 to 65535.
-static int ParseCommandNumber(const char *text, UINT *command) {
+// A number of the command line: decimal, 0 to most.
+static int ParseNumber(const char *text, unsigned long most, unsigned long *number) {
   if (!text || !*text) return -1;
   char *end = NULL;
   unsigned long value = strtoul(text, &end, 10);
-  if (*end || text[0] == '-' || text[0] == '+' || value > 0xFFFF) return -1;
+  if (*end || text[0] == '-' || text[0] == '+' || value > most) return -1;
+  *number = value;
+  return 1;
+}
+
+// A command number: 0 to 65535.
+static int ParseCommandNumber(const char *text, UINT *command) {
+  unsigned long value = 0;
+  if (ParseNumber(text, 0xFFFF, &value) < 0) return -1;
   *command = (UINT)value;
+  return 1;
+}
+
+// A count of --jobs or --retry: 0 to 1000.
+static int ParseCount(const char *text, int *count) {
+  unsigned long value = 0;
+  if (ParseNumber(text, 1000, &value) < 0) return -1;
+  *count = (int)value;
+  return 1;
+}
+
+// --printer-fonts takes --printer and --report json, nothing of --send.
+static int CheckPrinterFontsOptions(const PROGRAMOPTIONS *options, int *exitCode) {
+  if (options->send) return UsageError("--printer-fonts", exitCode);
+  if (options->fileCount > 0) return UsageError(options->files[0], exitCode);
+  if (options->dryRun) return UsageError("--dry-run", exitCode);
+  if (options->jobs > 0) return UsageError("--jobs", exitCode);
+  if (options->retries > 0) return UsageError("--retry", exitCode);
+  if (options->postCommand) return UsageError("--command", exitCode);
   return 1;
 }
 
@@ -103,13 +142,31 @@ int ParseOptions(int argc, char **argv, PROGRAMOPTIONS *options, int *exitCode) 
       options->printerFonts = TRUE;
       continue;
     }
-    if (strcmp(arg, "--report") == 0 && i + 1 < argc && strcmp(argv[i + 1], "json") == 0) {
-      options->reportJson = TRUE;
+    if (strcmp(arg, "--printer") == 0 && i + 1 < argc && options->printerCount < SEND_MAXPRINTERS) {
+      options->printers[options->printerCount++] = argv[++i];
+      continue;
+    }
+    if (strcmp(arg, "--jobs") == 0 && i + 1 < argc && ParseCount(argv[i + 1], &options->jobs) > 0 &&
+        options->jobs > 0) {
+      options->sendOption = arg;
       ++i;
       continue;
     }
-    if (strcmp(arg, "--printer") == 0 && i + 1 < argc && options->printerCount < SEND_MAXPRINTERS) {
-      options->printers[options->printerCount++] = argv[++i];
+    if (strcmp(arg, "--retry") == 0 && i + 1 < argc &&
+        ParseCount(argv[i + 1], &options->retries) > 0) {
+      options->sendOption = arg;
+      ++i;
+      continue;
+    }
+    if (strcmp(arg, "--dry-run") == 0) {
+      options->sendOption = arg;
+      options->dryRun = TRUE;
+      continue;
+    }
+    if (strcmp(arg, "--report") == 0 && i + 1 < argc && strcmp(argv[i + 1], "json") == 0) {
+      options->sendOption = arg;
+      options->reportJson = TRUE;
+      ++i;
       continue;
     }
     if (strcmp(arg, "--") == 0) {
@@ -121,16 +178,13 @@ int ParseOptions(int argc, char **argv, PROGRAMOPTIONS *options, int *exitCode) 
   }
   options->files = argv + i;
   options->fileCount = argc - i;
-  if (options->send && options->fileCount == 0) return UsageError("--send", exitCode);
-  if (options->send && options->printerFonts) return UsageError("--printer-fonts", exitCode);
-  if (options->printerFonts && options->fileCount > 0)
-    return UsageError(options->files[0], exitCode);
-  if (!options->send && !options->printerFonts &&
-      (options->printerCount > 0 || options->fileCount > 0))
+  if (options->printerFonts) return CheckPrinterFontsOptions(options, exitCode);
+  if (options->send && options->fileCount == 0 && !options->dryRun)
+    return UsageError("--send", exitCode);
+  if (!options->send && (options->printerCount > 0 || options->fileCount > 0))
     return UsageError(options->fileCount > 0 ? options->files[0] : "--printer", exitCode);
-  if (options->reportJson && !options->printerFonts) return UsageError("--report", exitCode);
-  if ((options->send || options->printerFonts) && options->postCommand)
-    return UsageError("--command", exitCode);
+  if (!options->send && options->sendOption) return UsageError(options->sendOption, exitCode);
+  if (options->send && options->postCommand) return UsageError("--command", exitCode);
   return 1;
 }
 

@@ -1,254 +1,307 @@
 // pagelark --send: the files go to each printer with no window, every
-// printer in a process of its own on its own port. On a terminal each
-// printer has a progress bar; otherwise every step is a plain line.
+// printer in a process of its own on its own port. Here: the run's start,
+// and the printer's process, which sends and tells the parent on a pipe
+// what happens.
+#include "send.h"
+
 #include <poll.h>
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
-#include <strings.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/program.h"
+#include <string>
+#include <vector>
+
+#include "base/ids.h"
 #include "base/state.h"
+#include "browser/browser.h"
 #include "jobs/jobs.h"
-#include "profile_printers.h"
+#include "platform/comm.h"
+#include "platform/desktop.h"
+#include "transmit/transmit.h"
 
-#define BAR_WIDTH 30
-
-// The printer that a child serves, and where its notes go: stderr as plain
-// lines, or a pipe to the parent that draws the bars.
-static const char *sendingTo = "";
+// The pipe to the parent, and what the process knows of the job.
 static int notePipe = -1;
+static const char *const *sendPaths;
+static char sendPortName[PORTNAME_SIZE];
+static int currentFile = -1;
+static long long currentDone;
+// The printer's messages already given to a file.
+static std::string messagesSeen;
+// Notes of an attempt that may be tried again are held until its first
+// file begins: until then it may not reach the printer.
+static BOOL holdNotes;
+static std::string heldNotes;
+// A file that has ended waits for its messages until the next one begins
+// or the job closes.
+struct ENDEDFILE {
+  int index;  // -1: none waits
+  BOOL font;
+  long long bytes;
+  std::string reason;
+};
+static ENDEDFILE endedFile = {-1, FALSE, 0, ""};
+// Which files of an attempt that did not reach the printer are fonts.
+static std::vector<char> unreachedFonts;
+static volatile sig_atomic_t interrupted;
+// The job has dealt with its last file and is closing.
+static BOOL jobEnding;
 
-// Writes one line to the pipe: kind 'P' for progress "DONE TOTAL", 'M' for
-// a message; short enough to arrive whole.
-static void WriteToParent(char kind, const char *text) {
-  char line[512];
-  int length = snprintf(line, sizeof line - 1, "%c%s", kind, text);
-  if (length < 0) return;
-  if (length > (int)sizeof line - 2) length = (int)sizeof line - 2;
-  for (int i = 1; i < length; ++i) {
-    if (line[i] == '\n') line[i] = '\t';  // one line per note
+// Appends text as one field: tabs become blanks, line ends SENDFIELD_LINES.
+static void AppendField(std::string *line, const char *text) {
+  line->push_back('\t');
+  for (const char *c = text; *c; ++c) {
+    if (*c == '\t')
+      line->push_back(' ');
+    else if (*c == '\n')
+      line->push_back(SENDFIELD_LINES);
+    else
+      line->push_back(*c);
   }
-  line[length++] = '\n';
-  ssize_t ignored = write(notePipe, line, length);
-  (void)ignored;
 }
 
-// Copies text into line from at, control characters shown as '?' and the
-// lines of a text joined by ": "; returns the new end.
-static int AppendClean(char *line, int at, int size, const char *text) {
-  for (const char *c = text; *c && at < size - 3; ++c) {
-    unsigned char ch = (unsigned char)*c;
-    if (ch == '\n' || ch == '\t') {
-      line[at++] = ':';
-      line[at++] = ' ';
-    } else {
-      line[at++] = ch < 0x20 || ch == 0x7F ? '?' : (char)ch;
-    }
+// Writes one event line to the parent, cut to what the parent reads whole.
+static void WriteToParent(std::string line) {
+  if (line.size() > SENDLINE_SIZE - 2) line.resize(SENDLINE_SIZE - 2);
+  line.push_back('\n');
+  for (size_t at = 0; at < line.size();) {
+    ssize_t n = write(notePipe, line.data() + at, line.size() - at);
+    if (n <= 0) return;
+    at += (size_t)n;
   }
-  return at;
 }
 
-// One line on stderr, "pagelark: PRINTER: text", in one write so that the
-// lines of printers served at once do not mix.
-static void PrintNote(const char *printer, const char *text) {
-  char line[1024];
-  int at = AppendClean(line, 0, sizeof line, "pagelark: ");
-  at = AppendClean(line, at, sizeof line, printer);
-  at = AppendClean(line, at, sizeof line, ": ");
-  at = AppendClean(line, at, sizeof line, text);
-  line[at++] = '\n';
-  fflush(stderr);
-  ssize_t ignored = write(2, line, at);
-  (void)ignored;
-}
+static void FlushEndedFile(void);
 
 static void NoteSend(LPCSTR text) {
-  if (notePipe >= 0)
-    WriteToParent('M', text);
-  else
-    PrintNote(sendingTo, text);
-}
-
-// On a terminal the bar moves; otherwise each file is a line.
-static void ProgressOfSend(int done, int total, LPCSTR next) {
-  char text[64 + 256];
-  if (notePipe >= 0) {
-    snprintf(text, sizeof text, "%d %d", done, total);
-    WriteToParent('P', text);
-  } else if (next) {
-    snprintf(text, sizeof text, "Downloading font %d of %d: %.255s", done + 1, total, next);
-    PrintNote(sendingTo, text);
+  // Once the last file is done, what the job says comes after its line.
+  if (jobEnding) FlushEndedFile();
+  if (holdNotes) {
+    if (!heldNotes.empty()) heldNotes += '\n';
+    heldNotes += text;
+    return;
   }
+  std::string line = "N";
+  AppendField(&line, text);
+  WriteToParent(line);
 }
 
-int PortOfPrinter(const char *printer, char *port) {
-  char value[256];
-  GetProfileString("devices", printer, "", value, sizeof value);
-  const char *comma = strchr(value, ',');
-  while (comma) {
-    const char *field = comma + 1;
-    comma = strchr(field, ',');
-    if ((strncasecmp(field, "LPT", 3) == 0 || strncasecmp(field, "COM", 3) == 0) &&
-        field[3] >= '1' && field[3] <= '9') {
-      memcpy(port, field, 4);
-      port[4] = ':';
-      port[5] = '\0';
-      return 1;
+// The messages the printer sent since the last file took its share.
+static std::string NewMessages(void) {
+  char text[4097];
+  int length = GetCommMessages(sendPortName, text, sizeof text);
+  std::string all = length > 0 ? std::string(text, length) : "";
+  std::string fresh = all.rfind(messagesSeen, 0) == 0 ? all.substr(messagesSeen.size()) : all;
+  messagesSeen = all;
+  while (!fresh.empty() && fresh.back() == '\n') fresh.pop_back();
+  return fresh;
+}
+
+// Ends the line of a file with its reason and font name; the messages
+// follow when the file's line is sent.
+static std::string FileLine(int index, BOOL font, long long bytes, const char *reason) {
+  char name[FONTNAME_SIZE] = "";
+  if (font) ReadFontName(sendPaths[index], name);
+  std::string line =
+      "R\t" + std::to_string(index) + "\t" + (font ? "1" : "0") + "\t" + std::to_string(bytes);
+  AppendField(&line, reason);
+  AppendField(&line, name);
+  return line;
+}
+
+// Gives the file that ended last its messages and sends its line: a file
+// the printer answered with an error failed, the error its reason.
+static void FlushEndedFile(void) {
+  if (endedFile.index < 0) return;
+  std::string messages = NewMessages();
+  std::string reason = endedFile.reason;
+  if (reason.empty() && HoldsPrinterError(messages.c_str()) > 0) {
+    for (size_t at = 0; at < messages.size();) {
+      size_t end = messages.find('\n', at);
+      std::string line = messages.substr(at, end == std::string::npos ? end : end - at);
+      if (HoldsPrinterError(line.c_str()) > 0) {
+        reason = line;
+        break;
+      }
+      at = end == std::string::npos ? messages.size() : end + 1;
     }
   }
-  return -1;
+  std::string line = FileLine(endedFile.index, endedFile.font, endedFile.bytes, reason.c_str());
+  AppendField(&line, messages.c_str());
+  WriteToParent(line);
+  endedFile.index = -1;
 }
 
-const char *CheckedPrinter(char *keys, int size) {
-  GetProfileString("devices", NULL, "", keys, size);
-  const char *chosen = keys[0] ? keys : NULL;
-  for (char *key = keys; *key; key += strlen(key) + 1) {
-    if (strncmp(key, "PostScript", 10) == 0) chosen = key;
+static void ProgressOfSend(int done, int total, LPCSTR next) {
+  (void)total;
+  if (interrupted) AppState.cancelRequested = 1;
+  // The last file's messages are in once the job has closed: its line
+  // waits for the job's first note after this, or the job's end.
+  if (!next) {
+    jobEnding = TRUE;
+    return;
   }
-  return chosen;
+  FlushEndedFile();
+  if (holdNotes) {
+    holdNotes = FALSE;
+    if (!heldNotes.empty()) NoteSend(heldNotes.c_str());
+    heldNotes.clear();
+  }
+  currentFile = done;
+  currentDone = 0;
+  WriteToParent("F\t" + std::to_string(done));
 }
 
-// Sends the files to one printer on its port in this process; its exit code.
-static int SendToPrinter(const char *printer, const char *port, const PROGRAMOPTIONS *options) {
-  sendingTo = printer;
+static void FileDone(int index, BOOL font, LPCSTR reason) {
+  // Before its first file the job has not reached the printer: the files
+  // are told once no attempt is left.
+  if (holdNotes) {
+    if ((int)unreachedFonts.size() <= index) unreachedFonts.resize(index + 1);
+    unreachedFonts[index] = (char)font;
+    return;
+  }
+  FlushEndedFile();
+  // A file given up part way counts what went; one refused sent nothing.
+  long long bytes = index == currentFile ? currentDone : 0;
+  if (!reason) {
+    // A file sent whole counts all of its bytes, however the last step of
+    // its progress was shown.
+    OFSTRUCT info;
+    HFILE file = OpenFile(sendPaths[index], &info, OF_READ);
+    if (file != HFILE_ERROR) {
+      bytes = (long long)MeasureFile(file);
+      _lclose(file);
+    }
+  }
+  endedFile = ENDEDFILE{index, font, bytes, reason ? reason : ""};
+  // The files the printer never got have no messages of their own.
+  if (reason) FlushEndedFile();
+}
+
+// Hears the progress of the file being sent: the senders report it to the
+// desktop, whose view this front end reads whenever the job pumps.
+class ProgressWatch : public platform::FrontEnd {
+ public:
+  explicit ProgressWatch(platform::FrontEnd *inner) : inner_(inner) {}
+  void Idle(bool mayBlock) override {
+    inner_->Idle(mayBlock);
+    if (interrupted) AppState.cancelRequested = 1;
+    Report();
+  }
+  void Refresh() override {
+    inner_->Refresh();
+    Report();
+  }
+  void Beep() override {}
+
+ private:
+  void Report() {
+    unsigned long generation = platform::DesktopGeneration();
+    if (generation == seen_) return;
+    seen_ = generation;
+    platform::ProgressView progress = platform::SnapshotDesktop().progress;
+    if (progress.total == 0 || currentFile < 0 || (long long)progress.done == currentDone) return;
+    currentDone = progress.done;
+    WriteToParent("P\t" + std::to_string(progress.done) + "\t" + std::to_string(progress.total));
+  }
+  platform::FrontEnd *inner_;
+  unsigned long seen_ = 0;
+};
+
+// Ctrl+C, SIGTERM and a hangup end the job after the file being sent.
+static void TakeInterrupt(int) {
+  interrupted = 1;
+}
+
+// Sleeps ms milliseconds unless a signal comes first.
+static void SleepFor(int ms) {
+  poll(NULL, 0, ms);
+}
+
+// Reaches the printer's target without a job, as a dry run checks it. 0,
+// or SENDFILES_UNREACHED with the reason held.
+static int ReachPrinter(void) {
+  if (ProbeComm(sendPortName) < 0) {
+    char reason[TEXTA_SIZE + 300];
+    LoadString(AppState.hInstance, IDS_NOACCESS, reason, TEXTA_SIZE);
+    int length = lstrlen(reason);
+    reason[length++] = '\n';
+    GetCommOpenError(reason + length, sizeof reason - length);
+    NoteSend(reason);
+    return SENDFILES_UNREACHED;
+  }
+  return 0;
+}
+
+int SendToPrinter(const SENDPRINTER *printer, const PROGRAMOPTIONS *options, int fd) {
+  notePipe = fd;
+  sendPaths = options->files;
+  lstrcpy(sendPortName, printer->pair.port);
+  struct sigaction action = {};
+  action.sa_handler = TakeInterrupt;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, NULL);
   if (AllocWorkBuffers() < 0) {
     NoteSend("Not enough memory");
     return 1;
   }
-  int result =
-      SendFiles(port, options->fileCount, (const LPCSTR *)options->files, NoteSend, ProgressOfSend);
+  ProgressWatch watch(platform::CurrentFrontEnd());
+  platform::SetFrontEnd(&watch);
+  int result = SENDFILES_UNREACHED;
+  for (int attempt = 0;; ++attempt) {
+    holdNotes = TRUE;
+    heldNotes.clear();
+    jobEnding = FALSE;
+    result = options->dryRun
+                 ? ReachPrinter()
+                 : SendFiles(sendPortName, options->fileCount, (const LPCSTR *)options->files,
+                             NoteSend, ProgressOfSend, FileDone);
+    holdNotes = FALSE;
+    if (result != SENDFILES_UNREACHED || attempt >= options->retries || interrupted) break;
+    // 1, 2, 4 ... seconds, at most 30.
+    int delay = attempt < 5 ? 1000 << attempt : 30000;
+    std::string line = "T\t" + std::to_string(delay);
+    AppendField(&line, heldNotes.c_str());
+    WriteToParent(line);
+    SleepFor(delay);
+  }
+  if (result == SENDFILES_UNREACHED) {
+    std::string line = "U";
+    AppendField(&line, heldNotes.c_str());
+    WriteToParent(line);
+    for (int k = 0; k < options->fileCount && !options->dryRun; ++k) {
+      std::string reason = heldNotes;
+      for (size_t at; (at = reason.find('\n')) != std::string::npos;) reason.replace(at, 1, ": ");
+      BOOL font = k < (int)unreachedFonts.size() && unreachedFonts[k];
+      std::string file = FileLine(k, font, 0, reason.c_str());
+      AppendField(&file, "");
+      WriteToParent(file);
+    }
+  } else if (!heldNotes.empty()) {
+    NoteSend(heldNotes.c_str());
+  }
+  FlushEndedFile();
+  platform::SetFrontEnd(nullptr);
   FreeWorkBuffers();
-  return result;
-}
-
-// What the parent knows of each printer while it draws the bars.
-struct SENDVIEW {
-  const char *printer;
-  int fd;  // the child's pipe, -1 once it has closed
-  int done, total;
-  char pending[512];  // a line not yet complete
-  int pendingLength;
-};
-
-// Draws every printer's bar, starting on the current line.
-static void DrawBars(const SENDVIEW *views, int count) {
-  for (int i = 0; i < count; ++i) {
-    int filled = views[i].total > 0 ? views[i].done * BAR_WIDTH / views[i].total : 0;
-    fputs("\r\x1b[K", stderr);
-    PrintClean(views[i].printer);
-    fputs(" [", stderr);
-    for (int k = 0; k < BAR_WIDTH; ++k) fputc(k < filled ? '#' : '.', stderr);
-    fprintf(stderr, "] %d of %d\n", views[i].done, views[i].total);
-  }
-  fflush(stderr);
-}
-
-// Takes one complete line from a child: a progress step moves its bar, a
-// message is printed above the bars.
-static void TakeLine(SENDVIEW *views, int count, int index, const char *line) {
-  fprintf(stderr, "\x1b[%dA", count);
-  if (line[0] == 'P') {
-    sscanf(line + 1, "%d %d", &views[index].done, &views[index].total);
-  } else {
-    fputs("\r\x1b[K", stderr);
-    PrintNote(views[index].printer, line + 1);
-  }
-  DrawBars(views, count);
-}
-
-// Reads what the children write until every pipe has closed, sleeping in
-// poll() between.
-static void ShowProgress(SENDVIEW *views, int count) {
-  DrawBars(views, count);
-  for (;;) {
-    struct pollfd fds[SEND_MAXPRINTERS];
-    int open = 0;
-    for (int i = 0; i < count; ++i) {
-      fds[i].fd = views[i].fd;
-      fds[i].events = POLLIN;
-      fds[i].revents = 0;
-      if (views[i].fd >= 0) open++;
-    }
-    if (open == 0) return;
-    if (poll(fds, count, -1) < 0) continue;
-    for (int i = 0; i < count; ++i) {
-      if (!fds[i].revents) continue;
-      SENDVIEW &view = views[i];
-      ssize_t n = read(view.fd, view.pending + view.pendingLength,
-                       sizeof view.pending - 1 - view.pendingLength);
-      if (n <= 0) {
-        close(view.fd);
-        view.fd = -1;
-        continue;
-      }
-      view.pendingLength += (int)n;
-      char *end;
-      while ((end = (char *)memchr(view.pending, '\n', view.pendingLength)) != NULL) {
-        *end = '\0';
-        TakeLine(views, count, i, view.pending);
-        int used = (int)(end - view.pending) + 1;
-        memmove(view.pending, end + 1, view.pendingLength - used);
-        view.pendingLength -= used;
-      }
-      if (view.pendingLength == (int)sizeof view.pending - 1) view.pendingLength = 0;
-    }
-  }
+  if (interrupted) return EXIT_INTERRUPTED;
+  return result == 0 ? 0 : 1;
 }
 
 int RunSend(const PROGRAMOPTIONS *options) {
   if (PrepareRun() < 0) return EXIT_STARTFAILED;
   AppState.hInstance = PAGELARK_INSTANCE;
-  static char keys[4096];
-  const char *printers[SEND_MAXPRINTERS];
-  int count = options->printerCount;
-  for (int i = 0; i < count; ++i) printers[i] = options->printers[i];
-  if (count == 0) {
-    printers[0] = CheckedPrinter(keys, sizeof keys);
-    if (!printers[0]) {
-      fputs("pagelark: the profile names no printer\n", stderr);
-      return EXIT_USAGE;
-    }
-    count = 1;
+  static SENDPRINTER printers[SEND_MAXPRINTERS];
+  int count = 0;
+  int planned = PlanSend(options, printers, &count);
+  if (planned != 0) return planned;
+  // The bars count the bytes of the files, as the system has them now.
+  std::vector<long long> sizes(options->fileCount > 0 ? options->fileCount : 1, 0);
+  SENDFILES files = {options->fileCount, options->files, sizes.data(), 0, options->dryRun};
+  for (int i = 0; i < options->fileCount; ++i) {
+    struct stat info;
+    if (stat(options->files[i], &info) == 0 && S_ISREG(info.st_mode)) sizes[i] = info.st_size;
+    files.totalBytes += sizes[i];
   }
-  char ports[SEND_MAXPRINTERS][PORTNAME_SIZE];
-  for (int i = 0; i < count; ++i) {
-    if (PortOfPrinter(printers[i], ports[i]) < 0) {
-      fputs("pagelark: no such printer in the profile: ", stderr);
-      PrintClean(printers[i]);
-      fputs("\n", stderr);
-      return EXIT_USAGE;
-    }
-  }
-  // Each printer in a process of its own, so that every port has its own
-  // job, waits and driver; the slowest printer sets the time.
-  BOOL bars = isatty(2);
-  static SENDVIEW views[SEND_MAXPRINTERS];
-  pid_t children[SEND_MAXPRINTERS];
-  int failed = 0;
-  for (int i = 0; i < count; ++i) {
-    int ends[2] = {-1, -1};
-    if (bars && pipe(ends) != 0) ends[0] = ends[1] = -1;
-    views[i] = SENDVIEW{printers[i], ends[0], 0, options->fileCount, {0}, 0};
-    fflush(stderr);
-    children[i] = fork();
-    if (children[i] == 0) {
-      for (int k = 0; k <= i; ++k) {
-        if (views[k].fd >= 0) close(views[k].fd);
-      }
-      notePipe = ends[1];
-      _exit(SendToPrinter(printers[i], ports[i], options));
-    }
-    if (ends[1] >= 0) close(ends[1]);
-    if (children[i] < 0) failed = 1;
-  }
-  if (bars) ShowProgress(views, count);
-  for (int i = 0; i < count; ++i) {
-    int status = 0;
-    if (children[i] < 0 || waitpid(children[i], &status, 0) != children[i] || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0)
-      failed = 1;
-  }
-  return failed ? 1 : 0;
+  return ServePrinters(options, printers, count, &files);
 }

@@ -77,7 +77,6 @@ static void NoteNotSent(NOTSENT *notSent, int result) {
     for (; fileName[length] && length < NOTSENT_NAME; ++length) name[length] = fileName[length];
     name[length] = '\0';
     notSent->reasons[notSent->count] = result == SEND_NOTFONT    ? IDS_NOTAFONT
-                                       : result == SEND_TOOLARGE ? IDS_TOOLARGE
                                        : result == SEND_NOMEMORY ? IDS_NOMEMORY
                                                                  : IDS_NOTOPENED;
   }

@@ -47,26 +47,24 @@ static void ReportNoAccess(const PRINTJOB *job) {
   ReportToJob(job, text);
 }
 
-// The port the running job uses, for the stall box; one job runs at a time.
-static const PRINTJOB *runningJob;
-
 // The printer took nothing for its retry time: "Printer is not receiving
 // characters", the port and its target, Retry (the default) or Cancel.
 // The transfer holds while the box is open; Retry waits again with every
 // byte still queued. A job without a window gives the printer up.
-static BOOL AskToWaitForPrinter(int16_t port, HWND hwnd) {
+static BOOL AskToWaitForPrinter(int16_t port, HWND hwnd, LPVOID data) {
   (void)port;
+  const PRINTJOB *job = (const PRINTJOB *)data;
   char text[JOBTEXT_SIZE];
   char format[TEXTA_SIZE];
   char target[JOBTEXT_SIZE - 2 * TEXTA_SIZE];
   LoadString(AppState.hInstance, IDS_NOTRECEIVING, text, TEXTA_SIZE);
   LoadString(AppState.hInstance, IDS_PORTTARGET, format, TEXTA_SIZE);
-  GetCommTarget(runningJob->portName, target, sizeof target);
+  GetCommTarget(job->portName, target, sizeof target);
   int length = lstrlen(text);
   text[length++] = '\n';
-  wsprintf(text + length, format, (LPCSTR)runningJob->portName, (LPCSTR)target);
+  wsprintf(text + length, format, (LPCSTR)job->portName, (LPCSTR)target);
   if (!hwnd) {
-    runningJob->note(text);
+    job->note(text);
     return FALSE;
   }
   char caption[TEXTB_SIZE];
@@ -90,8 +88,7 @@ static int IsSerialPort(LPCSTR port) {
 
 // Clears the job's flags and gives the window back.
 static void EndJobState(PRINTJOB *job) {
-  runningJob = 0;
-  SetStallProc(NULL);
+  SetStallProc(job->port, NULL, NULL);
   AppState.jobRunning = 0;
   if (job->download) {
     AppState.downloadBusy = 0;
@@ -111,8 +108,7 @@ static int OpenJob(PRINTJOB *job, BOOL keepCancel, LPCSTR caption) {
     return -1;
   }
   AppState.jobRunning = 1;
-  runningJob = job;
-  SetStallProc(AskToWaitForPrinter);
+  SetStallProc(job->port, AskToWaitForPrinter, job);
   HWND hwnd = job->hwnd;
   if (hwnd) {
     if (caption) SetWindowText(hwnd, caption);

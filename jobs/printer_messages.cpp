@@ -13,9 +13,7 @@
 #define BOX_LINES 12
 #define PRINTERNAME_SIZE 64
 
-// 1 when a message of the lines (each "%%[ ... ]%%") begins with "Error:"
-// or "PrinterError:".
-static int HoldsError(LPCSTR messages) {
+int HoldsPrinterError(LPCSTR messages) {
   static const char *const ERRORS[] = {"Error:", "PrinterError:"};
   for (LPCSTR line = messages; *line;) {
     LPCSTR text = line;
@@ -56,7 +54,7 @@ void ReportPrinterMessages(HWND hwnd) {
   LPSTR messages = (LPSTR)block;
   LPSTR printer = messages + MESSAGES_SIZE;
   int length = ReadPrinterMessages(portName, messages);
-  if (length > 0 && HoldsError(messages) > 0) {
+  if (length > 0 && HoldsPrinterError(messages) > 0) {
     // The port's name stands in when no printer item is checked.
     if (GetMenuString(GetMenu(hwnd), AppState.printerCmd, printer, PRINTERNAME_SIZE,
                       MF_BYCOMMAND) <= 0) {
@@ -71,7 +69,8 @@ int NotePrinterErrors(LPCSTR port, JOBNOTEPROC note) {
   HLOCAL block = LocalAlloc(LPTR, MESSAGES_SIZE);
   if (!block) return -1;
   LPSTR messages = (LPSTR)block;
-  int reported = ReadPrinterMessages(port, messages) > 0 && HoldsError(messages) > 0 ? 1 : -1;
+  int reported =
+      ReadPrinterMessages(port, messages) > 0 && HoldsPrinterError(messages) > 0 ? 1 : -1;
   for (LPSTR line = messages; reported > 0 && *line;) {
     LPSTR end = line;
     while (*end && *end != '\n') ++end;

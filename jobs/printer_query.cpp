@@ -72,7 +72,7 @@ int AskPrinter(HWND hwnd, LPCSTR port, JOBNOTEPROC note, PRINTERHOLDS *holds) {
   strncpy(holds->port, port, sizeof holds->port - 1);
   holds->port[sizeof holds->port - 1] = '\0';
   holds->answered = FALSE;
-  if (GetCommBackChannel(port) <= 0) {
+  if (GetCommBackChannel(port) == 0) {
     ReportCannotAsk(hwnd, port, note, IDS_NOWAYBACK);
     return -1;
   }

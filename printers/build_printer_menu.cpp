@@ -1,5 +1,5 @@
 // Building the Printers popup from the [devices] section of the profile:
-// one item per pair of a device and an LPT or COM port field.
+// one item per pair of a device and one of its ports.
 #include <cstring>
 
 #include "base/ids.h"
@@ -9,20 +9,9 @@
 
 namespace {
 
-// The blocks one build reads the profile into: all key names of the
-// section, and one key's value.
-const int kKeyListSize = 4096;
-const int kValueSize = 1024;
-
 // " on " between the device name and the port field of an item text.
 const char kOn[] = " on ";
 const int kOnLength = 4;
-
-bool IsPrinterPort(LPCSTR field, int length) {
-  if (length < 3) return false;
-  char prefix[4] = {field[0], field[1], field[2], '\0'};
-  return lstrcmpi(prefix, "LPT") == 0 || lstrcmpi(prefix, "COM") == 0;
-}
 
 // The item text in textB: device, " on ", port field. A text that would
 // not fit loses the end of the device name, so the whole port field (and
@@ -43,28 +32,19 @@ void BuildItemText(LPCSTR device, LPCSTR field, int fieldLength) {
   textB[at] = '\0';
 }
 
-// Inserts an item for every port field of one device's value, the first
-// field (the driver) skipped. Commas alone separate fields; runs of commas
-// and commas at either end make no empty fields.
-void AddDeviceItems(HMENU popup, LPCSTR device, LPCSTR value, UINT *nextId) {
-  LPCSTR at = value;
-  bool driver = true;
-  for (;;) {
-    while (*at == ',') at++;
-    if (*at == '\0') return;
-    LPCSTR field = at;
-    while (*at != '\0' && *at != ',') at++;
-    int length = (int)(at - field);
-    if (driver) {
-      driver = false;
-      continue;
-    }
-    if (!IsPrinterPort(field, length)) continue;
-    BuildItemText(device, field, length);
-    InsertMenu(popup, 0, MF_BYPOSITION | MF_STRING, *nextId, textB);
-    if (strncmp(device, "PostScript", 10) == 0) AppState.printerCmd = *nextId;
-    (*nextId)++;
-  }
+struct MENUBUILD {
+  HMENU popup;
+  UINT nextId;
+};
+
+// Inserts the item of one pair at the top of the popup.
+BOOL AddPrinterItem(LPCSTR device, LPCSTR field, int length, LPVOID data) {
+  MENUBUILD *build = (MENUBUILD *)data;
+  BuildItemText(device, field, length);
+  InsertMenu(build->popup, 0, MF_BYPOSITION | MF_STRING, build->nextId, textB);
+  if (IsPostScriptPrinter(device)) AppState.printerCmd = build->nextId;
+  build->nextId++;
+  return TRUE;
 }
 
 }  // namespace
@@ -79,19 +59,8 @@ UINT BuildPrinterMenu(HWND hwnd, LPCSTR sectionName) {
   HMENU popup = GetSubMenu(GetMenu(hwnd), MENUPOS_PRINTERS);
   while (GetMenuItemCount(popup) > 0) DeleteMenu(popup, 0, MF_BYPOSITION);
 
-  LPSTR keyList = (LPSTR)LocalAlloc(LPTR, kKeyListSize);
-  LPSTR value = (LPSTR)LocalAlloc(LPTR, kValueSize);
-  if (keyList != NULL && value != NULL) {
-    GetProfileString(textA, NULL, "", keyList, kKeyListSize);
-    UINT nextId = IDM_PRINTER_FIRST;
-    for (LPSTR key = keyList; key < keyList + kKeyListSize && *key != '\0';
-         key += lstrlen(key) + 1) {
-      GetProfileString(textA, key, ",", value, kValueSize);
-      AddDeviceItems(popup, key, value, &nextId);
-    }
-  }
+  MENUBUILD build = {popup, IDM_PRINTER_FIRST};
+  EnumPrinterPorts(textA, AddPrinterItem, &build);
   if (AppState.printerCmd == 0) AppState.printerCmd = IDM_PRINTER_FIRST;
-  if (value != NULL) LocalFree(value);
-  if (keyList != NULL) LocalFree(keyList);
   return AppState.printerCmd;
 }

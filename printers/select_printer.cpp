@@ -4,8 +4,8 @@
 #include "platform/kernel.h"
 #include "printers/printers.h"
 
-// The port name is the first four characters after the item text's last
-// blank, then a colon. A command for no item while a printer item is
+// The port name comes from the port field after the item text's last
+// blank (PortNameOfField). A command for no item while a printer item is
 // checked (one posted from outside) changes nothing. Without any item (or a
 // blank) portName stays empty, so no port is ever named from a missing text.
 LRESULT SelectPrinter(HWND hwnd, UINT id) {
@@ -29,8 +29,6 @@ LRESULT SelectPrinter(HWND hwnd, UINT id) {
 
   LPSTR blank = FindLastChar(textA, ' ');
   if (blank == NULL) return 0;
-  LPSTR port = blank + 1;
-  for (int i = 0; i < 4 && port[i] != '\0'; i++) portName[i] = port[i];
-  portName[4] = ':';
+  PortNameOfField(blank + 1, portName);
   return 0;
 }

@@ -19,8 +19,22 @@ static int EndWalk(FONTWALK *walk, int problem, DWORD excess) {
 
 int NextFontSegment(const BYTE *content, DWORD length, FONTWALK *walk, FONTSEGMENT *segment) {
   if (walk->position >= length) return 0;
-  const BYTE *header = content + walk->position;
+  return NextSegmentAt(content + walk->position, length - walk->position, walk, segment);
+}
+
+int NextFileSegment(HFILE file, DWORD length, FONTWALK *walk, FONTSEGMENT *segment) {
+  if (walk->position >= length) return 0;
+  BYTE header[PFB_HEADER] = {0};
   DWORD left = length - walk->position;
+  UINT wanted = left < PFB_HEADER ? (UINT)left : PFB_HEADER;
+  _llseek(file, (LONG)walk->position, 0);
+  // A header that cannot be read is taken as zeros, as the bytes of a
+  // short read are.
+  _lread(file, header, wanted);
+  return NextSegmentAt(header, left, walk, segment);
+}
+
+int NextSegmentAt(const BYTE *header, DWORD left, FONTWALK *walk, FONTSEGMENT *segment) {
   if (header[0] != PFB_MARKER) return EndWalk(walk, PFB_BADMARKER, 0);
   if (left < 2) return EndWalk(walk, PFB_PASTEND, PFB_HEADER - left);
   if (header[1] == PFB_END) return 0;
@@ -44,6 +58,15 @@ int NextFontSegment(const BYTE *content, DWORD length, FONTWALK *walk, FONTSEGME
   return 1;
 }
 
+// Ends a check at what the last step of the walk found.
+static int EndCheck(int found, FONTWALK *walk) {
+  if (found == 0 && !walk->sawBinary) {
+    walk->problem = PFB_NOBINARY;
+    walk->problemOffset = walk->position;
+  }
+  return walk->problem;
+}
+
 int CheckFontSegments(const BYTE *content, DWORD length, FONTWALK *walk) {
   FONTSEGMENT segment;
   int found;
@@ -51,9 +74,15 @@ int CheckFontSegments(const BYTE *content, DWORD length, FONTWALK *walk) {
   StartFontWalk(walk);
   while ((found = NextFontSegment(content, length, walk, &segment)) > 0) {
   }
-  if (found == 0 && !walk->sawBinary) {
-    walk->problem = PFB_NOBINARY;
-    walk->problemOffset = walk->position;
+  return EndCheck(found, walk);
+}
+
+int CheckFileSegments(HFILE file, DWORD length, FONTWALK *walk) {
+  FONTSEGMENT segment;
+  int found;
+
+  StartFontWalk(walk);
+  while ((found = NextFileSegment(file, length, walk, &segment)) > 0) {
   }
-  return walk->problem;
+  return EndCheck(found, walk);
 }

@@ -1,69 +1,36 @@
-// The paced writer: one byte per WriteComm, in bursts that start only when
-// the output queue has room, pumping messages while it waits.
+// The paced writer: the bytes of a run go to the driver in as few calls as
+// the output queue allows, each as much as the queue has room for, with
+// messages pumped before each and while the queue is full.
 #include "waits.h"
 
-// Acts on the error word that ended a burst: a receive overflow alone
-// discards what the printer sent; a full output queue alone makes the byte
-// written last go again until the driver takes it. lastByte is NULL when no
-// byte of the run has been written yet.
-static void ActOnCommError(int16_t port, int error, const BYTE *lastByte, COMSTAT *status) {
-  if (error == CE_RXOVER) {
-    FlushComm(port, 1);
-  } else if (error == CE_TXFULL && lastByte) {
-    do {
-      WriteComm(port, lastByte, 1);
-      error = GetCommError(port, status);
-    } while (error == CE_TXFULL);
-  }
-}
-
-// Check-after form: the status is read after each byte except the one that
-// ends a burst; a burst ends after every PW_BURST bytes of the run.
-static int WriteCheckAfter(int16_t port, HWND hwnd, PACEDRUN *run) {
-  DWORD i = 0;
-  int error = 0;
-  COMSTAT status;
-
-  while (i < run->count) {
-    run->unlock(run->block);
-    int waited = WaitForQueueLevel(port, hwnd, PW_THRESHOLD, &status, &error);
-    run->data = (const BYTE *)run->lock(run->block);
-    if (waited != SEND_OK) return waited;
-    const BYTE *bytes = run->data + run->offset;
-    for (;;) {
-      WriteComm(port, bytes + i, 1);
-      i++;
-      if (i % PW_BURST == 0 || i >= run->count) break;
-      error = GetCommError(port, &status);
-      if (error != 0) break;
-    }
-    ActOnCommError(port, error, bytes + i - 1, &status);
-  }
-  return SEND_OK;
-}
-
-// Check-before form: the status is read before each character; a burst
-// ends at the end of the run or at an error.
-static int WriteCheckBefore(int16_t port, HWND hwnd, PACEDRUN *run) {
-  DWORD j = 0;
-  int error = 0;
-  COMSTAT status;
-
-  while (j < run->count) {
-    int waited = WaitForQueueLevel(port, hwnd, PW_THRESHOLD, &status, &error);
-    if (waited != SEND_OK) return waited;
-    while (j < run->count) {
-      error = GetCommError(port, &status);
-      if (error != 0) break;
-      WriteComm(port, run->data + j, 1);
-      j++;
-    }
-    ActOnCommError(port, error, j > 0 ? run->data + j - 1 : NULL, &status);
-  }
-  return SEND_OK;
+// Acts on the error word read after a write: a receive overflow alone
+// discards what the printer sent. A full queue needs nothing more: what the
+// driver did not take goes with the next write, once there is room.
+static void ActOnCommError(int16_t port, int error) {
+  if (error == CE_RXOVER) FlushComm(port, 1);
 }
 
 int PacedWrite(int16_t port, HWND hwnd, PACEDRUN *run, int form) {
-  if (form == PW_CHECKAFTER) return WriteCheckAfter(port, hwnd, run);
-  return WriteCheckBefore(port, hwnd, run);
+  DWORD i = 0;
+  int error = 0;
+  COMSTAT status;
+  // The first wait of a run only pumps and reads the status; after a write
+  // that the queue could not take whole, the wait lasts until the queue has
+  // fallen to half the level it was full at.
+  UINT level = QUEUE_ANY_LEVEL;
+
+  while (i < run->count) {
+    if (form == PW_CHECKAFTER) run->unlock(run->block);
+    int waited = WaitForQueueLevel(port, hwnd, level, &status, &error);
+    if (form == PW_CHECKAFTER) run->data = (const BYTE *)run->lock(run->block);
+    if (waited != SEND_OK) return waited;
+    const BYTE *bytes = form == PW_CHECKAFTER ? run->data + run->offset : run->data;
+    DWORD left = run->count - i;
+    int taken = WriteComm(port, bytes + i, left < PW_LONGEST_WRITE ? (int)left : PW_LONGEST_WRITE);
+    if (taken > 0) i += (DWORD)taken;
+    error = GetCommError(port, &status);
+    ActOnCommError(port, error);
+    level = i < run->count ? status.cbOutQue / 2 : QUEUE_ANY_LEVEL;
+  }
+  return SEND_OK;
 }

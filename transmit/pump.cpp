@@ -4,10 +4,5 @@
 // Dispatches every queued message, offering each to the main window's
 // dialog keyboard handling first; returns as soon as the queue is empty.
 void PumpMessages(HWND hwnd) {
-  MSG msg;
-  while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
-    if (IsDialogMessage(hwnd, &msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessage(&msg);
-  }
+  DispatchQueuedMessages(hwnd);
 }

@@ -1,6 +1,7 @@
 // The file senders: a Type 1 font as downloadable PostScript (exitserver
 // preamble, clear text as it is, binary segments as hexadecimal text) and a
-// macro file byte for byte.
+// macro file byte for byte. A file is read and sent a block at a time, so
+// that a file of any size goes with the same memory.
 #include "transmit/fontsegments.h"
 #include "transmit/transmit.h"
 
@@ -15,125 +16,140 @@ DWORD MeasureFile(HFILE file) {
   return (DWORD)length;
 }
 
-// Reads the whole file into a new zero-filled movable block, left locked.
-// SEND_OK, or why the file cannot be sent: it cannot be opened, it is above
-// SEND_MAXFILE, or no memory is to be had. *length is the number of bytes
-// read.
-static int ReadWholeFile(LPCSTR path, HGLOBAL *block, BYTE **content, DWORD *length) {
+// The open file and the movable block its bytes pass through, left locked.
+struct SENDFILE {
+  HFILE file;
+  DWORD length;
+  HGLOBAL block;
+  BYTE *content;  // the block's address while it is locked
+};
+
+// Opens the file and takes the block. SEND_OK, or why the file cannot be
+// sent: it cannot be opened or measured, or no memory is to be had.
+static int OpenSendFile(LPCSTR path, SENDFILE *send) {
   OFSTRUCT info;
-  HFILE file = OpenFile(path, &info, OF_READ);
-  if (file == HFILE_ERROR) return SEND_NOTOPENED;
-  DWORD size = MeasureFile(file);
-  if (size == 0xFFFFFFFF) {
-    _lclose(file);
+  send->file = OpenFile(path, &info, OF_READ);
+  if (send->file == HFILE_ERROR) return SEND_NOTOPENED;
+  send->length = MeasureFile(send->file);
+  if (send->length == 0xFFFFFFFF) {
+    _lclose(send->file);
     return SEND_NOTOPENED;
   }
-  if (size > SEND_MAXFILE) {
-    _lclose(file);
-    return SEND_TOOLARGE;
-  }
-  *block = GlobalAlloc(GHND, size + 1);
-  *content = *block ? (BYTE *)GlobalLock(*block) : NULL;
-  if (!*content) {
-    if (*block) GlobalFree(*block);
-    _lclose(file);
+  send->block = GlobalAlloc(GHND, SEND_BLOCK);
+  send->content = send->block ? (BYTE *)GlobalLock(send->block) : NULL;
+  if (!send->content) {
+    if (send->block) GlobalFree(send->block);
+    _lclose(send->file);
     return SEND_NOMEMORY;
   }
-  DWORD got = _hread(file, *content, size);
-  _lclose(file);
-  *length = got <= size ? got : 0;
   return SEND_OK;
 }
 
-static void FreeContent(HGLOBAL block) {
-  GlobalUnlock(block);
-  GlobalFree(block);
+static void CloseSendFile(SENDFILE *send) {
+  GlobalUnlock(send->block);
+  GlobalFree(send->block);
+  _lclose(send->file);
 }
 
-// Sends count bytes at offset of the locked block as one check-after run;
-// *content follows the block when it moves. The desktop's progress is told
-// how far into the file of total bytes the run ends.
-static int SendClearRun(int16_t port, HWND hwnd, HGLOBAL block, BYTE **content, DWORD offset,
-                        DWORD count, DWORD total) {
-  PACEDRUN run = {*content, count, block, offset, GlobalLock, GlobalUnlock};
-  int result = PacedWrite(port, hwnd, &run, PW_CHECKAFTER);
-  *content = (BYTE *)run.data;
-  SetProgress(hwnd, offset + count, total);
-  return result;
+// Reads count bytes (at most SEND_BLOCK) from the file's position into the
+// block; what a short read leaves out is sent as zeros.
+static void ReadBlock(SENDFILE *send, DWORD count) {
+  DWORD got = _hread(send->file, send->content, count);
+  if (got > count) got = 0;
+  for (DWORD k = got; k < count; k++) send->content[k] = 0;
 }
 
-// Sends count bytes at offset as hexadecimal text, one chunk of at most
-// HEXCHUNK_SIZE characters at a time, with the block unlocked while a chunk
-// is written, and the desktop's progress told after each.
-static int SendHexRun(int16_t port, HWND hwnd, HGLOBAL block, BYTE **content, DWORD offset,
-                      DWORD count, DWORD total, LPSTR chunk) {
-  DWORD done = 0;
-  while (done < count) {
-    DWORD bytes = count - done < HEXCHUNK_SIZE / 2 ? count - done : HEXCHUNK_SIZE / 2;
-    const BYTE *source = *content + offset + done;
-    for (DWORD k = 0; k < bytes; k++) {
-      chunk[2 * k] = hexDigits[source[k] >> 4];
-      chunk[2 * k + 1] = hexDigits[source[k] & 0x0F];
-    }
+// Sends count bytes from offset of the file as they are, a block at a time,
+// each as one check-after run over the block. The desktop's progress is
+// told how far into the file each block ends.
+static int SendClearPart(int16_t port, HWND hwnd, SENDFILE *send, DWORD offset, DWORD count) {
+  _llseek(send->file, (LONG)offset, 0);
+  for (DWORD done = 0; done < count;) {
+    DWORD bytes = count - done < SEND_BLOCK ? count - done : SEND_BLOCK;
+    ReadBlock(send, bytes);
+    PACEDRUN run = {send->content, bytes, send->block, 0, GlobalLock, GlobalUnlock};
+    int result = PacedWrite(port, hwnd, &run, PW_CHECKAFTER);
+    send->content = (BYTE *)run.data;
     done += bytes;
-    PACEDRUN run = {(const BYTE *)chunk, 2 * bytes, 0, 0, NULL, NULL};
-    GlobalUnlock(block);
-    int result = PacedWrite(port, hwnd, &run, PW_CHECKBEFORE);
-    *content = (BYTE *)GlobalLock(block);
-    SetProgress(hwnd, offset + done, total);
+    SetProgress(hwnd, offset + done, send->length);
     if (result != SEND_OK) return result;
   }
   return SEND_OK;
 }
 
+// Sends count bytes from offset of the file as hexadecimal text: each block
+// read is turned into chunks of at most HEXCHUNK_SIZE characters, each sent
+// as one run with the block unlocked, and the desktop's progress told after
+// each.
+static int SendHexPart(int16_t port, HWND hwnd, SENDFILE *send, DWORD offset, DWORD count,
+                       LPSTR chunk) {
+  _llseek(send->file, (LONG)offset, 0);
+  for (DWORD done = 0; done < count;) {
+    DWORD blockBytes = count - done < SEND_BLOCK ? count - done : SEND_BLOCK;
+    ReadBlock(send, blockBytes);
+    for (DWORD at = 0; at < blockBytes;) {
+      DWORD bytes = blockBytes - at < HEXCHUNK_SIZE / 2 ? blockBytes - at : HEXCHUNK_SIZE / 2;
+      const BYTE *source = send->content + at;
+      for (DWORD k = 0; k < bytes; k++) {
+        chunk[2 * k] = hexDigits[source[k] >> 4];
+        chunk[2 * k + 1] = hexDigits[source[k] & 0x0F];
+      }
+      at += bytes;
+      PACEDRUN run = {(const BYTE *)chunk, 2 * bytes, 0, 0, NULL, NULL};
+      GlobalUnlock(send->block);
+      int result = PacedWrite(port, hwnd, &run, PW_CHECKBEFORE);
+      send->content = (BYTE *)GlobalLock(send->block);
+      SetProgress(hwnd, offset + done + at, send->length);
+      if (result != SEND_OK) return result;
+    }
+    done += blockBytes;
+  }
+  return SEND_OK;
+}
+
 // Sends every segment of a checked font in file order.
-static int SendFontSegments(int16_t port, HWND hwnd, HGLOBAL block, BYTE **content, DWORD length,
-                            LPSTR chunk) {
+static int SendFontSegments(int16_t port, HWND hwnd, SENDFILE *send, LPSTR chunk) {
   FONTWALK walk;
   FONTSEGMENT segment;
   int result = SEND_OK;
 
   StartFontWalk(&walk);
-  while (result == SEND_OK && NextFontSegment(*content, length, &walk, &segment) > 0) {
+  while (result == SEND_OK && NextFileSegment(send->file, send->length, &walk, &segment) > 0) {
     if (segment.type == PFB_BINARY) {
-      result =
-          SendHexRun(port, hwnd, block, content, segment.offset, segment.length, length, chunk);
+      result = SendHexPart(port, hwnd, send, segment.offset, segment.length, chunk);
     } else {
-      result = SendClearRun(port, hwnd, block, content, segment.offset, segment.length, length);
+      result = SendClearPart(port, hwnd, send, segment.offset, segment.length);
     }
   }
   return result;
 }
 
 int SendTypeOneFont(int16_t port, LPCSTR path, LPCSTR preamble, HWND hwnd) {
-  HGLOBAL block;
-  BYTE *content;
-  DWORD length;
+  SENDFILE send;
   FONTWALK walk;
 
-  int read = ReadWholeFile(path, &block, &content, &length);
-  if (read != SEND_OK) return read;
+  int opened = OpenSendFile(path, &send);
+  if (opened != SEND_OK) return opened;
   // A file that is no font, or lacks the memory to be sent, sends nothing.
-  int result = CheckFontSegments(content, length, &walk) == PFB_FONT ? SEND_OK : SEND_NOTFONT;
+  int result =
+      CheckFileSegments(send.file, send.length, &walk) == PFB_FONT ? SEND_OK : SEND_NOTFONT;
   LPSTR chunk = result == SEND_OK ? (LPSTR)LocalAlloc(LPTR, HEXCHUNK_SIZE) : NULL;
   if (result == SEND_OK && !chunk) result = SEND_NOMEMORY;
-  if (result == SEND_OK) SetProgress(hwnd, 0, length);
+  if (result == SEND_OK) SetProgress(hwnd, 0, send.length);
   if (result == SEND_OK) result = WriteWhole(port, hwnd, preamble, lstrlen(preamble));
-  if (result == SEND_OK) result = SendFontSegments(port, hwnd, block, &content, length, chunk);
+  if (result == SEND_OK) result = SendFontSegments(port, hwnd, &send, chunk);
   if (chunk) LocalFree(chunk);
-  FreeContent(block);
+  CloseSendFile(&send);
   return result;
 }
 
 int SendMacroFile(int16_t port, LPCSTR path, HWND hwnd) {
-  HGLOBAL block;
-  BYTE *content;
-  DWORD length;
+  SENDFILE send;
 
-  int read = ReadWholeFile(path, &block, &content, &length);
-  if (read != SEND_OK) return read;
-  SetProgress(hwnd, 0, length);
-  int result = SendClearRun(port, hwnd, block, &content, 0, length, length);
-  FreeContent(block);
+  int opened = OpenSendFile(path, &send);
+  if (opened != SEND_OK) return opened;
+  SetProgress(hwnd, 0, send.length);
+  int result = SendClearPart(port, hwnd, &send, 0, send.length);
+  CloseSendFile(&send);
   return result;
 }

@@ -3,6 +3,11 @@
 
 #include "transmit/transmit.h"
 
+// The level of a wait that only pumps once and reads the status, and of a
+// wait for half the level that its first status read finds.
+#define QUEUE_ANY_LEVEL 0xFFFFU
+#define QUEUE_HALF_OF_FIRST 0xFFFEU
+
 // Pumps messages and reads the port's status until at most level bytes wait
 // in the output queue; always pumps at least once. A printer that has taken
 // nothing for its retry time is put to the stall procedure: waited for

@@ -11,6 +11,7 @@
 
 #include "clock.h"
 #include "platform/desktop.h"
+#include "platform/loop.h"
 #include "platform/platform.h"
 #include "platform/resources.h"
 #include "platform/user.h"

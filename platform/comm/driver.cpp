@@ -4,15 +4,15 @@
 #include <array>
 #include <atomic>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "platform/desktop.h"
 #include "platform/kernel.h"
-#include "platform/platform.h"
+#include "platform/loop.h"
 #include "port.h"
 
 namespace platform::comm {
@@ -104,6 +104,14 @@ bool IsOpen(Driver &driver, const std::string &key) {
   return false;
 }
 
+// An unmapped port whose default device the system does not have: true
+// after noting so for GetCommOpenError.
+bool LacksDevice(const PortName &name, const std::string &target) {
+  if (HasTarget(name) || DeviceExists(target)) return false;
+  NoteOpenFailure(target, "no such device, and [targets] maps no target to " + name.key);
+  return true;
+}
+
 }  // namespace
 
 void NoteOpenFailure(const std::string &target, const std::string &reason) {
@@ -116,21 +124,44 @@ void SetPortStandIn(PortStandIn *replacement) {
 
 bool ParsePortName(const char *text, size_t length, PortName *name) {
   if (length > 0 && text[length - 1] == ':') --length;
-  if (length != 4 || !std::isdigit(static_cast<unsigned char>(text[3])) || text[3] == '0') {
-    return false;
+  std::string given(text, length);
+  std::string upper = given;
+  for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string prefix = upper.substr(0, 3);
+  size_t digits = 3;
+  while (digits < upper.size() && digits < 3 + kPortNumberDigits &&
+         std::isdigit(static_cast<unsigned char>(upper[digits]))) {
+    ++digits;
   }
-  char prefix[4] = {};
-  for (int i = 0; i < 3; ++i)
-    prefix[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
-  if (std::strcmp(prefix, "LPT") != 0 && std::strcmp(prefix, "COM") != 0) return false;
-  name->lpt = prefix[0] == 'L';
-  name->number = text[3] - '0';
-  name->key = std::string(prefix) + text[3] + ":";
-  return true;
+  if ((prefix == "LPT" || prefix == "COM") && digits > 3 && digits == upper.size() &&
+      upper[3] != '0') {
+    name->lpt = prefix[0] == 'L';
+    name->number = std::atoi(upper.c_str() + 3);
+    name->named = false;
+    name->key = upper + ":";
+    return true;
+  }
+  // A port of another name is one the [targets] section maps, with its
+  // colon or without.
+  if (given.empty() || given.find_first_of(" \t") != std::string::npos) return false;
+  for (const std::string &key : {given + ":", given}) {
+    char value[2];
+    if (GetProfileString("targets", key.c_str(), "", value, sizeof value) == 0) continue;
+    name->lpt = false;
+    name->number = 0;
+    name->named = true;
+    name->key = key;
+    for (char &c : name->key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return true;
+  }
+  return false;
 }
 
+// Ports past LPT128: and COM128:, and ports of other names, share the ids
+// of others; the id only finds an open port's settings.
 BYTE PortId(const PortName &name) {
-  return static_cast<BYTE>((name.lpt ? 0x80 : 0) | (name.number - 1));
+  if (name.named) return 0xFF;
+  return static_cast<BYTE>((name.lpt ? 0x80 : 0) | ((name.number - 1) & 0x7F));
 }
 
 Timeouts ReadTimeouts() {
@@ -179,22 +210,20 @@ int16_t OpenComm(LPCSTR port, UINT inQueue, UINT outQueue) {
   if (served == 0) {
     // Opening may take a while (a connect); other calls need not wait.
     lock.unlock();
-    Timeouts timeouts = ReadTimeouts();
     std::string target = TargetOf(name);
-    if (IsPrintQueue(target)) {
-      std::string reason;
-      int error =
-          OpenPrintQueue(target, name.key, outQueue, timeouts, PortId(name), &opened, &reason);
-      if (error < 0) {
-        NoteOpenFailure(target, reason);
-        return static_cast<int16_t>(error);
-      }
-    } else {
-      Channel channel;
-      int error = OpenTarget(target, timeouts, &channel);
-      if (error < 0) return static_cast<int16_t>(error);
-      opened = MakeQueuedPort(channel, inQueue, outQueue, timeouts, PortId(name),
-                              StartMessages(name.key));
+    if (LacksDevice(name, target)) return IE_HARDWARE;
+    const TargetKindEntry *kind = FindTargetKind(target);
+    if (!kind) {
+      NoteOpenFailure(target, "names no printer");
+      return IE_DEFAULT;
+    }
+    PortRequest request{name.key,       target,      inQueue, std::max(outQueue, kind->linkQueue),
+                        ReadTimeouts(), PortId(name)};
+    std::string reason;
+    int error = kind->open(request, &opened, &reason);
+    if (error < 0) {
+      NoteOpenFailure(target, reason);
+      return static_cast<int16_t>(error);
     }
     lock.lock();
     if (IsOpen(driver, name.key)) {
@@ -211,6 +240,37 @@ int16_t OpenComm(LPCSTR port, UINT inQueue, UINT outQueue) {
   driver.fast[static_cast<size_t>(handle)] = opened.get();
   driver.ports[handle] = OpenPort{std::move(opened), name.key, PortId(name)};
   return handle;
+}
+
+int ProbeComm(LPCSTR port) {
+  PortName name;
+  if (!port || !ParsePortName(port, std::strlen(port), &name)) return IE_BADID;
+  if (standIn.load()) {
+    int16_t handle = OpenComm(port, 2, 1);
+    if (handle < 0) return handle;
+    CloseComm(handle);
+    return 0;
+  }
+  {
+    Driver &driver = TheDriver();
+    std::lock_guard<std::mutex> lock(driver.mutex);
+    if (IsOpen(driver, name.key)) {
+      NoteOpenFailure(name.key, "in use by this program");
+      return IE_OPEN;
+    }
+  }
+  std::string target = TargetOf(name);
+  if (LacksDevice(name, target)) return IE_HARDWARE;
+  const TargetKindEntry *kind = FindTargetKind(target);
+  if (!kind) {
+    NoteOpenFailure(target, "names no printer");
+    return IE_DEFAULT;
+  }
+  PortRequest request{name.key, target, 0, 0, ReadTimeouts(), PortId(name)};
+  std::string reason;
+  int error = kind->probe(request, &reason);
+  if (error < 0) NoteOpenFailure(target, reason);
+  return static_cast<int16_t>(error);
 }
 
 int GetCommOpenError(LPSTR buffer, int size) {
@@ -314,8 +374,9 @@ int GetCommMessages(LPCSTR port, LPSTR buffer, int size) {
 int GetCommBackChannel(LPCSTR port) {
   PortName name;
   if (!port || !ParsePortName(port, std::strlen(port), &name)) return IE_BADID;
-  std::string target = TargetOf(name);
-  return IsPrintQueue(target) || target.rfind("file:", 0) == 0 ? 0 : 1;
+  const TargetKindEntry *kind = FindTargetKind(TargetOf(name));
+  if (!kind) return IE_DEFAULT;
+  return kind->kind == TargetKind::File || kind->kind == TargetKind::PrintQueue ? 0 : 1;
 }
 
 int WaitCommMessage(int16_t port, LPCSTR text, int timeoutMs) {

@@ -14,8 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/desktop.h"
-#include "platform/platform.h"
+#include "platform/loop.h"
 #include "port.h"
 
 namespace platform::comm {
@@ -93,6 +92,20 @@ bool Failed() {
   return cupsLastError() > IPP_STATUS_OK_CONFLICTING;
 }
 
+// Connects to the queue's server within timeoutMs; null with *reason when
+// it cannot be reached.
+http_t *ConnectToServer(const PrintQueue &queue, int timeoutMs, std::string *reason) {
+  std::string host = queue.defaultServer ? cupsServer() : queue.host;
+  int port = queue.defaultServer ? ippPort() : queue.port;
+  http_encryption_t encryption = queue.defaultServer ? cupsEncryption()
+                                 : queue.encrypted   ? HTTP_ENCRYPTION_ALWAYS
+                                                     : HTTP_ENCRYPTION_IF_REQUESTED;
+  http_t *http =
+      httpConnect2(host.c_str(), port, nullptr, AF_UNSPEC, encryption, 1, timeoutMs, nullptr);
+  if (!http) *reason = "The print server " + host + " cannot be reached: " + cupsLastErrorString();
+  return http;
+}
+
 // Why a request of the open failed: libcups says nothing useful of a wait
 // that its time-out ended.
 std::string RefusalOf(const Job &job) {
@@ -110,19 +123,10 @@ void CancelJob(http_t *http, const PrintQueue &queue, int jobId) {
 // with *reason.
 int StartJob(const PrintQueue &queue, const std::string &jobName, Job *job, http_t **http,
              std::string *reason) {
-  std::string host = queue.defaultServer ? cupsServer() : queue.host;
-  int port = queue.defaultServer ? ippPort() : queue.port;
-  http_encryption_t encryption = queue.defaultServer ? cupsEncryption()
-                                 : queue.encrypted   ? HTTP_ENCRYPTION_ALWAYS
-                                                     : HTTP_ENCRYPTION_IF_REQUESTED;
   Clock::time_point deadline{Clock::duration(job->openDeadline.load())};
   auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
-  *http = httpConnect2(host.c_str(), port, nullptr, AF_UNSPEC, encryption, 1,
-                       static_cast<int>(std::max<long long>(left, 1)), nullptr);
-  if (!*http) {
-    *reason = "The print server " + host + " cannot be reached: " + cupsLastErrorString();
-    return IE_HARDWARE;
-  }
+  *http = ConnectToServer(queue, static_cast<int>(std::max<long long>(left, 1)), reason);
+  if (!*http) return IE_HARDWARE;
   httpSetTimeout(*http, kWaitSliceSeconds, GoOn, job);
 
   ipp_t *request = NewRequest(IPP_OP_CREATE_JOB, queue);
@@ -315,7 +319,8 @@ int PrintQueuePort::AwaitOpen(std::string *reason) {
 int PrintQueuePort::DrainingMs() const {
   Job &job = *job_;
   std::lock_guard<std::mutex> lock(job.mutex);
-  if (job.size <= job.ring.size() / 2 || job.dead || job.errors != 0) return -1;
+  // The port's thread wakes the waiter after every chunk it sends.
+  if (job.size == 0 || job.dead || job.errors != 0) return -1;
   auto left = std::chrono::duration_cast<milliseconds>(
                   job.lastProgress + milliseconds(timeouts_.transmissionRetryMs) - Clock::now())
                   .count();
@@ -449,6 +454,42 @@ int PrintQueuePort::Close() {
 }
 
 }  // namespace
+
+int ProbePrintQueue(const std::string &target, const Timeouts &timeouts, std::string *reason) {
+  PrintQueue queue;
+  if (!ParsePrintQueue(target, &queue)) return IE_DEFAULT;
+  cupsSetPasswordCB2(NoPassword, nullptr);
+  http_t *http = ConnectToServer(queue, timeouts.deviceNotSelectedMs, reason);
+  if (!http) return IE_HARDWARE;
+  static const char *const kWanted[] = {"printer-is-accepting-jobs", "printer-state",
+                                        "printer-state-message"};
+  ipp_t *request = NewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, queue);
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr,
+                kWanted);
+  ipp_t *response = cupsDoRequest(http, request, queue.resource.c_str());
+  int result = 0;
+  if (Failed()) {
+    *reason = PlainText(cupsLastErrorString());
+    result = IE_HARDWARE;
+  } else {
+    ipp_attribute_t *accepting =
+        ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+    ipp_attribute_t *state = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
+    ipp_attribute_t *message = ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT);
+    const char *said = message ? ippGetString(message, 0, nullptr) : nullptr;
+    if (accepting && !ippGetBoolean(accepting, 0)) {
+      *reason = "the queue does not accept jobs";
+      result = IE_HARDWARE;
+    } else if (state && ippGetInteger(state, 0) == IPP_PSTATE_STOPPED) {
+      *reason = "the queue is stopped";
+      result = IE_HARDWARE;
+    }
+    if (result < 0 && said && *said) *reason += ": " + PlainText(said);
+  }
+  ippDelete(response);
+  httpClose(http);
+  return result;
+}
 
 int OpenPrintQueue(const std::string &target, const std::string &jobName, UINT outQueue,
                    const Timeouts &timeouts, BYTE id, std::unique_ptr<Port> *port,

@@ -42,11 +42,15 @@ class Port {
   virtual int DrainingMs() const = 0;
 };
 
-// "LPTn:" or "COMn:" (any case, the colon optional), n from 1 to 9.
+// "LPTn:" or "COMn:" (any case, the colon optional), n from 1 on, of at
+// most kPortNumberDigits digits; or a port of another name that the
+// [targets] section maps.
+constexpr size_t kPortNumberDigits = 6;
 struct PortName {
   bool lpt = false;
   int number = 0;
-  std::string key;  // upper case with the colon: the profile's key
+  bool named = false;  // a port of another name
+  std::string key;     // upper case, with the colon for LPTn: and COMn:
 };
 bool ParsePortName(const char *text, size_t length, PortName *name);
 BYTE PortId(const PortName &name);
@@ -58,8 +62,10 @@ struct Timeouts {
 };
 Timeouts ReadTimeouts();
 
-// An opened target: a descriptor in non-blocking mode, locked for this port.
-enum class TargetKind { Device, Socket, File };
+enum class TargetKind { Device, Socket, File, PrintQueue };
+
+// An opened device, socket or file target: a descriptor in non-blocking
+// mode, locked for this port.
 struct Channel {
   int fd = -1;
   int lockFd = -1;  // a socket target's lock file
@@ -72,10 +78,38 @@ struct Channel {
 
 // The target of a port: the [targets] entry, else the default device.
 std::string TargetOf(const PortName &name);
-// Opens and locks a target; 0, or IE_OPEN when another user holds it,
-// IE_HARDWARE when it cannot be opened or connected, IE_DEFAULT for a
-// target text that names nothing.
-int OpenTarget(const std::string &target, const Timeouts &timeouts, Channel *channel);
+// Whether the [targets] section maps the port.
+bool HasTarget(const PortName &name);
+bool DeviceExists(const std::string &path);
+
+// What an open asks of a target's port: the port name, its target, the
+// queues (the output queue already fitted to the link) and the time-outs.
+struct PortRequest {
+  std::string key;
+  std::string target;
+  UINT inQueue = 0;
+  UINT outQueue = 0;
+  Timeouts timeouts;
+  BYTE id = 0;
+};
+// A kind of target, one entry of the table that every open goes through:
+// how its text begins, the least output queue its link takes (0: the one
+// asked for), and how a port over it opens: 0, or IE_OPEN when another
+// user holds it, IE_HARDWARE when it cannot be opened, connected or the
+// server refuses, IE_DEFAULT for a text that names nothing; *reason then
+// says why. The port the open makes writes, drains and closes as its kind
+// does. A probe opens and locks the target as a job would, without
+// emptying a file or starting a job, and lets it go again; it fails as open
+// does.
+struct TargetKindEntry {
+  const char *prefix;
+  TargetKind kind;
+  UINT linkQueue;
+  int (*open)(const PortRequest &request, std::unique_ptr<Port> *port, std::string *reason);
+  int (*probe)(const PortRequest &request, std::string *reason);
+};
+// The entry of the target's kind, or null for a text that names none.
+const TargetKindEntry *FindTargetKind(const std::string &target);
 // Keeps why an open of target failed, for GetCommOpenError on this thread;
 // every kind of target that fails to open reports here.
 void NoteOpenFailure(const std::string &target, const std::string &reason);
@@ -90,7 +124,6 @@ struct PrintQueue {
   std::string resource;  // the path the requests go to: /printers/QUEUE
   std::string uri;       // the printer's URI in the requests
 };
-bool IsPrintQueue(const std::string &target);
 // False for a queue target that names no queue.
 bool ParsePrintQueue(const std::string &target, PrintQueue *queue);
 // Starts one raw job on the queue, named jobName, that lasts until the
@@ -100,6 +133,10 @@ bool ParsePrintQueue(const std::string &target, PrintQueue *queue);
 int OpenPrintQueue(const std::string &target, const std::string &jobName, UINT outQueue,
                    const Timeouts &timeouts, BYTE id, std::unique_ptr<Port> *port,
                    std::string *reason);
+// Asks the queue's server whether the queue takes jobs now, within the
+// open's time-out, starting none. 0, IE_DEFAULT for a target that names no
+// queue, or IE_HARDWARE with *reason.
+int ProbePrintQueue(const std::string &target, const Timeouts &timeouts, std::string *reason);
 
 // What a printer sends back in %%[ ... ]%% messages, one a line: the last
 // kKept characters of whole messages, never a control character. The port's

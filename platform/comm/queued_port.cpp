@@ -9,8 +9,11 @@
 // only while the device holds bytes back; it wakes the platform's waiter
 // when the queue falls to half its size or empties, and when the printer's
 // state changes (an error, a stall). A byte counts as taken once it has left
-// this machine: what a socket's or a tty's kernel queue still holds counts
-// as queued, and that kernel queue is kept to half the port's queue.
+// this machine: what a socket's or a tty's kernel queue has not yet sent
+// counts as queued. A tty's kernel queue is kept to half the port's queue
+// and looked at on time, since no event says when it drains; a socket says
+// when it has sent everything (its low-water mark is one byte), and its
+// send buffer follows the pace the printer takes bytes at.
 #include <linux/sockios.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -23,12 +26,12 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
 
-#include "platform/desktop.h"
-#include "platform/platform.h"
+#include "platform/loop.h"
 #include "port.h"
 
 namespace platform::comm {
@@ -41,12 +44,24 @@ using std::chrono::milliseconds;
 constexpr int kErrorBackoffMs = 250;
 // A device that reports room and then takes nothing is asked again later.
 constexpr int kBusyBackoffMs = 10;
-// Bounds of the next look at a kernel queue that is full: no event says
-// when it drains, so the look is timed by the pace it drained at so far.
+// Bounds of the next look at a tty's kernel queue that is full: no event
+// says when it drains, so the look is timed by the pace it drained at so far.
 constexpr int kKernelLookMinMs = 1;
 constexpr int kKernelLookMaxMs = 200;
 // Longest wait for a socket printer to close its side after the job.
 constexpr int kSocketEndMs = 10000;
+// What runs ahead of a socket printer, this queue and the kernel's send
+// buffer, holds about half a second of the pace bytes leave at, within
+// these bounds. The pace is measured over spans that carry more than a
+// printer's own buffers hold, or else last a quarter of a second; the
+// slower of the last two spans counts, so that those buffers filling at
+// the start do not pass for the printer's pace.
+constexpr size_t kSocketQueueMin = 512;
+constexpr int kSendBufferMin = 4096;
+constexpr int kSendBufferMax = 4 * 1024 * 1024;
+constexpr int kPaceSpanMs = 10;
+constexpr uint64_t kPaceSpanBytes = 256 * 1024;
+constexpr int kPaceSpanLongMs = 250;
 
 int MsUntil(Clock::time_point when) {
   auto left = std::chrono::duration_cast<milliseconds>(when - Clock::now()).count();
@@ -62,7 +77,8 @@ class QueuedPort final : public Port {
         timeouts_(timeouts),
         id_(id),
         ring_(outQueue),
-        half_(outQueue / 2),
+        limit_(channel.kind == TargetKind::Socket ? std::min<size_t>(kSocketQueueMin, outQueue)
+                                                  : outQueue),
         inCapacity_(inQueue),
         countsKernel_(channel.kind == TargetKind::Socket || channel.tty) {
     DefaultState(id, &state_);
@@ -89,8 +105,8 @@ class QueuedPort final : public Port {
                                head_.load(std::memory_order_acquire));
   }
   size_t Total() const { return Queued() + kernel_.load(); }
-  int KernelQueued() const;
   int KernelUnsent() const;
+  void FollowPace(Clock::time_point now);
   static constexpr int kMoved = 1;
   static constexpr int kRefused = 2;
   int HandOver();
@@ -98,7 +114,6 @@ class QueuedPort final : public Port {
   void Arm();
   void RestartStallClock();
   void SetError(int bits);
-  void AwaitRoom();
   int AwaitTestWrite(int count);
   void Run();
   void ReadBack();
@@ -117,7 +132,8 @@ class QueuedPort final : public Port {
   // The ring: the program's thread alone moves tail_; a consumer moves head_
   // only while it holds handOver_, which it keeps for one non-blocking write.
   std::vector<BYTE> ring_;
-  size_t half_;
+  std::atomic<size_t> limit_;  // what the queue takes, at most the ring's size
+  size_t Half() const { return limit_.load(std::memory_order_relaxed) / 2; }
   std::atomic<uint64_t> head_{0};
   std::atomic<uint64_t> tail_{0};
   std::mutex handOver_;
@@ -139,6 +155,13 @@ class QueuedPort final : public Port {
   // flushes it or output moves (/dev/full answers every read at once).
   std::atomic<bool> inputHeld_{false};
   bool inputEnded_ = false;  // writer thread
+  // The program's thread: the span of pace being measured, the pace of the
+  // last span (-1: none yet) and the send buffer set.
+  bool pacing_ = false;
+  Clock::time_point paceStart_{};
+  uint64_t paceFrom_ = 0;
+  long long lastPace_ = -1;
+  int sendBuffer_ = kSendBufferMin;
 
   const bool countsKernel_;
   // The program's thread: the first write is the test; what the last
@@ -146,25 +169,49 @@ class QueuedPort final : public Port {
   bool tested_ = false;
   size_t tailAt_ = 0;  // where the next byte goes in the ring
   uint64_t statusTail_ = 0;
-  bool lastTxFull_ = false;
+  // The program waits on the port: its last write was refused in part, or
+  // its last status read found the queue as the read before it had.
+  bool refused_ = false;
+  bool waiting_ = false;
 };
 
-int QueuedPort::KernelQueued() const {
+// What the kernel has not yet sent: a socket's unsent bytes, a tty's whole
+// queue.
+int QueuedPort::KernelUnsent() const {
   if (!countsKernel_) return 0;
   int n = 0;
-  // SIOCOUTQ and TIOCOUTQ are the same request: unacknowledged bytes of a
-  // socket, untransmitted bytes of a tty.
-  if (ioctl(channel_.fd, TIOCOUTQ, &n) != 0 || n < 0) return 0;
+  int request = channel_.kind == TargetKind::Socket ? SIOCOUTQNSD : TIOCOUTQ;
+  if (ioctl(channel_.fd, request, &n) != 0 || n < 0) return 0;
   return n;
 }
 
-// What the kernel has not yet sent: a socket's unsent bytes (its poll says
-// writable only while they are few), a tty's whole queue.
-int QueuedPort::KernelUnsent() const {
-  if (channel_.kind != TargetKind::Socket) return KernelQueued();
-  int n = 0;
-  if (ioctl(channel_.fd, SIOCOUTQNSD, &n) != 0 || n < 0) return 0;
-  return n;
+// Measures the pace at which bytes leave for a socket printer, at the
+// program's status reads, and sizes this queue and the send buffer to it.
+void QueuedPort::FollowPace(Clock::time_point now) {
+  if (channel_.kind != TargetKind::Socket) return;
+  uint64_t left = head_ - kernel_;  // what has left this machine so far
+  if (!pacing_) {
+    pacing_ = true;
+    paceStart_ = now;
+    paceFrom_ = left;
+    return;
+  }
+  auto span = std::chrono::duration_cast<milliseconds>(now - paceStart_).count();
+  if (span < kPaceSpanMs || (left - paceFrom_ < kPaceSpanBytes && span < kPaceSpanLongMs)) return;
+  long long pace = static_cast<long long>(left - paceFrom_) * 1000 / span;
+  long long counted = lastPace_ < 0 ? pace : std::min(pace, lastPace_);
+  lastPace_ = pace;
+  paceStart_ = now;
+  paceFrom_ = left;
+  // A quarter of a second each: the kernel's buffer holds twice the size set.
+  long long quarter = counted / 4;
+  limit_ = static_cast<size_t>(std::clamp<long long>(
+      quarter, static_cast<long long>(kSocketQueueMin), static_cast<long long>(ring_.size())));
+  int wanted = static_cast<int>(std::clamp<long long>(quarter, kSendBufferMin, kSendBufferMax));
+  if (wanted > sendBuffer_ * 2 || wanted < sendBuffer_ / 2) {
+    sendBuffer_ = wanted;
+    setsockopt(channel_.fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer_, sizeof sendBuffer_);
+  }
 }
 
 void QueuedPort::WakeWriter() {
@@ -198,10 +245,10 @@ int QueuedPort::HandOver() {
   int moved = 0;
   while (Queued() > 0 && !dead_) {
     size_t room = Queued();
-    if (countsKernel_) {
+    if (channel_.tty && countsKernel_) {
       size_t inKernel = static_cast<size_t>(KernelUnsent());
-      if (inKernel >= std::max<size_t>(half_, 1)) break;
-      room = std::min(room, std::max<size_t>(half_, 1) - inKernel);
+      if (inKernel >= std::max<size_t>(Half(), 1)) break;
+      room = std::min(room, std::max<size_t>(Half(), 1) - inKernel);
     }
     uint64_t head = head_;
     size_t start = static_cast<size_t>(head % ring_.size());
@@ -219,7 +266,7 @@ int QueuedPort::HandOver() {
       break;
     }
     head_ = head + static_cast<uint64_t>(written);
-    if (countsKernel_) kernel_ = static_cast<uint32_t>(KernelQueued());
+    if (countsKernel_) kernel_ = static_cast<uint32_t>(KernelUnsent());
     moved = kMoved;
     if (static_cast<size_t>(written) < n) break;
   }
@@ -236,22 +283,31 @@ void QueuedPort::HandOn() {
   if (Total() > 0) Arm();
 }
 
-// The writer thread wakes the waiter at the stall time at the latest.
+// While the program waits on the port (for room after a refused write, or
+// for the queue to drain) it sleeps until the writer thread wakes it: when
+// the queue falls to half or empties, on an error, or at the stall time at
+// the latest.
 int QueuedPort::DrainingMs() const {
-  bool draining = armed_ && Total() > half_ && !stalled_ && !dead_ && (errors_ & ~CE_RXOVER) == 0;
+  bool draining = (refused_ || waiting_) && armed_ && Total() > 0 && !stalled_ && !dead_ &&
+                  (errors_ & ~CE_RXOVER) == 0;
   return draining ? timeouts_.transmissionRetryMs : -1;
 }
 
 int QueuedPort::Write(const BYTE *data, int count) {
   uint64_t tail = tail_.load(std::memory_order_relaxed);
   size_t queued = Queued();
-  size_t n = std::min(ring_.size() - queued, static_cast<size_t>(count));
-  if (n < static_cast<size_t>(count)) errors_.fetch_or(CE_TXFULL);
+  size_t limit = limit_.load(std::memory_order_relaxed);
+  size_t n = std::min(limit - std::min(limit, queued), static_cast<size_t>(count));
+  refused_ = n < static_cast<size_t>(count);
+  waiting_ = false;
+  if (refused_) errors_.fetch_or(CE_TXFULL);
   if (n == 0) return 0;
-  for (size_t i = 0; i < n; ++i) {
-    ring_[tailAt_] = data[i];
-    if (++tailAt_ == ring_.size()) tailAt_ = 0;
-  }
+  // The run goes in as at most two copies: up to the ring's end, then from
+  // its start.
+  size_t first = std::min(n, ring_.size() - tailAt_);
+  std::memcpy(&ring_[tailAt_], data, first);
+  std::memcpy(&ring_[0], data + first, n - first);
+  tailAt_ = (tailAt_ + n) % ring_.size();
   tail_.store(tail + n, std::memory_order_release);
   if (!tested_) {
     tested_ = true;
@@ -260,7 +316,7 @@ int QueuedPort::Write(const BYTE *data, int count) {
   // A queue that passes half its size goes on at once; fewer bytes wait for
   // the caller's next status read of an unchanged queue or its next sleep,
   // so that a fast device does not cost a system call per byte.
-  if (queued < half_ && queued + n >= half_) HandOn();
+  if (queued < Half() && queued + n >= Half()) HandOn();
   return static_cast<int>(n);
 }
 
@@ -279,29 +335,15 @@ int QueuedPort::AwaitTestWrite(int count) {
   return 0;
 }
 
-// A status read after a refused write, with the queue still full, sleeps
-// until the queue has room or the printer stalls, so that a writer that
-// repeats its byte does not spin.
-void QueuedPort::AwaitRoom() {
-  HandOn();
-  while (Queued() == ring_.size() && !dead_ && !stalled_) {
-    platform::WaitForEvents(timeouts_.transmissionRetryMs);
-  }
-}
-
+// Never sleeps: whoever waits for the queue sleeps in the platform's wait.
 int QueuedPort::GetError(COMSTAT *status) {
   uint64_t tail = tail_;
-  if (tail == statusTail_) HandOn();  // the caller waits: the bytes go on
+  waiting_ = tail == statusTail_;
+  if (waiting_) HandOn();  // the caller waits: the bytes go on
   statusTail_ = tail;
-  // A stall that comes while this read waits for room is told by the next.
-  bool stalledBefore = stalled_;
-  bool txFull = (errors_ & CE_TXFULL) && Queued() == ring_.size();
-  bool waits = txFull && lastTxFull_;
-  if (waits) AwaitRoom();
-  lastTxFull_ = txFull;
+  FollowPace(Clock::now());
   int error = errors_.load(std::memory_order_relaxed) ? errors_.exchange(0) : 0;
-  bool stalled = stalled_ && (stalledBefore || !waits);
-  if (Total() > 0 && (dead_ || stalled)) {
+  if (Total() > 0 && (dead_ || stalled_)) {
     // After a reported stall the bytes stay queued and the clock restarts,
     // so that the caller may wait again.
     error |= CE_PTO;
@@ -401,6 +443,7 @@ void QueuedPort::Run() {
   int lookMs = kKernelLookMinMs;
   int busyRounds = 0;
   bool wasArmed = false;
+  const bool socket = channel_.kind == TargetKind::Socket;
   while (!stop_) {
     auto now = Clock::now();
     bool armed = armed_;
@@ -408,15 +451,16 @@ void QueuedPort::Run() {
     wasArmed = armed;
     if (restartStall_.exchange(false)) lastMove = now;
     size_t inKernel = kernel_;
-    // A socket says writable only while its unsent bytes are few; a tty's
-    // queue is looked at on time.
-    bool kernelFull = channel_.tty && countsKernel_ && inKernel >= std::max<size_t>(half_, 1);
-    bool wantOut = armed && Queued() > 0 && !dead_ && now >= backoffUntil && !kernelFull;
+    // A socket says writable once it has sent everything; a tty's queue is
+    // looked at on time.
+    bool kernelFull = channel_.tty && inKernel >= std::max<size_t>(Half(), 1);
+    bool wantOut = armed && (Queued() > 0 || (socket && inKernel > 0)) && !dead_ &&
+                   now >= backoffUntil && !kernelFull;
     bool wantIn = channel_.backChannel && !inputEnded_ && !dead_ && !inputHeld_;
     int timeout = -1;
     auto bound = [&timeout](int ms) { timeout = timeout < 0 ? ms : std::min(timeout, ms); };
     if (armed && !dead_ && backoffUntil > now) bound(MsUntil(backoffUntil));
-    if (armed && inKernel > 0) bound(MsUntil(lastLook + milliseconds(lookMs)));
+    if (armed && channel_.tty && inKernel > 0) bound(MsUntil(lastLook + milliseconds(lookMs)));
     if (armed && Total() > 0 && !dead_ && !stalled_) {
       bound(MsUntil(lastMove + milliseconds(timeouts_.transmissionRetryMs)));
     }
@@ -444,24 +488,28 @@ void QueuedPort::Run() {
     size_t before = Total();
     bool moved = false;
     now = Clock::now();
-    if (countsKernel_ && inKernel > 0 && now >= lastLook + milliseconds(lookMs)) {
-      size_t nowInKernel = static_cast<size_t>(KernelQueued());
+    bool look = channel_.tty ? inKernel > 0 && now >= lastLook + milliseconds(lookMs)
+                             : socket && (ready & POLLOUT) && inKernel > 0;
+    if (look) {
+      size_t nowInKernel = static_cast<size_t>(KernelUnsent());
       kernel_ = static_cast<uint32_t>(nowInKernel);
-      // The next look comes when the kernel should hold half of it, at the
-      // pace it drained since the last look.
-      auto since = std::chrono::duration_cast<milliseconds>(now - lastLook).count();
-      if (nowInKernel < inKernel) {
-        moved = true;
-        long long drained = static_cast<long long>(inKernel - nowInKernel);
-        long long ms =
-            std::max<long long>(since, 1) * static_cast<long long>(nowInKernel / 2 + 1) / drained;
-        lookMs = static_cast<int>(std::clamp<long long>(ms, kKernelLookMinMs, kKernelLookMaxMs));
-      } else {
-        lookMs = std::min(lookMs * 2, kKernelLookMaxMs);
+      moved = nowInKernel < inKernel;
+      if (channel_.tty) {
+        // The next look comes when the kernel should hold half of it, at
+        // the pace it drained since the last look.
+        auto since = std::chrono::duration_cast<milliseconds>(now - lastLook).count();
+        if (moved) {
+          long long drained = static_cast<long long>(inKernel - nowInKernel);
+          long long ms =
+              std::max<long long>(since, 1) * static_cast<long long>(nowInKernel / 2 + 1) / drained;
+          lookMs = static_cast<int>(std::clamp<long long>(ms, kKernelLookMinMs, kKernelLookMaxMs));
+        } else {
+          lookMs = std::min(lookMs * 2, kKernelLookMaxMs);
+        }
+        lastLook = now;
       }
-      lastLook = now;
     }
-    if ((ready & POLLOUT) || (moved && Queued() > 0)) {
+    if (((ready & POLLOUT) || (moved && channel_.tty)) && Queued() > 0) {
       int took;
       {
         std::lock_guard<std::mutex> lock(handOver_);
@@ -490,7 +538,8 @@ void QueuedPort::Run() {
       armed_ = false;
       if (Total() > 0) armed_ = true;  // the program queued more meanwhile
     }
-    if ((before > half_ && after <= half_) || (before > 0 && after == 0)) platform::WakeWaiter();
+    size_t half = Half();
+    if ((before > half && after <= half) || (before > 0 && after == 0)) platform::WakeWaiter();
     if (restartStall_.exchange(false)) lastMove = Clock::now();
     if (after > 0 && !stalled_ && !dead_ &&
         Clock::now() >= lastMove + milliseconds(timeouts_.transmissionRetryMs)) {

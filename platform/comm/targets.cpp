@@ -17,8 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/desktop.h"
 #include "platform/kernel.h"
+#include "platform/loop.h"
 #include "platform/platform.h"
 #include "port.h"
 
@@ -27,9 +27,11 @@ namespace {
 
 constexpr int kDefaultSocketPort = 9100;
 constexpr int kDefaultIppPort = 631;
+// A socket's first send buffer; the port sizes it to the printer's pace.
 constexpr int kSendBuffer = 4096;
-// A socket is writable while fewer bytes than this wait unsent.
-constexpr int kUnsentLow = 256;
+// A socket is writable once no byte waits unsent, so that its poll tells
+// when everything written has left.
+constexpr int kUnsentLow = 1;
 
 // Why the last open of this thread failed, without the target.
 thread_local std::string failure;
@@ -38,11 +40,6 @@ thread_local std::string failure;
 int Fail(int code, int error) {
   failure = std::strerror(error);
   return code;
-}
-
-bool Exists(const std::string &path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0;
 }
 
 // Takes the exclusive lock that keeps two users off one printer.
@@ -90,12 +87,12 @@ int OpenDevice(const std::string &path, Channel *channel) {
   return 0;
 }
 
-int OpenFileTarget(const std::string &path, Channel *channel) {
+int OpenFileTarget(const std::string &path, bool anew, Channel *channel) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) return Fail(IE_HARDWARE, errno);
   int locked = LockChannel(fd);
   // Each job writes the file anew, once it holds the lock.
-  if (locked == 0 && ftruncate(fd, 0) != 0) locked = Fail(IE_HARDWARE, errno);
+  if (locked == 0 && anew && ftruncate(fd, 0) != 0) locked = Fail(IE_HARDWARE, errno);
   if (locked < 0) {
     close(fd);
     return locked;
@@ -190,10 +187,13 @@ int OpenSocket(const std::string &address, const Timeouts &timeouts, Channel *ch
       error = errno;
       continue;
     }
-    // A small send buffer keeps the bytes that have not left this machine
-    // few, so that the queue's level follows the printer.
+    // A small send buffer to start with keeps the bytes that have not left
+    // this machine few, so that the queue's level follows the printer; the
+    // last bytes of a job go at once rather than wait for an acknowledgement.
+    const int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSendBuffer, sizeof kSendBuffer);
     setsockopt(fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &kUnsentLow, sizeof kUnsentLow);
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     error = connect(fd, each->ai_addr, each->ai_addrlen) == 0 ? 0 : errno;
     if (error == EINPROGRESS) error = AwaitConnect(fd, timeouts.deviceNotSelectedMs);
     if (error != 0) {
@@ -223,24 +223,90 @@ std::string FromProfileDirectory(const std::string &path) {
   return profile.substr(0, slash + 1) + path;
 }
 
-// Opens the target by its kind.
-int OpenTargetOfKind(const std::string &target, const Timeouts &timeouts, Channel *channel) {
-  if (target.rfind("socket://", 0) == 0) return OpenSocket(target.substr(9), timeouts, channel);
+// The channels of the kinds of target, each from the whole target text. A
+// job opens anew, which empties a file; a probe leaves it as it is.
+int OpenSocketChannel(const std::string &target, const Timeouts &timeouts, bool, Channel *channel) {
+  return OpenSocket(target.substr(std::strlen("socket://")), timeouts, channel);
+}
+
+int OpenFileChannel(const std::string &target, const Timeouts &, bool anew, Channel *channel) {
+  std::string path = target.substr(std::strlen("file:"));
+  if (path.rfind("//", 0) == 0) path.erase(0, 2);
   failure = "names no printer";
-  if (target.rfind("file:", 0) == 0) {
-    std::string path = target.substr(5);
-    if (path.rfind("//", 0) == 0) path.erase(0, 2);
-    return path.empty() ? IE_DEFAULT : OpenFileTarget(FromProfileDirectory(path), channel);
-  }
-  if (target.empty() || target[0] != '/') return IE_DEFAULT;
+  return path.empty() ? IE_DEFAULT : OpenFileTarget(FromProfileDirectory(path), anew, channel);
+}
+
+int OpenDeviceChannel(const std::string &target, const Timeouts &, bool, Channel *channel) {
   return OpenDevice(target, channel);
 }
 
+// A port over a channel: the queued port, with the printer's messages of
+// the port name started anew.
+using ChannelOpen = int (*)(const std::string &, const Timeouts &, bool, Channel *);
+
+template <ChannelOpen OpenChannel>
+int OpenQueued(const PortRequest &request, std::unique_ptr<Port> *port, std::string *reason) {
+  Channel channel;
+  int error = OpenChannel(request.target, request.timeouts, true, &channel);
+  if (error < 0) {
+    *reason = failure;
+    return error;
+  }
+  *port = MakeQueuedPort(channel, request.inQueue, request.outQueue, request.timeouts, request.id,
+                         StartMessages(request.key));
+  return 0;
+}
+
+// Opens and locks the channel as a job would, without emptying a file, and
+// lets it go again.
+template <ChannelOpen OpenChannel>
+int ProbeQueued(const PortRequest &request, std::string *reason) {
+  Channel channel;
+  int error = OpenChannel(request.target, request.timeouts, false, &channel);
+  if (error < 0) {
+    *reason = failure;
+    return error;
+  }
+  if (channel.haveSaved) tcsetattr(channel.fd, TCSANOW, &channel.saved);
+  close(channel.fd);
+  if (channel.lockFd >= 0) close(channel.lockFd);
+  return 0;
+}
+
+// A port over a print server's queue: one job that lasts until the close.
+int OpenServerQueue(const PortRequest &request, std::unique_ptr<Port> *port, std::string *reason) {
+  return OpenPrintQueue(request.target, request.key, request.outQueue, request.timeouts, request.id,
+                        port, reason);
+}
+
+int ProbeServerQueue(const PortRequest &request, std::string *reason) {
+  return ProbePrintQueue(request.target, request.timeouts, reason);
+}
+
+// The output queue of a link that shows no pace of its own (a socket, a
+// file, a print server's queue): tens of KB a write. A device keeps the
+// queue asked for, which shows the printer's pace.
+constexpr UINT kLinkQueue = 32 * 1024;
+
+// Every kind of target, by how its text begins; a device is any path.
+const TargetKindEntry kTargetKinds[] = {
+    {"socket://", TargetKind::Socket, kLinkQueue, OpenQueued<OpenSocketChannel>,
+     ProbeQueued<OpenSocketChannel>},
+    {"file:", TargetKind::File, kLinkQueue, OpenQueued<OpenFileChannel>,
+     ProbeQueued<OpenFileChannel>},
+    {"ipp://", TargetKind::PrintQueue, kLinkQueue, OpenServerQueue, ProbeServerQueue},
+    {"ipps://", TargetKind::PrintQueue, kLinkQueue, OpenServerQueue, ProbeServerQueue},
+    {"cups:", TargetKind::PrintQueue, kLinkQueue, OpenServerQueue, ProbeServerQueue},
+    {"/", TargetKind::Device, 0, OpenQueued<OpenDeviceChannel>, ProbeQueued<OpenDeviceChannel>},
+};
+
 }  // namespace
 
-bool IsPrintQueue(const std::string &target) {
-  return target.rfind("ipp://", 0) == 0 || target.rfind("ipps://", 0) == 0 ||
-         target.rfind("cups:", 0) == 0;
+const TargetKindEntry *FindTargetKind(const std::string &target) {
+  for (const TargetKindEntry &entry : kTargetKinds) {
+    if (target.rfind(entry.prefix, 0) == 0) return &entry;
+  }
+  return nullptr;
 }
 
 bool ParsePrintQueue(const std::string &target, PrintQueue *queue) {
@@ -267,20 +333,24 @@ bool ParsePrintQueue(const std::string &target, PrintQueue *queue) {
   return true;
 }
 
+bool DeviceExists(const std::string &path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
+}
+
+bool HasTarget(const PortName &name) {
+  char value[2];
+  return GetProfileString("targets", name.key.c_str(), "", value, sizeof value) > 0;
+}
+
 std::string TargetOf(const PortName &name) {
   char value[256];
   GetProfileString("targets", name.key.c_str(), "", value, sizeof value);
-  if (value[0]) return value;
+  if (value[0] || name.named) return value;
   std::string number = std::to_string(name.number - 1);
   if (!name.lpt) return "/dev/ttyS" + number;
   std::string usb = "/dev/usb/lp" + number;
-  return Exists(usb) ? usb : "/dev/lp" + number;
-}
-
-int OpenTarget(const std::string &target, const Timeouts &timeouts, Channel *channel) {
-  int result = OpenTargetOfKind(target, timeouts, channel);
-  if (result < 0) NoteOpenFailure(target, failure);
-  return result;
+  return DeviceExists(usb) ? usb : "/dev/lp" + number;
 }
 
 }  // namespace platform::comm

@@ -5,7 +5,7 @@
 
 #include <deque>
 
-#include "platform/platform.h"
+#include "platform/loop.h"
 #include "platform/user.h"
 #include "screen/keys.h"
 #include "screen/screen.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "dos_names.h"
+#include "platform/dos_names.h"
 #include "platform/kernel.h"
 
 namespace {

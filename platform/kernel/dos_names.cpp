@@ -1,7 +1,7 @@
 // 8.3 names and aliases of the files of a directory: given once for the
 // life of each file, and the listing cached per directory while it stays
 // unchanged.
-#include "dos_names.h"
+#include "platform/dos_names.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string>
 
-#include "dos_names.h"
+#include "platform/dos_names.h"
 #include "platform/kernel.h"
 
 namespace {

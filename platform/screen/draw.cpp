@@ -1,9 +1,9 @@
-#include "screen/draw.h"
+#include "draw.h"
 
 #include <algorithm>
 
-#include "screen/status.h"
 #include "screen/text.h"
+#include "status.h"
 
 namespace platform::screen {
 namespace {
@@ -323,9 +323,13 @@ void DrawPopup(Painter *p, const MenuTrackView &t, const PopupBox &popup) {
   frame.Box(o);
   frame.Paint(p, Role::Menu);
   int inner = o.cols - 2;
+  // Marks on the border where items lie above or below the view.
+  if (popup.moreAbove) p->Put(o.row, o.Right() - 2, U'\u25B2', kNormal, Role::Menu);
+  if (popup.moreBelow) p->Put(o.Bottom(), o.Right() - 2, U'\u25BC', kNormal, Role::Menu);
   for (size_t i = 0; i < t.items.size() && i < popup.itemRows.size(); ++i) {
     const MenuItemView &item = t.items[i];
     int row = popup.itemRows[i];
+    if (row < 0) continue;
     if (item.separator) {
       p->Put(row, o.col, U'\u251C', kNormal, Role::Menu);
       for (int col = o.col + 1; col < o.Right(); ++col)

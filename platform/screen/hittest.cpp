@@ -1,4 +1,4 @@
-#include "screen/hittest.h"
+#include "hittest.h"
 
 #include <algorithm>
 

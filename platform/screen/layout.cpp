@@ -73,6 +73,9 @@ void PlaceMenuBar(const WindowView &w, WindowBox *box) {
   }
 }
 
+// A popup that shows fewer items than this below its bar item goes up.
+constexpr int kFewestPopupRows = 4;
+
 void PlacePopup(const DesktopView &view, DesktopLayout *layout) {
   const MenuTrackView &track = view.menu;
   if (!track.active || !track.popupOpen) return;
@@ -98,12 +101,27 @@ void PlacePopup(const DesktopView &view, DesktopLayout *layout) {
   PopupBox &popup = layout->popup;
   popup.open = true;
   popup.window = track.window;
+  // The popup keeps off the status line's row; one taller than the rows
+  // left shows what fits, scrolled to keep the highlighted item in view.
+  int limit = layout->statusRow >= 0 ? layout->statusRow : layout->rows;
+  int count = static_cast<int>(track.items.size());
+  // Below its bar item while a few items fit there, else as high as it must.
+  int shown = std::max(0, std::min(count, limit - std::max(row, 0) - 2));
+  if (shown < std::min(count, kFewestPopupRows)) {
+    shown = std::max(0, std::min(count, limit - 2));
+    row = limit - shown - 2;
+  }
+  int top = shown < count ? Clamp(track.topIndex, 0, count - shown) : 0;
+  popup.visibleRows = shown < count ? shown : 0;
+  popup.moreAbove = top > 0;
+  popup.moreBelow = top + shown < count;
   popup.outer.cols = width + 7;  // border, blank, check, blank, label, blank, border
-  popup.outer.rows = static_cast<int>(track.items.size()) + 2;
+  popup.outer.rows = shown + 2;
   popup.outer.col = Clamp(col, 0, std::max(0, layout->cols - popup.outer.cols));
-  popup.outer.row = Clamp(row, 0, std::max(0, layout->rows - popup.outer.rows));
-  for (size_t i = 0; i < track.items.size(); ++i) {
-    popup.itemRows.push_back(popup.outer.row + 1 + static_cast<int>(i));
+  popup.outer.row = Clamp(row, 0, std::max(0, limit - popup.outer.rows));
+  for (int i = 0; i < count; ++i) {
+    bool inView = i >= top && i < top + shown;
+    popup.itemRows.push_back(inView ? popup.outer.row + 1 + i - top : -1);
   }
 }
 

@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "screen/draw.h"
-#include "screen/hittest.h"
+#include "draw.h"
+#include "hittest.h"
 
 namespace platform::screen {
 
@@ -13,7 +13,8 @@ void Screen::Render(int cols, int rows) {
     generation_ = DesktopGeneration();
     view_ = SnapshotDesktop();
     layout_ = LayoutDesktop(view_, cols, rows);
-    if (!TellListRows()) break;
+    bool toldLists = TellListRows();
+    if (!TellMenuRows() && !toldLists) break;
   }
   generation_ = DesktopGeneration();
   rendered_ = true;
@@ -52,6 +53,12 @@ bool Screen::TellListRows() {
   }
   std::erase_if(listRows_, [&](const auto &entry) { return !seen.count(entry.first); });
   return told;
+}
+
+bool Screen::TellMenuRows() {
+  if (!layout_.popup.open || view_.menu.visibleRows == layout_.popup.visibleRows) return false;
+  SetMenuVisibleRows(layout_.popup.visibleRows);
+  return true;
 }
 
 MouseInput Screen::Hit(int row, int col, MouseAction action, bool shift, bool ctrl) const {

@@ -1,4 +1,4 @@
-#include "screen/status.h"
+#include "status.h"
 
 #include <cmath>
 #include <cstdio>

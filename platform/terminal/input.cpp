@@ -1,12 +1,12 @@
-#include "terminal/input.h"
+#include "input.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
+#include "keymap.h"
 #include "platform/user.h"
 #include "screen/keys.h"
-#include "terminal/keymap.h"
 
 namespace platform::terminal {
 namespace {

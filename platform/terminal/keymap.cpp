@@ -1,4 +1,4 @@
-#include "terminal/keymap.h"
+#include "keymap.h"
 
 #include <curses.h>
 #include <term.h>

@@ -7,8 +7,8 @@
 #include <map>
 #include <string>
 
+#include "input.h"
 #include "platform/desktop.h"
-#include "terminal/input.h"
 
 namespace platform::terminal {
 

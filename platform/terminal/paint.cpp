@@ -1,4 +1,4 @@
-#include "terminal/paint.h"
+#include "paint.h"
 
 #include <curses.h>
 #include <langinfo.h>

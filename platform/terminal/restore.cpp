@@ -1,4 +1,4 @@
-#include "terminal/restore.h"
+#include "restore.h"
 
 #include <curses.h>
 #include <signal.h>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/platform.h"
+#include "platform/loop.h"
 
 namespace platform::terminal {
 namespace {

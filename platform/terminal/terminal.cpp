@@ -20,12 +20,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/platform.h"
+#include "input.h"
+#include "keymap.h"
+#include "paint.h"
+#include "platform/loop.h"
+#include "restore.h"
 #include "screen/screen.h"
-#include "terminal/input.h"
-#include "terminal/keymap.h"
-#include "terminal/paint.h"
-#include "terminal/restore.h"
 
 namespace platform {
 namespace {

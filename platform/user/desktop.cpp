@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/platform.h"
+#include "platform/loop.h"
 #include "wm.h"
 
 namespace platform {
@@ -145,7 +145,16 @@ void SetListVisibleRows(HWND listBox, int rows) {
   Touch();
 }
 
+void SetMenuVisibleRows(int rows) {
+  MenuTrackView &t = wm::D().track;
+  if (!t.active || rows < 0 || t.visibleRows == rows) return;
+  t.visibleRows = rows;
+  wm::ShowHighlightedEntry();
+  wm::Touch();
+}
+
 void SetFrontEnd(FrontEnd *frontEnd) {
+  PlugIntoLoop();
   current = frontEnd;
 }
 

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "dos_names.h"
+#include "platform/dos_names.h"
 #include "platform/kernel.h"
 #include "wm.h"
 

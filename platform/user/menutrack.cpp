@@ -1,6 +1,7 @@
 // Menu interaction: the open menu bar or system menu, driven by keys and
 // the mouse. A choice posts WM_COMMAND (WM_SYSCOMMAND for the system menu)
 // to the window; an item that is grayed or disabled is never chosen.
+#include <algorithm>
 #include <cctype>
 
 #include "wm.h"
@@ -35,6 +36,18 @@ int NextEntry(int from, int step) {
     if (!items[i].separator) return i;
   }
   return -1;
+}
+
+// The entry a page away from the highlighted one (step -1 or 1), the
+// first or last entry when the page passes the end.
+int EntryAPageAway(int step) {
+  const MenuTrackView &t = D().track;
+  int n = (int)t.items.size();
+  int page = t.visibleRows > 0 ? t.visibleRows : n;
+  int target = std::clamp(t.highlighted + step * page, 0, n - 1);
+  if (!t.items[target].separator) return target;
+  int found = NextEntry(target, -step);
+  return found >= 0 ? found : t.highlighted;
 }
 
 // Updates the system menu's states to the window's state before it opens.
@@ -94,6 +107,18 @@ bool MnemonicIn(const std::vector<MenuItemView> &items, char letter, int *found)
 }
 
 }  // namespace
+
+void ShowHighlightedEntry() {
+  MenuTrackView &t = D().track;
+  int n = (int)t.items.size();
+  if (t.visibleRows <= 0 || t.visibleRows >= n) {
+    t.topIndex = 0;
+    return;
+  }
+  if (t.highlighted >= 0 && t.highlighted < t.topIndex) t.topIndex = t.highlighted;
+  if (t.highlighted >= t.topIndex + t.visibleRows) t.topIndex = t.highlighted - t.visibleRows + 1;
+  t.topIndex = std::clamp(t.topIndex, 0, n - t.visibleRows);
+}
 
 void EndMenu() {
   D().track = MenuTrackView{};
@@ -222,6 +247,21 @@ bool TrackKey(const KeyInput &key) {
                                   key.vk == VK_DOWN ? 1 : -1);
       else if (t.barIndex >= 0)
         OpenBarItem(t.window, t.barIndex);
+      ShowHighlightedEntry();
+      Touch();
+      return true;
+    case VK_HOME:
+    case VK_END:
+    case VK_PRIOR:
+    case VK_NEXT:
+      if (!t.popupOpen || t.items.empty()) return true;
+      if (key.vk == VK_HOME)
+        t.highlighted = NextEntry(-1, 1);
+      else if (key.vk == VK_END)
+        t.highlighted = NextEntry(0, -1);
+      else
+        t.highlighted = EntryAPageAway(key.vk == VK_NEXT ? 1 : -1);
+      ShowHighlightedEntry();
       Touch();
       return true;
     case VK_RETURN:

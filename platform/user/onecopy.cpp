@@ -18,7 +18,7 @@
 #include <map>
 
 #include "platform/kernel.h"
-#include "platform/platform.h"
+#include "platform/loop.h"
 #include "wm.h"
 
 namespace platform::wm {

@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "platform/loop.h"
 #include "platform/platform.h"
 #include "wm.h"
 

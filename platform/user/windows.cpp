@@ -9,7 +9,10 @@
 namespace platform::wm {
 
 Desktop &D() {
-  static Desktop *desktop = new Desktop;
+  static Desktop *desktop = [] {
+    PlugIntoLoop();
+    return new Desktop;
+  }();
   return *desktop;
 }
 

@@ -164,6 +164,9 @@ Desktop &D();
 void Touch();
 Window *Find(HWND hwnd);
 HWND TopLevelOf(HWND hwnd);
+// Gives the loop the window manager's dispatch, once: the platform's own
+// waits then serve the windows. The desktop and a front end plug it in.
+void PlugIntoLoop();
 bool IsWithin(HWND hwnd, HWND ancestor);
 // The top visible, enabled top-level window: the one that takes input.
 HWND ActiveWindow();
@@ -218,6 +221,8 @@ void EndMenu();
 void RefreshOpenMenu();
 bool TrackKey(const KeyInput &key);
 void TrackMouse(const MouseInput &mouse);
+// Scrolls a popup that does not show all its items to its highlighted one.
+void ShowHighlightedEntry();
 // Alt+F4: the system menu's Close item, when it can be chosen.
 void CloseFromKeyboard(HWND top);
 

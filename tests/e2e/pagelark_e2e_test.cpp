@@ -250,6 +250,71 @@ TEST(PagelarkDownloadTest, FontsGoToThePrinterWhileCaptionAndStatusLineTellThePr
   EXPECT_EQ(s.TerminalLeftBehind(), "");
 }
 
+// A site of 60 printers on LPT1: to LPT60: and one on a port of another
+// name, at 80 x 24: the Printers menu shows what fits above the bottom row
+// with a mark for the rest, Home, End and the pages reach every item, and
+// each printer chosen there gets the download on its own target.
+TEST(PagelarkSiteTest, EveryPrinterOfALongMenuIsReachedAndGetsItsDownload) {
+  TempDir root;
+  std::filesystem::create_directory(root.Path() + "/fonts");
+  CopyTwoFonts(root.Path() + "/fonts");
+  std::string devices = "[devices]\r\n", targets = "[targets]\r\n";
+  for (int i = 1; i <= 60; ++i) {
+    std::string n = std::to_string(i);
+    devices.append("P").append(n).append("=PSCRIPT,LPT").append(n).append(":\r\n");
+    targets.append("LPT").append(n).append(":=file:").append(root.Path());
+    targets.append("/lpt").append(n).append(".prn\r\n");
+  }
+  devices += "Annex=PSCRIPT,NET1:\r\n";
+  targets += "NET1:=file:" + root.Path() + "/net1.prn\r\n";
+  StartOptions options;
+  options.dir = root.Path() + "/fonts";
+  options.profile = root.Write("win.ini", devices + targets);
+  Session s(options);
+  ASSERT_TRUE(s.ShowsAll({"D050000L", "P1 on LPT1:", "Fonts Selected:0"})) << s.Screen();
+  s.Keys({"M-s", "r"});  // Run Windowed
+  ASSERT_TRUE(s.Shows("Run Windowed"));
+
+  // The popup runs from under the menu bar to the bottom row (the window
+  // covers the status line at 80 x 24), its first item (the last pair)
+  // highlighted, a mark at its foot.
+  s.Keys({"M-p"});
+  ASSERT_TRUE(s.ShowsAll({"Annex on NET1:", "P60 on LPT60:"})) << s.Screen();
+  std::vector<std::string> lines = s.Lines();
+  ASSERT_EQ(lines.size(), 24u);
+  EXPECT_NE(lines[1].find("Printers  Special"), std::string::npos) << s.Screen();
+  EXPECT_NE(lines[3].find("Annex on NET1:"), std::string::npos) << s.Screen();
+  EXPECT_NE(lines[23].find("\u2500\u25BC\u2500"), std::string::npos) << s.Screen();
+  EXPECT_EQ(s.Screen().find("P1 on LPT1:"), std::string::npos) << s.Screen();
+  s.Keys({"End"});
+  ASSERT_TRUE(s.Shows("P1 on LPT1:")) << s.Screen();
+  EXPECT_TRUE(s.Hides("Annex on NET1:")) << s.Screen();
+  s.Keys({"Home", "PageDown", "PageUp", "Down", "Enter"});
+  ASSERT_TRUE(s.Shows("P60 on LPT60:")) << s.Screen();
+  EXPECT_TRUE(s.Hides("P59 on LPT59:")) << "the menu closed";
+
+  const std::vector<std::pair<std::vector<std::string>, std::string>> choices = {
+      {{}, "/lpt60.prn"},
+      {{"M-p", "Home", "Enter"}, "/net1.prn"},
+      {{"M-p", "End", "Enter"}, "/lpt1.prn"},
+  };
+  for (const auto &choice : choices) {
+    const std::string target = root.Path() + choice.second;
+    SCOPED_TRACE(target);
+    s.Keys(choice.first);
+    ASSERT_TRUE(s.Click("D050000L"));
+    ASSERT_TRUE(s.Shows("Fonts Selected:1")) << s.Screen();
+    s.Keys({"Enter"});
+    EXPECT_TRUE(pagelark::test::Eventually([&] {
+      return pagelark::test::ReadFile(target).size() > 1000;
+    })) << s.Screen();
+    EXPECT_TRUE(s.ShowsAll({"Fonts Selected:0"}, 30000)) << s.Screen();
+  }
+  EXPECT_EQ(pagelark::test::ReadFile(root.Path() + "/lpt59.prn"), "");
+  s.Keys({"Escape"});
+  EXPECT_EQ(s.ExitCode(), 0);
+}
+
 // Input as a person gives it, at 80 x 24 and in a larger terminal: a
 // download started by a double click or by a click on Ok runs to its end
 // with no further key; a click during a download changes nothing; a click

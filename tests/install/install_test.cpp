@@ -101,7 +101,12 @@ TEST(ManualPage, NamesTheOptionsThatHelpPrints) {
 
   std::string synopsis;
   for (const std::string &line : Section(page, "SYNOPSIS")) synopsis += line + " ";
-  std::string usage = Lines(help.output).front();
+  // The usage is the lines before the first blank one.
+  std::string usage;
+  for (const std::string &line : Lines(help.output)) {
+    if (line.empty()) break;
+    usage += line + " ";
+  }
   EXPECT_EQ(SynopsisItems(synopsis), SynopsisItems(usage)) << usage << "\n" << synopsis;
 }
 

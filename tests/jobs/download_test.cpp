@@ -3,12 +3,14 @@
 // download scenarios of every link on the scripted port.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/program.h"
 #include "base/ids.h"
 #include "base/state.h"
 #include "download_scenarios.h"
+#include "platform/loop.h"
 #include "platform/platform.h"
 #include "support/program/jobs_fixture.h"
 
@@ -258,8 +260,8 @@ TEST(SelectedFilesDownloadTest, APrinterThatStandsStillIsWaitedForOnRetry) {
     auto script = InstallScript();
     bool standsStill = true;
     script->status = [&standsStill, reads = 0](const pagelark::test::CommScript &) mutable {
-      return ++reads > 200 && standsStill ? pagelark::test::CommStatus{CE_PTO, 512}
-                                          : pagelark::test::CommStatus{0, 0};
+      return ++reads > 2 && standsStill ? pagelark::test::CommStatus{CE_PTO, 512}
+                                        : pagelark::test::CommStatus{0, 0};
     };
     HeadlessFrontEnd fe(80, 30);
     fe.Then([&] {
@@ -374,7 +376,8 @@ TEST(SelectedFilesDownloadTest, FilesNotSentAreCountedNamedAndExplainedInOneBox)
       fe.Then([&] {
         WriteFile(kFonts[0].fileName, "%!PS-AdobeFont-1.0: not in segments\n");
         ASSERT_EQ(unlink(kFonts[1].fileName), 0);
-        ASSERT_EQ(truncate(kFonts[2].fileName, 16 * 1024 * 1024 + 1), 0);
+        ASSERT_EQ(unlink(kFonts[2].fileName), 0);
+        ASSERT_EQ(mkdir(kFonts[2].fileName, 0700), 0);
         SelectFirst(fonts);
         fe.Key(VK_RETURN);
       });
@@ -385,8 +388,7 @@ TEST(SelectedFilesDownloadTest, FilesNotSentAreCountedNamedAndExplainedInOneBox)
         EXPECT_TRUE(fe.Find(std::string(kFonts[0].fileName) + ": not a Type 1 font"))
             << fe.Screen();
         EXPECT_TRUE(fe.Find(std::string(kFonts[1].fileName) + ": cannot be opened")) << fe.Screen();
-        EXPECT_TRUE(fe.Find(std::string(kFonts[2].fileName) + ": larger than the limit"))
-            << fe.Screen();
+        EXPECT_TRUE(fe.Find(std::string(kFonts[2].fileName) + ": cannot be opened")) << fe.Screen();
         EXPECT_EQ(fe.beeps(), fonts == 4 ? 1 : 0);
         EXPECT_TRUE(SelectedEntries().empty());
         PostQuitMessage(0);

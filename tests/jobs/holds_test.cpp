@@ -32,8 +32,8 @@ std::string PrinterProfile(const VirtualPrinter &printer, VirtualPrinter::Link l
 }
 
 std::string JsonFont(const std::string &printer, const std::string &font, const char *where) {
-  return "{\"printer\": \"" + printer + "\", \"font\": \"" + font + "\", \"where\": \"" + where +
-         "\"}";
+  return "{\"printer\":\"" + printer + "\",\"font\":\"" + font + "\",\"where\":\"" + where +
+         "\"}\n";
 }
 
 class PrinterFontsTest : public testing::TestWithParam<VirtualPrinter::Link> {};
@@ -60,8 +60,12 @@ TEST_P(PrinterFontsTest, ListsWhatWasDownloadedTheOwnFontsAndTheDisk) {
 
   CommandRun json = RunCommand(dir, profile, {"--printer-fonts", "--report", "json"});
   EXPECT_EQ(json.exitCode, 0) << json.errors;
-  EXPECT_EQ(json.output.rfind("[\n", 0), 0u);
-  EXPECT_EQ(json.output.substr(json.output.size() - 3), "\n]\n");
+  // One object a line, every line an object.
+  size_t lines = 0, objects = 0;
+  for (size_t at = 0; at < json.output.size(); at = json.output.find('\n', at) + 1, ++lines)
+    objects += json.output.compare(at, 12, "{\"printer\":\"") == 0;
+  EXPECT_GT(lines, 3u);
+  EXPECT_EQ(objects, lines);
   EXPECT_NE(json.output.find(JsonFont("PostScript Printer", downloaded, "memory")),
             std::string::npos);
   EXPECT_NE(json.output.find(JsonFont("PostScript Printer", "Times-Roman", "memory")),

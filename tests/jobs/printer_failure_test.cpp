@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "base/ids.h"
+#include "platform/loop.h"
 #include "platform/platform.h"
 #include "support/printer/virtual_printer.h"
 #include "support/program/jobs_fixture.h"

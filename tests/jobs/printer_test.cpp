@@ -8,6 +8,7 @@
 
 #include "base/ids.h"
 #include "download_scenarios.h"
+#include "platform/loop.h"
 #include "platform/platform.h"
 #include "support/print_server/print_server.h"
 #include "support/printer/virtual_printer.h"
@@ -295,7 +296,8 @@ TEST(PrinterTest, TheFontListJobPrintsTheResidentAndDiskFontsSortedWithTheMemory
 
 // A slow serial printer (a pty with XON/XOFF): the About box and the
 // cancel box opened while the writer waits hold the transfer, and when they
-// close it goes on with not a byte lost.
+// close it goes on with not a byte lost. The printer starts off line
+// (holding XOFF), so that the job waits for it whatever the pty buffers.
 TEST(PrinterTest, BoxesOpenedDuringASlowSerialTransferLoseNoByte) {
   InChild([] {
     std::string dir = EnterFontDirectory(0);
@@ -317,16 +319,18 @@ TEST(PrinterTest, BoxesOpenedDuringASlowSerialTransferLoseNoByte) {
       PostMessage(MainWindow(), WM_COMMAND, IDM_RUNMODE, 0);
     });
     fe.Then([&] {
+      EXPECT_TRUE(printer.SetOnline(false));
       SelectEntries({"FILE0.PS", "FILE1.PS"});
       fe.Key(VK_RETURN);
     });
     fe.WhenBusy([&] {
-      if (printer.Received().size() < 1000) return false;
+      if (ItemText(IDC_STATUS) != "Downloading font 1 of 2") return false;
       fe.Key('A', false, false, true);
       return true;
     });
     fe.Then([&] {  // About box, opened inside the writer's wait
       EXPECT_EQ(Caption(TopBox()), "About Pagelark");
+      EXPECT_TRUE(printer.SetOnline(true));
       platform::WaitForEvents(300);
       fe.Key(VK_RETURN);
     });

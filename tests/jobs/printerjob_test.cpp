@@ -5,6 +5,7 @@
 
 #include "base/ids.h"
 #include "base/state.h"
+#include "platform/loop.h"
 #include "platform/platform.h"
 #include "support/program/jobs_fixture.h"
 
@@ -171,13 +172,16 @@ TEST(PrinterJobTest, AStallCancelledInTheRetryBoxEndsTheJob) {
   InChild([] {
     EnterFontDirectory(0);
     auto script = InstallScript();
-    StallAfterStatusReads(script.get(), 50);
+    // The printer takes the test character and half the header, then
+    // stands still.
+    script->writeResults = {1, 4000};
+    StallAfterStatusReads(script.get(), 1);
     HeadlessFrontEnd fe(80, 30);
     ExpectFailedHeaderJob(fe, "Printer is not receiving characters", VK_ESCAPE);
     EXPECT_EQ(RunProgram(fe, Profile("")), 0);
     EXPECT_EQ(script->calls.back().kind, CommCallKind::Close);
     EXPECT_EQ(script->calls[script->calls.size() - 2].kind, CommCallKind::Flush);
-    EXPECT_LT(script->Written().size(), 8077u);
+    EXPECT_EQ(script->Taken().size(), 4001u);
   });
 }
 

@@ -7,12 +7,19 @@
 #include <pty.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <regex>
+#include <thread>
 
+#include "support/comm/loopback.h"
 #include "support/eventually.h"
+#include "support/print_server/print_server.h"
 #include "support/printer/virtual_printer.h"
 #include "support/program/command_run.h"
 #include "support/program/jobs_fixture.h"
@@ -97,7 +104,8 @@ TEST(SendTest, FilesReachEveryPrinterAsADownloadBatchDoes) {
     for (size_t i = 0; i < printers; ++i) {
       ASSERT_TRUE(running[i]->WaitForJobs(2)) << i;
       EXPECT_TRUE(running[i]->Received() == batch) << i;
-      EXPECT_NE(run.errors.find("P" + std::to_string(i + 1) + ": 2 of 2 files sent"),
+      EXPECT_NE(run.errors.find("P" + std::to_string(i + 1) + " on LPT" + std::to_string(i + 1) +
+                                ":\tnote\t2 of 2 files sent\n"),
                 std::string::npos)
           << run.errors;
     }
@@ -113,21 +121,30 @@ TEST(SendTest, OnATerminalEachPrinterHasAProgressBar) {
   VirtualPrinter::Options options;
   options.pages = VirtualPrinter::Pages::None;
   VirtualPrinter first(options), second(options);
-  CommandRun run =
-      RunSendOnTerminal(dir, Profile({first.Address(), second.Address()}),
-                        {"--send", "--printer", "P1", "--printer", "P2", "one.ps", "two.ps"});
-  EXPECT_EQ(run.exitCode, 0) << run.errors;
-  for (const char *printer : {"P1", "P2"}) {
+  std::string gone = "socket://127.0.0.1:" + std::to_string(pagelark::test::FreeLoopbackPort());
+  CommandRun run = RunSendOnTerminal(
+      dir, Profile({first.Address(), second.Address(), gone}),
+      {"--send", "--printer", "P1", "--printer", "P2", "--printer", "P3", "one.ps", "two.ps"});
+  EXPECT_EQ(run.exitCode, 1) << run.errors;
+  // A printer that cannot be reached is one line above the bars.
+  const std::string dead =
+      "P3 on LPT3: Can't access printer: " + gone + ": Connection refused; 2 files not sent\r\n";
+  EXPECT_NE(run.errors.find(dead), std::string::npos) << run.errors;
+  EXPECT_EQ(run.errors.find(dead), run.errors.rfind(dead)) << run.errors;
+  // The bars fill by bytes: both files are the same size, so half way
+  // stands between them.
+  for (const char *printer : {"P1 on LPT1:", "P2 on LPT2:"}) {
     std::string name(printer);
-    EXPECT_NE(run.errors.find(name + " [..............................] 0 of 2"), std::string::npos)
+    EXPECT_TRUE(std::regex_search(run.errors, std::regex(name + R"( \[\.+\]   0% one\.ps)")))
         << run.errors;
-    EXPECT_NE(run.errors.find(name + " [###############...............] 1 of 2"), std::string::npos)
+    EXPECT_TRUE(std::regex_search(run.errors, std::regex(name + R"( \[#+\.+\]  50% two\.ps)")))
         << run.errors;
-    EXPECT_NE(run.errors.find(name + " [##############################] 2 of 2"), std::string::npos)
-        << run.errors;
-    EXPECT_NE(run.errors.find("pagelark: " + name + ": 2 of 2 files sent"), std::string::npos)
-        << run.errors;
+    EXPECT_NE(run.errors.find(name + " 2 of 2 files sent"), std::string::npos) << run.errors;
   }
+  // As wide as the terminal: the line of a bar fills 79 of its 80 columns.
+  std::smatch bar;
+  ASSERT_TRUE(std::regex_search(run.errors, bar, std::regex(R"(P1 on LPT1: \[[#.]+\] +\d+% \S+)")));
+  EXPECT_EQ(bar.str().size(), 79u) << bar.str();
   EXPECT_EQ(run.errors.find("Downloading font"), std::string::npos) << run.errors;
   const std::string both = "\x04" + kMacro + "\x04" + kMacro + "\x04";
   for (VirtualPrinter *printer : {&first, &second}) {
@@ -150,15 +167,20 @@ TEST(SendTest, WhatIsNotSentIsNamedAndTheExitCodeSaysSo) {
 
   CommandRun run = RunCommand(dir, profile, {"--send", "BAD.PFB", "gone.ps", "job.ps"});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.errors.find("P1: BAD.PFB: not a Type 1 font"), std::string::npos) << run.errors;
-  EXPECT_NE(run.errors.find("P1: gone.ps: cannot be opened"), std::string::npos) << run.errors;
-  EXPECT_NE(run.errors.find("P1: 1 of 3 files sent"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("P1 on LPT1:\tnote\tBAD.PFB: not a Type 1 font\n"), std::string::npos)
+      << run.errors;
+  EXPECT_NE(run.errors.find("P1 on LPT1:\tnote\tgone.ps: cannot be opened\n"), std::string::npos)
+      << run.errors;
+  EXPECT_NE(run.errors.find("P1 on LPT1:\tnote\t1 of 3 files sent\n"), std::string::npos)
+      << run.errors;
   ASSERT_TRUE(printer.WaitForJobs(1));
   EXPECT_TRUE(printer.Received() == "\x04\x04\x04" + kMacro + "\x04");
 
   run = RunCommand(dir, profile, {"--send", "--printer", "Nobody", "job.ps"});
   EXPECT_EQ(run.exitCode, 2);
-  EXPECT_NE(run.errors.find("no such printer in the profile: Nobody"), std::string::npos);
+  EXPECT_NE(run.errors.find("no such printer in the profile: Nobody (it has \"P1\")"),
+            std::string::npos)
+      << run.errors;
   EXPECT_EQ(RunCommand(dir, profile, {"--send"}).exitCode, 2);
 
   std::string held = dir.Path() + "/held.prn";
@@ -168,10 +190,9 @@ TEST(SendTest, WhatIsNotSentIsNamedAndTheExitCodeSaysSo) {
   run = RunCommand(dir, Profile({"file:" + held}), {"--send", "job.ps"});
   close(fd);
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(
-      run.errors.find("P1: Can't access printer: file:" + held + ": in use by another program"),
-      std::string::npos)
-      << run.errors;
+  // A printer that cannot be reached is one line, its reason and the files.
+  EXPECT_EQ(run.errors, "P1 on LPT1:\tunreachable\tCan't access printer: file:" + held +
+                            ": in use by another program; 1 file not sent\n");
 }
 
 // What a printer answers with an error is shown on stderr, message by
@@ -185,16 +206,321 @@ TEST(SendTest, APrintersErrorIsShownAndGivesExitOne) {
   VirtualPrinter printer(options);
   std::string profile = Profile({printer.Address()});
 
-  CommandRun run = RunCommand(dir, profile, {"--send", "bad.ps"});
+  CommandRun run = RunCommand(dir, profile, {"--send", "--report", "json", "bad.ps"});
   EXPECT_EQ(run.exitCode, 1) << run.errors;
-  EXPECT_NE(run.errors.find("P1: %%[ Error: undefined; OffendingCommand: nosuchoperator ]%%"),
+  // In the report the file failed, the printer's error its reason.
+  const std::string error = "%%[ Error: undefined; OffendingCommand: nosuchoperator ]%%";
+  EXPECT_NE(run.output.find("\"status\":\"failed\",\"reason\":\"" + error + "\""),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("\"messages\":[\"" + error), std::string::npos) << run.output;
+  EXPECT_NE(run.errors.find(
+                "P1 on LPT1:\tnote\t%%[ Error: undefined; OffendingCommand: nosuchoperator ]%%"),
             std::string::npos)
       << run.errors;
-  EXPECT_NE(run.errors.find("P1: 1 of 1 files sent"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("P1 on LPT1:\tnote\t1 of 1 files sent"), std::string::npos)
+      << run.errors;
 
   run = RunCommand(dir, profile, {"--send", "job.ps"});
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_EQ(run.errors.find("Error:"), std::string::npos) << run.errors;
+}
+
+// The report's lines, each checked to be one JSON object by Python's own
+// parser, which prints them back with their keys sorted, one a line.
+std::vector<std::string> ParsedReport(const TempDir &dir, const std::string &output) {
+  std::string path = dir.Write("report.jsonl", output);
+  std::string command =
+      "python3 -c 'import json,sys\nfor line in open(sys.argv[1], encoding=\"utf-8\"):\n"
+      "  print(json.dumps(json.loads(line), sort_keys=True))' " +
+      path;
+  std::vector<std::string> lines;
+  FILE *pipe = popen(command.c_str(), "r");
+  if (!pipe) return lines;
+  char buffer[8192];
+  while (fgets(buffer, sizeof buffer, pipe)) {
+    lines.emplace_back(buffer);
+    lines.back().pop_back();
+  }
+  EXPECT_EQ(pclose(pipe), 0) << output;
+  return lines;
+}
+
+// A site: 60 printers on LPT1: to LPT60: and printers on ports of other
+// names, each on a file of its own; every one gets its own files, and the
+// report has a line for each file at each printer.
+TEST(SendSiteTest, SixtyPrintersAndNamedPortsEachReachTheirOwnTarget) {
+  TempDir dir;
+  dir.Write("job.ps", kMacro);
+  std::string devices = "[devices]\n", targets = "[targets]\n";
+  std::vector<std::string> args = {"--send", "--report", "json"};
+  std::vector<std::pair<std::string, std::string>> printers;  // name, its file
+  for (int i = 1; i <= 60; ++i)
+    printers.push_back({"P" + std::to_string(i), "LPT" + std::to_string(i) + ":"});
+  printers.push_back({"Annex", "NET1:"});
+  printers.push_back({"Lab", "Lab-Queue"});
+  for (const auto &[name, port] : printers) {
+    devices.append(name).append("=PSCRIPT,").append(port).append("\n");
+    targets.append(port).append("=file:").append(dir.Join(name + ".prn")).append("\n");
+    args.insert(args.end(), {"--printer", name});
+  }
+  args.push_back("job.ps");
+  CommandRun run = RunCommand(dir, devices + targets, args);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  for (const auto &[name, port] : printers) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(ReadFile(dir.Join(name + ".prn")) == "\x04" + kMacro + "\x04");
+    std::string line = name;
+    line.append(" on ").append(port).append("\tnote\t1 of 1 files sent\n");
+    EXPECT_NE(run.errors.find(line), std::string::npos);
+  }
+  EXPECT_EQ(ParsedReport(dir, run.output).size(), printers.size());
+}
+
+// For a device with two ports --send takes the port the Printers menu
+// checks, its last; the menu's text of the other port reaches that one.
+TEST(SendSiteTest, TheMenusPortUnlessTheOtherIsNamed) {
+  TempDir dir;
+  dir.Write("job.ps", kMacro);
+  std::string profile =
+      "[devices]\nOther=drv,LPT1:\nPostScript B=pscript,LPT2:,COM1:\n[targets]\n" +
+      std::string("LPT1:=file:") + dir.Join("lpt1") + "\nLPT2:=file:" + dir.Join("lpt2") +
+      "\nCOM1:=file:" + dir.Join("com1") + "\n";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{}, "com1"},
+      {{"--printer", "PostScript B"}, "com1"},
+      {{"--printer", "postscript b on lpt2:"}, "lpt2"},
+      {{"--printer", "Other on LPT1:", "--printer", "Other"}, "lpt1"},
+  };
+  for (const auto &[printers, reached] : cases) {
+    SCOPED_TRACE(reached);
+    for (const char *file : {"lpt1", "lpt2", "com1"}) unlink(dir.Join(file).c_str());
+    std::vector<std::string> args = {"--send"};
+    args.insert(args.end(), printers.begin(), printers.end());
+    args.push_back("job.ps");
+    CommandRun run = RunCommand(dir, profile, args);
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    for (const char *file : {"lpt1", "lpt2", "com1"}) {
+      EXPECT_EQ(access(dir.Join(file).c_str(), F_OK) == 0, file == reached) << file;
+    }
+    // The same printer named twice is served once.
+    EXPECT_EQ(run.errors.find("1 of 1 files sent"), run.errors.rfind("1 of 1 files sent"));
+  }
+  CommandRun run =
+      RunCommand(dir, profile, {"--send", "--printer", "PostScript B on LPT3:", "job.ps"});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.errors.find("(it has \"Other\", \"PostScript B\")"), std::string::npos)
+      << run.errors;
+}
+
+// The report of a sent font, a file that is no font and a printer that
+// cannot be reached: every field, JSON that parses, names escaped.
+TEST(SendSiteTest, TheReportCarriesEveryFieldOfEachFile) {
+  TempDir dir;
+  CopyFont("StandardSymbolsPS.pfb", dir.Path(), "SYMBOL.PFB");
+  std::string odd = "odd \"name\"\t\x01\xff.ps";
+  dir.Write(odd, kMacro);
+  VirtualPrinter::Options options;
+  options.pages = VirtualPrinter::Pages::None;
+  VirtualPrinter printer(options);
+  int closed = pagelark::test::FreeLoopbackPort();
+  std::string profile =
+      "[devices]\nP1=PSCRIPT,LPT1:\nGone=PSCRIPT,LPT2:\n[targets]\nLPT1:=" + printer.Address() +
+      "\nLPT2:=socket://127.0.0.1:" + std::to_string(closed) + "\n";
+  CommandRun run = RunCommand(
+      dir, profile,
+      {"--send", "--report", "json", "--printer", "P1", "--printer", "Gone", "SYMBOL.PFB", odd});
+  EXPECT_EQ(run.exitCode, 1) << run.errors;
+  std::vector<std::string> lines = ParsedReport(dir, run.output);
+  ASSERT_EQ(lines.size(), 4u) << run.output;
+  std::sort(lines.begin(), lines.end());
+  const std::string reason =
+      "Can't access printer: socket://127.0.0.1:" + std::to_string(closed) + ": Connection refused";
+  const std::string gone = "socket://127.0.0.1:" + std::to_string(closed);
+  const std::string oddJson = "odd \\\"name\\\"\\t\\u0001\\u00ff.ps";
+  EXPECT_EQ(lines[1], "{\"bytes\": 0, \"file\": \"" + oddJson +
+                          "\", \"font\": null, \"job\": null, \"kind\": \"file\", \"messages\": "
+                          "[], \"port\": \"LPT2:\", \"printer\": \"Gone\", \"reason\": \"" +
+                          reason + "\", \"status\": \"failed\", \"target\": \"" + gone + "\"}");
+  EXPECT_EQ(lines[0],
+            "{\"bytes\": 0, \"file\": \"SYMBOL.PFB\", \"font\": \"StandardSymbolsPS\", "
+            "\"job\": null, \"kind\": \"Type 1\", \"messages\": [], \"port\": "
+            "\"LPT2:\", \"printer\": \"Gone\", \"reason\": \"" +
+                reason + "\", \"status\": \"failed\", \"target\": \"" + gone + "\"}");
+  EXPECT_EQ(lines[2], "{\"bytes\": " + std::to_string(kMacro.size()) + ", \"file\": \"" + oddJson +
+                          "\", \"font\": null, \"job\": null, \"kind\": \"file\", \"messages\": "
+                          "[], \"port\": \"LPT1:\", \"printer\": \"P1\", \"reason\": \"\", "
+                          "\"status\": \"sent\", \"target\": \"" +
+                          printer.Address() + "\"}");
+  EXPECT_EQ(lines[3], "{\"bytes\": " + std::to_string(ReadFile(kFont).size()) +
+                          ", \"file\": \"SYMBOL.PFB\", \"font\": \"StandardSymbolsPS\", \"job\": "
+                          "null, \"kind\": \"Type 1\", \"messages\": [], \"port\": \"LPT1:\", "
+                          "\"printer\": \"P1\", \"reason\": \"\", \"status\": \"sent\", "
+                          "\"target\": \"" +
+                          printer.Address() + "\"}");
+  // Progress and notes stay on stderr, with no control character.
+  EXPECT_NE(run.errors.find("Gone on LPT2:\tunreachable\t" + reason + "; 2 files not sent"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_NE(run.errors.find("P1 on LPT1:\tsent\todd \"name\"??\xff.ps\n"), std::string::npos)
+      << run.errors;
+}
+
+// A loopback printer that takes bytesPerSecond and counts them.
+class SlowPrinter {
+ public:
+  explicit SlowPrinter(int bytesPerSecond) {
+    listener_ = pagelark::test::ListenOnLoopback(&port_, 4096);
+    thread_ = std::thread([this, bytesPerSecond] {
+      pollfd entry{listener_, POLLIN, 0};
+      if (poll(&entry, 1, 20000) <= 0) return;
+      int fd = accept(listener_, nullptr, nullptr);
+      char buffer[4096];
+      for (;;) {
+        size_t step = std::min<size_t>(sizeof buffer, bytesPerSecond / 20);
+        ssize_t n = read(fd, buffer, step);
+        if (n <= 0) break;
+        received_ += n;
+        usleep(50000);
+      }
+      close(fd);
+    });
+  }
+  ~SlowPrinter() {
+    shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    close(listener_);
+  }
+  std::string Target() const { return "socket://127.0.0.1:" + std::to_string(port_); }
+  long Received() const { return received_; }
+
+ private:
+  int listener_ = -1, port_ = 0;
+  std::atomic<long> received_{0};
+  std::thread thread_;
+};
+
+// Ctrl+C ends each printer's job after the file being sent and prints the
+// summary: the printer that waits for the same target does not start.
+TEST(SendSiteTest, InterruptEndsEveryJobAfterItsFileWithASummary) {
+  TempDir dir;
+  std::string big = "%!PS\n" + std::string(20000, '%') + "\n";
+  for (const char *name : {"one.ps", "two.ps", "three.ps"}) dir.Write(name, big);
+  SlowPrinter printer(60000);
+  std::string profile =
+      "[devices]\nP1=PSCRIPT,LPT1:\nP2=PSCRIPT,LPT2:\n[targets]\nLPT1:=" + printer.Target() +
+      "\nLPT2:=" + printer.Target() + "\n";
+  CommandRun run =
+      RunCommand(dir, profile,
+                 {"--send", "--printer", "P1", "--printer", "P2", "one.ps", "two.ps", "three.ps"},
+                 [&printer](pid_t pid) {
+                   for (int i = 0; i < 200 && printer.Received() < 2000; ++i) usleep(20000);
+                   kill(pid, SIGINT);
+                 });
+  EXPECT_EQ(run.exitCode, 130) << run.errors;
+  EXPECT_NE(run.errors.find("P1 on LPT1:\tsent\tone.ps\n"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("P1 on LPT1:\tnote\ttwo.ps: cancelled\n"), std::string::npos)
+      << run.errors;
+  EXPECT_NE(run.errors.find("P1 on LPT1:\tnote\t1 of 3 files sent\n"), std::string::npos)
+      << run.errors;
+  EXPECT_NE(run.errors.find("P2 on LPT2:\tinterrupted\t3 files not sent\n"), std::string::npos)
+      << run.errors;
+}
+
+// --retry tries a busy printer again, waiting longer each time, until it
+// is free; --jobs 1 serves one printer after the other.
+TEST(SendSiteTest, RetryWaitsForABusyPrinterAndJobsLimitsThePrintersAtOnce) {
+  TempDir dir;
+  dir.Write("job.ps", kMacro);
+  std::string held = dir.Path() + "/held.prn";
+  std::string profile = Profile({"file:" + held, "file:" + dir.Path() + "/other.prn"});
+  int fd = open(held.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  CommandRun run = RunCommand(dir, profile, {"--send", "--retry", "3", "job.ps"}, [&](pid_t) {
+    sleep(2);  // the tries after 1 s and after 2 s more find it held
+    close(fd);
+  });
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_NE(run.errors.find("P1 on LPT1:\tretry\tCan't access printer: file:" + held +
+                            ": in use by another program; trying again in 1 s\n"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_NE(run.errors.find("; trying again in 2 s\n"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("P1 on LPT1:\tnote\t1 of 1 files sent\n"), std::string::npos)
+      << run.errors;
+  EXPECT_TRUE(ReadFile(held) == "\x04" + kMacro + "\x04");
+
+  run = RunCommand(
+      dir, profile,
+      {"--send", "--jobs", "1", "--printer", "P1", "--printer", "P2", "job.ps", "job.ps"});
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  size_t firstEnds = run.errors.find("P1 on LPT1:\tnote\t2 of 2 files sent\n");
+  size_t secondBegins = run.errors.find("P2 on LPT2:\tfile\t1 of 2");
+  ASSERT_NE(firstEnds, std::string::npos) << run.errors;
+  EXPECT_LT(firstEnds, secondBegins) << run.errors;
+
+  // Two printers on one target: this run serves them one after the other.
+  std::string shared =
+      "[devices]\nP1=PSCRIPT,LPT1:\nP2=PSCRIPT,LPT2:\n[targets]\nLPT1:=file:" + held +
+      "\nLPT2:=file:" + held + "\n";
+  run = RunCommand(dir, shared, {"--send", "--printer", "P1", "--printer", "P2", "job.ps"});
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  size_t waits =
+      run.errors.find("P2 on LPT2:\twaiting\twaits for P1 on LPT1:, which uses the same target\n");
+  ASSERT_NE(waits, std::string::npos) << run.errors;
+  EXPECT_LT(run.errors.find("P1 on LPT1:\tnote\t1 of 1 files sent\n"),
+            run.errors.find("P2 on LPT2:\tfile\t1 of 1"))
+      << run.errors;
+  EXPECT_NE(run.errors.find("P2 on LPT2:\tnote\t1 of 1 files sent\n"), std::string::npos)
+      << run.errors;
+}
+
+// A dry run reaches each printer's target and sends nothing: a socket
+// printer, a file (not emptied), a print server's queue (no job), and ones
+// that cannot be reached; exit 0 when every printer was reached.
+TEST(SendSiteTest, DryRunReachesEachPrinterAndSendsNothing) {
+  TempDir dir;
+  VirtualPrinter::Options options;
+  options.pages = VirtualPrinter::Pages::None;
+  VirtualPrinter printer(options);
+  pagelark::test::PrintServer server;
+  if (!server.Running()) GTEST_SKIP() << server.Failure();
+  ASSERT_TRUE(server.AddRawQueue("open", printer.Address()));
+  ASSERT_TRUE(server.AddRawQueue("closed", printer.Address()));
+  ASSERT_TRUE(server.RejectJobs("closed"));
+  std::string kept = dir.Write("kept.prn", "earlier job");
+  int free = pagelark::test::FreeLoopbackPort();
+  std::string profile =
+      "[devices]\nSocket=PSCRIPT,LPT1:\nFile=PSCRIPT,LPT2:\nQueue=PSCRIPT,LPT3:\n"
+      "Gone=PSCRIPT,LPT4:\nRejecting=PSCRIPT,LPT5:\nMissing=PSCRIPT,LPT99:\n[targets]\nLPT1:=" +
+      printer.Address() + "\nLPT2:=file:" + kept + "\nLPT3:=" + server.QueueUri("open") +
+      "\nLPT4:=socket://127.0.0.1:" + std::to_string(free) +
+      "\nLPT5:=" + server.QueueUri("closed") + "\n";
+  CommandRun run = RunCommand(dir, profile,
+                              {"--send", "--dry-run", "--printer", "Socket", "--printer", "File",
+                               "--printer", "Queue", "unsent.ps"});
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  for (const std::string &line : {"Socket on LPT1:\treached\t" + printer.Address() + "\n",
+                                  "File on LPT2:\treached\tfile:" + kept + "\n",
+                                  "Queue on LPT3:\treached\t" + server.QueueUri("open") + "\n"})
+    EXPECT_NE(run.errors.find(line), std::string::npos) << run.errors;
+  EXPECT_EQ(ReadFile(kept), "earlier job");
+
+  run = RunCommand(dir, profile,
+                   {"--send", "--dry-run", "--printer", "Socket", "--printer", "Gone", "--printer",
+                    "Rejecting", "--printer", "Missing"});
+  EXPECT_EQ(run.exitCode, 1) << run.errors;
+  for (const std::string &line :
+       {"Gone on LPT4:\tunreachable\tCan't access printer: socket://127.0.0.1:" +
+            std::to_string(free) + ": Connection refused\n",
+        "Rejecting on LPT5:\tunreachable\tCan't access printer: " + server.QueueUri("closed") +
+            ": the queue does not accept jobs",
+        std::string("Missing on LPT99:\tunreachable\tCan't access printer: /dev/lp98: no such "
+                    "device, and [targets] maps no target to LPT99:\n")})
+    EXPECT_NE(run.errors.find(line), std::string::npos) << run.errors;
+  EXPECT_TRUE(printer.Received().empty());
+  EXPECT_EQ(run.errors.find("not sent"), std::string::npos) << run.errors;
 }
 
 }  // namespace

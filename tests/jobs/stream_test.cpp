@@ -27,8 +27,8 @@ std::string MacroFile(size_t size) {
   return file + "\n";
 }
 
-// A real font whose trailer is exactly 512 bytes: its last run is two whole
-// bursts, which fill the output queue when the printer holds.
+// A real font whose trailer is exactly 512 bytes: its last run fills the
+// output queue when the printer holds.
 std::string FontWithTrailerOf512(const std::string &pfb) {
   std::string out;
   size_t at = 0;

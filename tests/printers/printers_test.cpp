@@ -83,6 +83,23 @@ TEST_F(PrinterMenuTest, ProfileCases) {
   }
 }
 
+// Ports past 9 and ports of other names that [targets] maps get items of
+// their own, and each item names its own port; a named port that [targets]
+// does not map, or one with a blank, gets none.
+TEST_F(PrinterMenuTest, EveryPortOfAnyNumberOrMappedNameHasItsItem) {
+  Build(
+      "[devices]\nA=drv,LPT23:,NET1:,Far Away:\nB=drv,com10:,LPT1.DOS,LPT100.DOS,Gone:\n"
+      "[targets]\nNET1:=file:/tmp/net1\nFar Away:=file:/tmp/far\n");
+  EXPECT_EQ(PrinterItems(), (Items{"43 B on LPT100.DOS", "42 B on LPT1.DOS",
+                                   "41 B on com10:", "40 A on NET1:", "39 A on LPT23:"}));
+  const std::pair<UINT, const char *> ports[] = {
+      {39, "LPT23:"}, {40, "NET1:"}, {41, "com10:"}, {42, "LPT1:"}, {43, "LPT100:"}};
+  for (const auto &[id, port] : ports) {
+    SendMessage(window(), WM_COMMAND, id, 0);
+    EXPECT_STREQ(portName, port) << id;
+  }
+}
+
 // With no pair to take a port from, no port is named and the printer line
 // says so; a job then cannot open a port.
 TEST_F(PrinterMenuTest, NoPrinterLeavesThePortNameEmpty) {

@@ -12,6 +12,7 @@
 #include "base/ids.h"
 #include "base/state.h"
 #include "platform/headless.h"
+#include "platform/loop.h"
 #include "platform/platform.h"
 #include "support/program/scenario.h"
 

@@ -75,38 +75,48 @@ struct FontCase {
   const char *name;
   std::string file;
   std::string port;  // after the preamble
-  int pumps;         // passes of the writer's waits
+  int pumps;         // passes of the writer's waits: one a run
 };
+
+// The runs of hexadecimal text that l2 binary bytes make.
+int HexRuns(size_t l2) {
+  return static_cast<int>((l2 + HEXCHUNK_SIZE / 2 - 1) / (HEXCHUNK_SIZE / 2));
+}
 
 std::vector<FontCase> FontCases() {
   const std::string clear = "%!PS-AdobeFont-1.0: Test 001\n/FontName /Test def\neexec\r";
   const std::string trailer = std::string(512, '0') + "\ncleartomark\n";
   std::vector<FontCase> cases;
-  for (size_t l2 : {0, 1, 128, 129, 256, 70000}) {
+  // Binary parts within a chunk, of one chunk and one more byte, and over
+  // several blocks of the file.
+  for (size_t l2 : {0, 1, HEXCHUNK_SIZE / 2, HEXCHUNK_SIZE / 2 + 1, 2 * SEND_BLOCK + 4464}) {
     const std::string binary = BinaryBytes(l2);
     cases.push_back({"three segments",
                      pagelark::test::Pfb().Text(clear).Binary(binary).Text(trailer).End().Bytes(),
-                     std::string(clear).append(Hex(binary)).append(trailer),
-                     static_cast<int>(1 + (l2 + 127) / 128 + 3)});
+                     std::string(clear).append(Hex(binary)).append(trailer), 1 + HexRuns(l2) + 1});
   }
   const std::string a = BinaryBytes(300), b = BinaryBytes(200);
   cases.push_back({"binary split over two segments",
                    Segment(1, clear) + Segment(2, a) + Segment(2, b) + Segment(1, trailer) + kEnd,
-                   clear + Hex(a) + Hex(b) + trailer, 1 + 3 + 2 + 3});
+                   clear + Hex(a) + Hex(b) + trailer, 1 + 1 + 1 + 1});
+  const std::string longClear = clear + std::string(SEND_BLOCK, 'x');
+  cases.push_back({"clear text longer than a block",
+                   Segment(1, longClear) + Segment(2, a) + Segment(1, trailer) + kEnd,
+                   longClear + Hex(a) + trailer, 2 + 1 + 1});
   cases.push_back({"bytes after the trailer, no end segment",
                    Segment(1, clear) + Segment(2, a) + Segment(1, trailer) + "garbage\x04",
-                   clear + Hex(a) + trailer, 1 + 3 + 3});
+                   clear + Hex(a) + trailer, 1 + 1 + 1});
   cases.push_back({"a lone marker byte after the trailer",
                    Segment(1, clear) + Segment(2, a) + Segment(1, trailer) + "\x80",
-                   clear + Hex(a) + trailer, 1 + 3 + 3});
+                   clear + Hex(a) + trailer, 1 + 1 + 1});
   cases.push_back({"an unknown segment type after the trailer",
                    Segment(1, clear) + Segment(2, a) + Segment(1, trailer) + Segment(7, "x"),
-                   clear + Hex(a) + trailer, 1 + 3 + 3});
+                   clear + Hex(a) + trailer, 1 + 1 + 1});
   cases.push_back({"end of data after the binary part", Segment(1, clear) + Segment(2, a),
-                   clear + Hex(a), 1 + 3});
+                   clear + Hex(a), 1 + 1});
   cases.push_back({"segments after the end segment",
                    Segment(1, clear) + Segment(2, a) + kEnd + Segment(1, trailer), clear + Hex(a),
-                   1 + 3});
+                   1 + 1});
   return cases;
 }
 
@@ -167,18 +177,12 @@ TEST_F(SendersTest, FilesThatCannotBeReadSendNothing) {
   std::filesystem::create_directory(dir + "/DIR.PFB");
   temp.Write("LOCKED.PFB", Segment(1, "a") + Segment(2, "b") + kEnd);
   chmod((dir + "/LOCKED.PFB").c_str(), 0);
-  // A sparse file just above the size limit.
-  int fd = open((dir + "/HUGE.PFB").c_str(), O_CREAT | O_WRONLY, 0600);
-  ASSERT_EQ(ftruncate(fd, SEND_MAXFILE + 1), 0);
-  close(fd);
   struct Unreadable {
     const char *name;
     int result;
   };
-  std::vector<Unreadable> files = {{"PIPE.PFB", SEND_NOTOPENED},
-                                   {"DIR.PFB", SEND_NOTOPENED},
-                                   {"MISSING.PFB", SEND_NOTOPENED},
-                                   {"HUGE.PFB", SEND_TOOLARGE}};
+  std::vector<Unreadable> files = {
+      {"PIPE.PFB", SEND_NOTOPENED}, {"DIR.PFB", SEND_NOTOPENED}, {"MISSING.PFB", SEND_NOTOPENED}};
   WithoutReadOverride unprivileged;
   if (unprivileged.Unprivileged()) files.push_back({"LOCKED.PFB", SEND_NOTOPENED});
   for (const Unreadable &f : files) {
@@ -188,6 +192,29 @@ TEST_F(SendersTest, FilesThatCannotBeReadSendNothing) {
     EXPECT_EQ(SendMacroFile(port, f.name, hwnd), f.result);
     EXPECT_EQ(script->calls.size(), 0u);
   }
+}
+
+// A file of any size goes whole, a block at a time: no write hands the
+// driver more than a block.
+TEST_F(SendersTest, FileOfAnySizeGoesWholeInBlocks) {
+  const off_t size = 17 * 1024 * 1024 + 3;
+  int fd = open((dir + "/HUGE.PS").c_str(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_EQ(ftruncate(fd, size), 0);
+  ASSERT_EQ(pwrite(fd, "end", 3, size - 3), 3);
+  close(fd);
+  size_t longest = 0;
+  size_t taken = 0;
+  std::string last;
+  script->onCall = [&](const pagelark::test::CommCall &call) {
+    if (call.kind != pagelark::test::CommCallKind::Write) return;
+    longest = std::max(longest, call.bytes.size());
+    taken += call.bytes.size();
+    last = call.bytes.substr(call.bytes.size() - 3);
+  };
+  EXPECT_EQ(SendMacroFile(port, "HUGE.PS", hwnd), SEND_OK);
+  EXPECT_EQ(taken, static_cast<size_t>(size));
+  EXPECT_EQ(last, "end");
+  EXPECT_LE(longest, static_cast<size_t>(SEND_BLOCK));
 }
 
 TEST_F(SendersTest, FileWithoutMemoryForItsContentSendsNothing) {

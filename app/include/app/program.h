@@ -4,14 +4,15 @@
 
 #include "platform/desktop.h"
 
-#define EXIT_STARTFAILED 1  // cannot start: terminal, profile, setting, memory
-#define EXIT_USAGE 2        // the command line is wrong
-#define EXIT_NOCOPY 3       // --command: no copy of Pagelark runs
+#define EXIT_STARTFAILED 1    // cannot start: terminal, profile, setting, memory
+#define EXIT_USAGE 2          // the command line is wrong
+#define EXIT_NOCOPY 3         // --command: no copy of Pagelark runs
+#define EXIT_INTERRUPTED 130  // --send: ended by Ctrl+C (SIGINT) or another signal
 
 #define PAGELARK_INSTANCE 1
 
 // The most printers one --send serves at once.
-#define SEND_MAXPRINTERS 64
+#define SEND_MAXPRINTERS 128
 
 struct PROGRAMOPTIONS {
   const char *profilePath;  // --profile FILE, or NULL
@@ -19,11 +20,15 @@ struct PROGRAMOPTIONS {
   UINT command;
   BOOL send;          // --send: the files go to the printers with no window
   BOOL printerFonts;  // --printer-fonts: each printer's fonts, asked over the link
-  BOOL reportJson;    // --report json
   int printerCount;
   const char *printers[SEND_MAXPRINTERS];  // --printer NAME, in order
   int fileCount;
-  char **files;  // the FILE arguments, in argv
+  char **files;            // the FILE arguments, in argv
+  int jobs;                // --jobs N: printers served at once, 0 for all
+  int retries;             // --retry N: tries again of a printer that cannot be reached
+  BOOL dryRun;             // --dry-run: resolve and open every printer, send nothing
+  BOOL reportJson;         // --report json: JSON lines on stdout (--send, --printer-fonts)
+  const char *sendOption;  // the last of the four above given, for a usage error
 };
 
 // Reads the command line. 1: run with *options; -1: end now with *exitCode
@@ -36,10 +41,10 @@ int ChooseProfile(const char *explicitPath);
 // the exit code: 0, or EXIT_NOCOPY after saying that none runs.
 int PostCommandToRunningCopy(UINT command);
 // --send: sends the files to each printer (the profile's checked one when
-// none is named), every printer on its own port at once. Progress and what
-// was not sent go to standard error. 0 when every file reached every
-// printer, 1 when any did not, EXIT_USAGE for a printer that is not in the
-// profile.
+// none is named), every printer in a process of its own. Progress and what
+// was not sent go to standard error, the report to standard output. 0 when
+// every file reached every printer, 1 when any did not, EXIT_USAGE for a
+// printer that is not in the profile, EXIT_INTERRUPTED after a signal.
 int RunSend(const PROGRAMOPTIONS *options);
 // --printer-fonts: asks each printer (the profile's checked one when none
 // is named) what fonts it holds and prints them on standard output, one a

@@ -67,18 +67,18 @@
 #define IDS_NOTSENT 43
 #define IDS_NOTOPENED 44
 #define IDS_NOTAFONT 45
-#define IDS_TOOLARGE 46
 #define IDS_SENTCOUNT 47
+#define IDS_CANCELLED 48
 // The query job: a printer that cannot be asked, and why.
-#define IDS_NOWAYBACK 48
-#define IDS_NOANSWER 49
+#define IDS_NOWAYBACK 70
+#define IDS_NOANSWER 71
 // The Printers menu's item that asks the printer, and its box.
-#define IDS_PRINTERFONTSITEM 50
-#define IDS_PRINTERFONTSTITLE 51
-#define IDS_HELDPRODUCT 52
-#define IDS_HELDREVISION 53
-#define IDS_FREEMEMORY 54
-#define IDS_INMEMORY 55
-#define IDS_ONDISK 56
+#define IDS_PRINTERFONTSITEM 72
+#define IDS_PRINTERFONTSTITLE 73
+#define IDS_HELDPRODUCT 74
+#define IDS_HELDREVISION 75
+#define IDS_FREEMEMORY 76
+#define IDS_INMEMORY 77
+#define IDS_ONDISK 78
 // Fonts larger than the printer's free memory, before a download.
-#define IDS_MEMORYWARNING 57
+#define IDS_MEMORYWARNING 79

@@ -4,10 +4,10 @@
 #include "platform/kernel.h"
 #include "platform/user.h"
 
-#define WORKBUFFERS_SIZE 208
+#define WORKBUFFERS_SIZE 248
 #define FILENAME_SIZE 96
 #define FILESPEC_SIZE 6
-#define PORTNAME_SIZE 6
+#define PORTNAME_SIZE 46  // a port field as whole as an item text keeps it
 #define TEXTA_SIZE 50
 #define TEXTB_SIZE 50
 

@@ -24,10 +24,23 @@ typedef void (*JOBNOTEPROC)(LPCSTR text);
 // Told how many of the files have been dealt with, and the one sent next
 // (NULL once the last is done).
 typedef void (*JOBPROGRESSPROC)(int done, int total, LPCSTR next);
+// Told how each file ended, in order: font when it is in the PFB layout,
+// reason NULL when it was sent, else why not.
+typedef void (*JOBFILEPROC)(int index, BOOL font, LPCSTR reason);
+// 1 when a message of the lines (each "%%[ ... ]%%") begins with "Error:"
+// or "PrinterError:", else -1.
+int HoldsPrinterError(LPCSTR messages);
+// What SendFiles returns beyond 0 and 1: the printer could not be reached
+// and was sent nothing.
+#define SENDFILES_UNREACHED 2
 // Sends the files to the printer on port as one job without a window, each
 // file framed by end-of-job characters as a download is: a file in the PFB
-// layout as a Type 1 font, any other byte for byte. Progress goes to
-// progress; every file not sent, with its reason, and the count sent, to
-// note. 0 when every file reached the printer, 1 when any did not.
+// layout as a Type 1 font, any other byte for byte. Before each file it
+// looks at AppState.cancelRequested and stops when it is set, the file
+// being sent finished. Progress goes to progress and each file's end to
+// fileDone; every file not sent, with its reason, and the count sent, to
+// note. 0 when every file reached the printer, 1 when any did not,
+// SENDFILES_UNREACHED when the printer could not be reached (its reason
+// noted, but no file).
 int SendFiles(LPCSTR port, int count, const LPCSTR *paths, JOBNOTEPROC note,
-              JOBPROGRESSPROC progress);
+              JOBPROGRESSPROC progress, JOBFILEPROC fileDone);

@@ -63,7 +63,8 @@ TEST(BuildCommDcb, ReadsDefinitionTexts) {
 }
 
 TEST(OpenComm, RefusesNamesThatAreNoPort) {
-  for (const char *name : {"LPT0:", "COM", "PRN", "COM1:x", "COM10:", "", "AUX1:"}) {
+  for (const char *name :
+       {"LPT0:", "COM", "PRN", "COM1:x", "COM01:", "LPT1234567:", "", "AUX1:", "NET 1:"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(OpenComm(name, 2, 512), IE_BADID);
   }

@@ -102,6 +102,29 @@ TEST_F(PtyPortTest, XoffHoldsTheQueueUntilXonAndTheStallIsReported) {
   CloseComm(port);
 }
 
+// A wait on a printer that holds XOFF with a few bytes queued sleeps until
+// the port wakes it (here at the stall, after the retry time) rather than
+// looking at the queue again and again.
+TEST_F(PtyPortTest, AWaitOnAHeldPrinterSleepsUntilThePortWakesIt) {
+  int16_t port = OpenSerial();
+  ASSERT_EQ(WriteComm(port, "\x04", 1), 1);
+  ASSERT_EQ(pty.Receive(1), "\x04");
+  pty.SendFlowControl(kXoff);
+  ASSERT_EQ(WriteComm(port, "held", 4), 4);
+  COMSTAT status;
+  int error = 0;
+  int looks = 0;
+  for (; looks < 10000 && !(error & CE_PTO); ++looks) {
+    error = GetCommError(port, &status);
+    platform::WaitForEvents(platform::WAIT_PENDING);
+  }
+  EXPECT_NE(error & CE_PTO, 0);
+  EXPECT_LE(looks, 5);
+  pty.SendFlowControl(kXon);
+  EXPECT_EQ(pty.Receive(4), "held");
+  CloseComm(port);
+}
+
 // A printer that holds XOFF for a while, as a busy one does: each stall is
 // reported once and the bytes stay queued, so a writer that waits on (as a
 // Retry does) gets the whole stream to the printer, in order, with no hole.

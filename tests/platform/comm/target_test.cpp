@@ -212,6 +212,58 @@ TEST(FileTarget, EachJobWritesTheFileAnew) {
   EXPECT_EQ(ReadFile(path), "short");
 }
 
+// Ports past 9 and ports of other names each reach their own target; an
+// unmapped port whose device the system lacks is no port to open, and says
+// that it has no target.
+TEST(FileTarget, EveryPortNameReachesItsOwnTarget) {
+  pagelark::test::TempDir dir;
+  const std::vector<std::string> ports = {"LPT2:", "LPT23:", "COM10:", "lpt60:", "NET1:", "Annex"};
+  std::string targets;
+  for (const std::string &port : ports) targets += port + "=file:" + dir.Join(port + ".prn") + "\n";
+  UseTargets(targets);
+  for (const std::string &port : ports) {
+    SCOPED_TRACE(port);
+    int16_t handle = OpenComm(port.c_str(), 2, 512);
+    ASSERT_GE(handle, 0);
+    EXPECT_TRUE(WriteAll(handle, "to " + port));
+    EXPECT_EQ(CloseComm(handle), 0);
+  }
+  for (const std::string &port : ports) EXPECT_EQ(ReadFile(dir.Join(port + ".prn")), "to " + port);
+  EXPECT_EQ(OpenComm("NET2:", 2, 512), IE_BADID);
+  EXPECT_EQ(OpenComm("LPT98765:", 2, 512), IE_HARDWARE);
+  char reason[200];
+  GetCommOpenError(reason, sizeof reason);
+  EXPECT_STREQ(reason, "/dev/lp98764: no such device, and [targets] maps no target to LPT98765:");
+}
+
+// The output queue fits the link: a file takes tens of KB a write, a
+// socket starts small and grows with its printer's pace, a device keeps
+// the queue asked for.
+TEST(Targets, TheOutputQueueFitsTheLink) {
+  pagelark::test::TempDir dir;
+  dir.Write("device", "");
+  SocketPrinter printer;
+  ASSERT_GT(printer.port(), 0);
+  UseTargets("LPT1:=file:" + dir.Join("printer.prn") + "\nLPT2:=" + printer.Target() +
+             "\nLPT3:=" + dir.Join("device") + "\n");
+  const struct {
+    const char *name;
+    int taken;  // of one write of 40,000 bytes after the test write
+  } kCases[] = {{"LPT1:", 32768}, {"LPT2:", 512}, {"LPT3:", 512}};
+  const std::string job = Pattern(40000);
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.name);
+    int16_t port = OpenComm(c.name, 2, 512);
+    ASSERT_GE(port, 0);
+    ASSERT_EQ(WriteComm(port, "\x04", 1), 1);
+    COMSTAT status;
+    EXPECT_TRUE(AwaitDrained(port));
+    EXPECT_EQ(WriteComm(port, job.data(), static_cast<int>(job.size())), c.taken);
+    GetCommError(port, &status);
+    EXPECT_EQ(CloseComm(port), 0);
+  }
+}
+
 // A relative file target lies beside the profile that names it, whatever
 // the current directory is.
 TEST(FileTarget, RelativeToTheProfilesDirectory) {

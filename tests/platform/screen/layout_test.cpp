@@ -35,6 +35,45 @@ TEST(LayoutTest, MainWindowFillsAn80By24TerminalWhole) {
   EXPECT_EQ(w.client.rows, 21);
 }
 
+// A popup of 62 printers shows what the terminal's rows hold, scrolled to
+// its top index, with marks for the items above and below, and never on
+// the status line's row.
+TEST(LayoutTest, APopupTallerThanTheTerminalScrolls) {
+  struct Size {
+    int cols, rows;
+    bool statusLine;
+  };
+  for (Size size : {Size{80, 24, false}, Size{100, 32, true}}) {
+    SCOPED_TRACE(size.rows);
+    DesktopView view = Desktop({pagelark::test::MainView()});
+    view.menu.active = true;
+    view.menu.window = view.windows[0].hwnd;
+    view.menu.barIndex = 0;
+    view.menu.popupOpen = true;
+    for (UINT id = 39; id < 101; ++id)
+      view.menu.items.push_back({"P" + std::to_string(id) + " on LPT1:", id, false, false});
+    view.menu.topIndex = 30;
+    DesktopLayout l = LayoutDesktop(view, size.cols, size.rows);
+    EXPECT_EQ(l.statusRow >= 0, size.statusLine);
+    const auto &popup = l.popup;
+    int limit = size.statusLine ? size.rows - 1 : size.rows;
+    EXPECT_EQ(popup.outer.Bottom(), limit - 1);
+    int shown = popup.outer.rows - 2;
+    EXPECT_EQ(popup.visibleRows, shown);
+    EXPECT_TRUE(popup.moreAbove);
+    EXPECT_TRUE(popup.moreBelow);
+    for (int i = 0; i < 62; ++i) {
+      bool inView = i >= 30 && i < 30 + shown;
+      EXPECT_EQ(popup.itemRows[i], inView ? popup.outer.row + 1 + i - 30 : -1) << i;
+    }
+    // At the end the view holds the last items, and no mark below.
+    view.menu.topIndex = 61;
+    l = LayoutDesktop(view, size.cols, size.rows);
+    EXPECT_EQ(l.popup.itemRows[61], l.popup.outer.Bottom() - 1);
+    EXPECT_FALSE(l.popup.moreBelow);
+  }
+}
+
 // The main window stands in the middle of a terminal of any size that
 // holds it whole; a smaller one is too small, by the size it needs.
 TEST(LayoutTest, TheWindowStandsInTheMiddleOrTheTerminalIsTooSmall) {

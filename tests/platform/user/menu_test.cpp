@@ -45,6 +45,33 @@ TEST_F(MenuTest, BarFromResourceWithInsertedPopup) {
   EXPECT_EQ(GetMenuState(bar, 99, MF_BYCOMMAND), 0xFFFF);
 }
 
+// A popup that shows 10 of its 62 items: Home, End, Page Up and Page Down
+// move the highlight, and the view follows it.
+TEST_F(MenuTest, LongPopupPagesAndScrollsToTheHighlight) {
+  for (UINT id = 41; id < 101; ++id) AppendMenu(printers, MF_STRING, id, "Printer");
+  Key('P', 'p', false, false, true);
+  Pump(main);
+  platform::SetMenuVisibleRows(10);
+  struct Step {
+    UINT vk;
+    int highlighted, top;
+  };
+  const Step steps[] = {{VK_NEXT, 10, 1},   {VK_NEXT, 20, 11}, {VK_END, 61, 52},
+                        {VK_PRIOR, 51, 51}, {VK_UP, 50, 50},   {VK_HOME, 0, 0},
+                        {VK_PRIOR, 0, 0},   {VK_UP, 61, 52},   {VK_DOWN, 0, 0}};
+  for (const Step &step : steps) {
+    Key(step.vk);
+    Pump(main);
+    platform::MenuTrackView view = platform::SnapshotDesktop().menu;
+    EXPECT_EQ(view.highlighted, step.highlighted) << step.vk;
+    EXPECT_EQ(view.topIndex, step.top) << step.vk;
+  }
+  Key(VK_END);
+  Key(VK_RETURN, '\r');
+  Pump(main);
+  EXPECT_EQ(Commands(), (std::vector<WPARAM>{100}));
+}
+
 TEST_F(MenuTest, ByCommandSearchesPopupsAndIgnoresUnknownIds) {
   EXPECT_EQ(CheckMenuItem(bar, 40, MF_BYCOMMAND | MF_CHECKED), MF_UNCHECKED);
   EXPECT_EQ(GetMenuState(printers, 40, MF_BYCOMMAND) & MF_CHECKED, MF_CHECKED);

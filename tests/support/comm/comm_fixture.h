@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/comm.h"
+#include "platform/loop.h"
 #include "platform/platform.h"
 #include "support/eventually.h"
 #include "support/temp_dir.h"

@@ -28,7 +28,8 @@ std::vector<char *> PagelarkCommand::Argv() {
 }
 
 CommandRun RunCommand(const TempDir &dir, const std::string &profile,
-                      const std::vector<std::string> &args) {
+                      const std::vector<std::string> &args,
+                      const std::function<void(pid_t)> &whileRunning) {
   std::string outputPath = dir.Path() + "/output.txt";
   std::string errorsPath = dir.Path() + "/errors.txt";
   PagelarkCommand command(dir, profile, args);
@@ -47,6 +48,7 @@ CommandRun RunCommand(const TempDir &dir, const std::string &profile,
     pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   if (pid < 0) return run;
+  if (whileRunning) whileRunning(pid);
   Eventually(
       [&] {
         int status = 0;

@@ -2,6 +2,9 @@
 // it with a profile in a directory of the test's own.
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,8 +29,10 @@ struct PagelarkCommand {
 };
 
 // Runs pagelark with the profile and args in dir, stdin from /dev/null and
-// stdout and stderr into files; bounded by 120 s.
+// stdout and stderr into files; bounded by 120 s. whileRunning is called
+// with the process once it runs.
 CommandRun RunCommand(const TempDir &dir, const std::string &profile,
-                      const std::vector<std::string> &args);
+                      const std::vector<std::string> &args,
+                      const std::function<void(pid_t)> &whileRunning = nullptr);
 
 }  // namespace pagelark::test

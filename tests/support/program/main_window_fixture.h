@@ -12,6 +12,7 @@
 #include "base/ids.h"
 #include "base/state.h"
 #include "platform/kernel.h"
+#include "platform/loop.h"
 #include "platform/platform.h"
 #include "platform/user.h"
 

@@ -15,6 +15,7 @@
 
 #include "app/program.h"
 #include "base/ids.h"
+#include "platform/loop.h"
 #include "platform/platform.h"
 #include "support/eventually.h"
 #include "support/temp_dir.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/desktop.h"
+#include "platform/loop.h"
 #include "platform/platform.h"
 #include "platform/resources.h"
 #include "platform/user.h"

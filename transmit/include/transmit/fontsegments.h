@@ -2,7 +2,7 @@
 // outcome for each way a file can fail to be one.
 #pragma once
 
-#include "platform/wintypes.h"
+#include "platform/kernel.h"
 
 #define PFB_MARKER 0x80
 #define PFB_CLEARTEXT 1
@@ -43,6 +43,13 @@ void StartFontWalk(FONTWALK *walk);
 // the trailer has been read, anything that is not a whole clear-text or
 // binary segment ends the font. Reads nothing past length bytes.
 int NextFontSegment(const BYTE *content, DWORD length, FONTWALK *walk, FONTSEGMENT *segment);
+// The same over an open file of length bytes, reading only the headers; the
+// file's position is left anywhere.
+int NextFileSegment(HFILE file, DWORD length, FONTWALK *walk, FONTSEGMENT *segment);
+// The step of both: header holds the first min(left, PFB_HEADER) bytes at
+// the walk's position, left the bytes from there to the end.
+int NextSegmentAt(const BYTE *header, DWORD left, FONTWALK *walk, FONTSEGMENT *segment);
 // Walks the whole file: PFB_FONT when it is a font with a binary segment,
 // else the problem, with its offset and excess in *walk.
 int CheckFontSegments(const BYTE *content, DWORD length, FONTWALK *walk);
+int CheckFileSegments(HFILE file, DWORD length, FONTWALK *walk);

@@ -9,21 +9,19 @@
 #define INQUEUE_SIZE 2
 #define OUTQUEUE_SIZE 512
 
-// The forms of PacedWrite: status read after each byte (data in a block
-// that is unlocked during waits) or before each character (fixed buffer).
+// The forms of PacedWrite by where the run lies: in a block that is
+// unlocked during waits, or in a fixed buffer.
 #define PW_CHECKAFTER 0
 #define PW_CHECKBEFORE 1
 
-// The output queue level at or below which a burst may start, and the
-// length of a burst of the check-after form.
-#define PW_THRESHOLD 256
-#define PW_BURST 256
+// The most one write hands the driver; the queue takes what it has room for.
+#define PW_LONGEST_WRITE 0x40000000
 
 // A run of bytes for PacedWrite. Check-after: the run lies at offset in the
 // block that lock returns; the block is locked on entry, unlock is called
 // before each wait and lock after it, and on return data holds the address
 // that the last lock returned (the block may have moved). Check-before: data
-// points to a fixed buffer of count bytes, count at most 256.
+// points to a fixed buffer of count bytes.
 struct PACEDRUN {
   const BYTE *data;
   DWORD count;
@@ -39,14 +37,13 @@ struct PACEDRUN {
 #define SEND_NOTOPENED (-1)  // the file cannot be opened or read
 #define SEND_STALLED (-2)    // the printer stopped taking data and was given up
 #define SEND_NOTFONT (-3)    // the file is not a Type 1 font in the PFB layout
-#define SEND_TOOLARGE (-4)   // the file is above SEND_MAXFILE
-#define SEND_NOMEMORY (-5)   // no memory to hold the file
+#define SEND_NOMEMORY (-5)   // no memory to send the file with
 
-// The largest file the senders take.
-#define SEND_MAXFILE (16UL * 1024 * 1024)
+// A file is read and sent in blocks of this many bytes.
+#define SEND_BLOCK 32768
 // The hexadecimal text of a binary segment goes out in chunks of this many
 // characters, made from half as many bytes.
-#define HEXCHUNK_SIZE 256
+#define HEXCHUNK_SIZE 16384
 // The buffer of the exitserver preamble.
 #define PREAMBLE_SIZE 50
 
@@ -54,11 +51,14 @@ void PumpMessages(HWND hwnd);
 
 // Asked when the driver reports that the printer has taken nothing for its
 // retry time: TRUE waits again with everything still queued, FALSE gives
-// the printer up (the write returns SEND_STALLED).
-typedef BOOL (*STALLPROC)(int16_t port, HWND hwnd);
-// Installs the procedure every wait of this layer asks; NULL gives a stalled
-// printer up at once.
-void SetStallProc(STALLPROC proc);
+// the printer up (the write returns SEND_STALLED). job is what was given
+// with the procedure.
+typedef BOOL (*STALLPROC)(int16_t port, HWND hwnd, LPVOID job);
+// Gives the port the procedure that the waits of this layer ask for it,
+// with the job it runs; NULL takes it away. A port without one gives a
+// stalled printer up at once. Each port of jobs that run at once has its
+// own.
+void SetStallProc(int16_t port, STALLPROC proc, LPVOID job);
 
 // Returns SEND_OK once every byte is handed to the driver, SEND_STALLED
 // when the printer was given up.

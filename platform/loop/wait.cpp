@@ -11,7 +11,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/loop.h"
 
 namespace platform {
 namespace {

@@ -250,6 +250,10 @@ BOOL EndDialog(HWND dialog, int result);
 DIALOGPROC MakeProcInstance(DIALOGPROC proc, HINSTANCE instance);
 void FreeProcInstance(DIALOGPROC proc);
 BOOL IsDialogMessage(HWND dialog, LPMSG msg);
+// Not of the SDK: the one pump. Dispatches every queued message and returns
+// once the queue is empty; each message is offered first to the keyboard
+// handling of dialog, or of its own top-level window when dialog is 0.
+void DispatchQueuedMessages(HWND dialog);
 HWND GetDlgItem(HWND dialog, int id);
 int GetDlgCtrlID(HWND control);
 void SetDlgItemText(HWND dialog, int id, LPCSTR text);

@@ -1,11 +1,7 @@
-// Process-level set-up of the platform layer, outside the SDK-style API:
-// where the profile comes from, the memory checking mode and its counters,
-// and the wait that every blocking call of the platform sleeps in.
+// Process-level set-up of the kernel, outside the SDK-style API: where the
+// profile comes from, and the memory checking mode and its counters.
 #pragma once
 
-#include <poll.h>
-
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,32 +47,5 @@ MemoryCounters GetMemoryCounters();
 void FailNextAllocations(int n);
 // Counts a MakeProcInstance instance made (+1) or freed (-1).
 void CountProcInstance(int delta);
-
-// ---- The wait --------------------------------------------------------------
-// Every blocking wait of the platform sleeps in WaitForEvents, on poll(),
-// over the registered descriptors and a wake-up pipe, until a source is
-// ready, WakeWaiter is called or the wait's own deadline passes. Callbacks
-// and hooks run on the waiting (program) thread.
-void AddWaitSource(int fd, std::function<void()> onReady, short events = POLLIN);
-void RemoveWaitSource(int fd);
-// Hooks run before every sleep of the wait (a wait of 0 included): a front
-// end repaints there, the comm driver hands its queued bytes on. Returns the
-// hook's id for RemoveWaitHook.
-int AddWaitHook(std::function<void()> beforeSleep);
-void RemoveWaitHook(int id);
-// Work the platform does for the program in the background (a port that
-// drains): the probe gives the longest the program may sleep while some of
-// it is under way (the work calls WakeWaiter sooner when the program should
-// look again: room in a queue, an error, a stall), or -1 when none is.
-void SetPendingWork(std::function<int()> underWay);
-// A time-out for WaitForEvents: sleep only while pending work is under way,
-// until it wakes the waiter; without any, take what is ready and return.
-constexpr int WAIT_PENDING = -2;
-// Sleeps until a source is ready, WakeWaiter is called, or timeoutMs passes
-// (-1: no bound; WAIT_PENDING: see above); runs the callbacks of the ready
-// sources. Returns true when something happened before the time ran out.
-bool WaitForEvents(int timeoutMs);
-// Thread-safe and async-signal-safe: ends the current or next wait.
-void WakeWaiter();
 
 }  // namespace platform

@@ -82,6 +82,10 @@ struct MenuTrackView {
   bool popupOpen = false;           // the popup of barIndex (or the system menu) is shown
   std::vector<MenuItemView> items;  // the open popup's items
   int highlighted = -1;
+  // A popup taller than the desktop shows visibleRows items from topIndex
+  // on (visibleRows 0: it shows them all).
+  int topIndex = 0;
+  int visibleRows = 0;
 };
 
 // The progress a window's job reports (SetProgress, SetProgressText).
@@ -144,6 +148,9 @@ void InjectMouse(const MouseInput &mouse);
 
 // The layout tells a list box how many rows it shows (page size, scrolling).
 void SetListVisibleRows(HWND listBox, int rows);
+// The layout tells the open popup how many items it shows (0: all of them),
+// so that the highlighted item stays in view and a page is that long.
+void SetMenuVisibleRows(int rows);
 
 // ---- Front ends ------------------------------------------------------------
 class FrontEnd {
@@ -170,12 +177,6 @@ class FrontEnd {
 // section).
 void SetFrontEnd(FrontEnd *frontEnd);
 FrontEnd *CurrentFrontEnd();
-// A wait inside the platform (the comm driver's test write, connect and
-// close): sleeps in WaitForEvents until done() holds or timeoutMs passes,
-// and dispatches the messages that arrive meanwhile as the program's pump
-// does (each offered to its top-level window's dialog keys first), so that
-// the window is painted and takes input. Returns done().
-bool WaitDispatching(const std::function<bool()> &done, int timeoutMs);
 
 // Destroys every window, forgets every class and empties the message queue
 // (a pending WM_QUIT included), so that tests start from an empty desktop.

@@ -28,6 +28,8 @@ class Screen {
 
  private:
   bool TellListRows();
+  // Tells the open popup how many items it shows; true when that changed.
+  bool TellMenuRows();
 
   Grid grid_;
   Grid previous_;

@@ -1,4 +1,5 @@
-// The communications driver: ports LPTn: and COMn: over Linux devices,
+// The communications driver: ports LPTn: and COMn: (n from 1 on), and ports
+// of any other name that the [targets] section maps, over Linux devices,
 // ptys, sockets and files, each with a user-space output queue that the
 // program's thread hands on while the device takes bytes at once, and a
 // writer thread drains while it holds them back.
@@ -8,7 +9,8 @@
 // /dev/ttyUSB0, a pty), socket://host[:port] (raw TCP, port 9100 by default)
 // or file:path (each job writes the file anew; a relative path is taken
 // from the profile's directory). Unmapped, LPTn: is /dev/usb/lp(n-1) where
-// that exists, else /dev/lp(n-1), and COMn: is /dev/ttyS(n-1). One writer at
+// that exists, else /dev/lp(n-1), and COMn: is /dev/ttyS(n-1); an open of
+// an unmapped port whose device the system lacks says so. One writer at
 // a time per target: a device, tty or file is locked while open, a socket
 // target by a lock file of its own under $XDG_RUNTIME_DIR. The [windows]
 // section gives the time-outs in seconds: DeviceNotSelectedTimeout (15)
@@ -114,6 +116,12 @@ struct DCB {
 // locked while open), IE_HARDWARE when the target cannot be opened or
 // connected, IE_DEFAULT for a target that names nothing.
 int16_t OpenComm(LPCSTR port, UINT inQueue, UINT outQueue);
+// Whether the port could be opened now, without a job: its target is
+// opened, locked and let go (a file is not emptied), a print server's queue
+// asked whether it takes jobs. Waits up to DeviceNotSelectedTimeout for a
+// connection. 0, or what OpenComm would return, its reason for
+// GetCommOpenError.
+int ProbeComm(LPCSTR port);
 // Copies why the last OpenComm of this thread failed, "TARGET: reason" (the
 // system's words, control characters shown as '?'), cut to size - 1
 // characters; returns the length, 0 when that open gave no reason.
@@ -122,7 +130,10 @@ int GetCommOpenError(LPSTR buffer, int size);
 // cuts it; returns the length, 0 for a name that is no port.
 int GetCommTarget(LPCSTR port, LPSTR buffer, int size);
 // Queues up to count bytes; returns the number taken. What does not fit is
-// not taken and sets CE_TXFULL. A queue that passes half its size goes on to
+// not taken and sets CE_TXFULL. The queue fits its link: a device keeps the
+// size asked at the open, a socket, a file or a print server's queue takes
+// tens of KB (a socket's as much as about half a second of its printer's
+// pace). A queue that passes half its size goes on to
 // the device at once; fewer bytes go at the caller's next status read of a
 // queue it has not added to, its next sleep in the platform's wait, or the
 // close, so that a device that takes every byte at once costs no system
@@ -132,12 +143,13 @@ int GetCommTarget(LPCSTR port, LPSTR buffer, int size);
 int WriteComm(int16_t port, const void *data, int count);
 // Returns the error bits gathered since the last call and clears them.
 // cbOutQue counts the bytes that have not yet left this machine: the port's
-// queue and what a socket's or tty's kernel queue still holds; cbInQue what
-// the device sent back. CE_PTO: the queue has not moved for
+// queue and what a socket's or tty's kernel queue has not sent; cbInQue
+// what the device sent back. CE_PTO: the queue has not moved for
 // TransmissionRetryTimeout (or the device is gone); once reported, the
 // bytes stay queued and the time-out starts again, so that the caller may
-// wait on. A read that follows a refused write with the queue still full
-// sleeps until the queue has room or the printer stalls.
+// wait on. Never sleeps: a caller that waits for the queue sleeps in the
+// platform's wait, which the port wakes when the queue falls to half,
+// empties or the printer's state changes.
 int GetCommError(int16_t port, COMSTAT *status);
 int FlushComm(int16_t port, int queue);  // 0 output, 1 input
 // The queued bytes still go to the device while they move, each stand-still
@@ -163,7 +175,7 @@ int GetCommState(int16_t port, DCB *dcb);
 int GetCommMessages(LPCSTR port, LPSTR buffer, int size);
 // 1 when the port's target can send answers back (a device, tty or
 // socket), 0 when it cannot (a file, a print server's queue), IE_BADID for
-// a name that is no port.
+// a name that is no port, IE_DEFAULT for a target that names nothing.
 int GetCommBackChannel(LPCSTR port);
 // Waits, dispatching the messages that arrive meanwhile, until the printer
 // on the open port has sent a message that contains text, or timeoutMs

@@ -53,7 +53,9 @@ struct PopupBox {
   bool open = false;
   HWND window = 0;
   Rect outer;                 // border included
-  std::vector<int> itemRows;  // desktop row of each item
+  std::vector<int> itemRows;  // desktop row of each item, -1 when scrolled out of view
+  int visibleRows = 0;        // items shown when not all are (else 0)
+  bool moreAbove = false, moreBelow = false;
 };
 
 struct DesktopLayout {
