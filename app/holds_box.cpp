@@ -65,11 +65,7 @@ BOOL PRINTERFONTSDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) 
       FillPrinterFontsBox(hDlg, (const PRINTERHOLDS *)AppState.printerHolds);
       return TRUE;
     case WM_COMMAND:
-      if (wParam == IDOK || wParam == IDCANCEL) {
-        EndDialog(hDlg, 0);
-        return TRUE;
-      }
-      return FALSE;
+      return EndBoxOnOkOrCancel(hDlg, wParam);
   }
   return FALSE;
 }

@@ -56,12 +56,10 @@ static void PrintFonts(const char *printer, const PRINTERHOLDS *holds, BOOL pref
 }
 
 int RunPrinterFonts(const PROGRAMOPTIONS *options) {
-  if (PrepareRun() < 0) return EXIT_STARTFAILED;
-  AppState.hInstance = PAGELARK_INSTANCE;
   static SENDPRINTER printers[SEND_MAXPRINTERS];
   int count = 0;
-  int planned = PlanSend(options, printers, &count);
-  if (planned != 0) return planned;
+  int started = StartWindowlessRun(options, printers, &count);
+  if (started != 0) return started;
   if (AllocWorkBuffers() < 0) {
     fputs("pagelark: Not enough memory\n", stderr);
     return 1;

@@ -289,12 +289,10 @@ int SendToPrinter(const SENDPRINTER *printer, const PROGRAMOPTIONS *options, int
 }
 
 int RunSend(const PROGRAMOPTIONS *options) {
-  if (PrepareRun() < 0) return EXIT_STARTFAILED;
-  AppState.hInstance = PAGELARK_INSTANCE;
   static SENDPRINTER printers[SEND_MAXPRINTERS];
   int count = 0;
-  int planned = PlanSend(options, printers, &count);
-  if (planned != 0) return planned;
+  int started = StartWindowlessRun(options, printers, &count);
+  if (started != 0) return started;
   // The bars count the bytes of the files, as the system has them now.
   std::vector<long long> sizes(options->fileCount > 0 ? options->fileCount : 1, 0);
   SENDFILES files = {options->fileCount, options->files, sizes.data(), 0, options->dryRun};

@@ -54,6 +54,10 @@ struct SENDFILES {
   BOOL dryRun;           // the printers are only reached
 };
 
+// The start of a run without a window: the password setting and the
+// resources (PrepareRun), then the printers as PlanSend finds them. 0, or
+// the exit code to end with.
+int StartWindowlessRun(const PROGRAMOPTIONS *options, SENDPRINTER *printers, int *count);
 // Finds every printer of the options (the checked one when none is named),
 // each once, and its target. EXIT_USAGE after saying which name the
 // profile lacks, else 0 with *count printers.

@@ -250,7 +250,7 @@ int RunMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
     bool retry = buttons == MB_RETRYCANCEL;
     items[count++] = {"BUTTON",
                       retry ? "&Retry" : "OK",
-                      retry ? IDRETRY : IDOK,
+                      (int16_t)(retry ? IDRETRY : IDOK),
                       BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP,
                       (int16_t)(cx / 2 - 44),
                       (int16_t)(cy - 20),
