@@ -52,8 +52,9 @@ static int AnswerTimeoutMs(void) {
 }
 
 // Sends the query, which defines pl$answer, then the call with the tag,
-// and waits for the end of the answer; 1 when it came.
-static int RunQuery(PRINTJOB *frame, LPCSTR tag) {
+// and waits for the end of the answer, bounded; a socket's last answers
+// may come only with its close, so what came is read after it.
+static void RunQuery(PRINTJOB *frame, LPCSTR tag) {
   char call[TAG_SIZE + 32];
   char end[TAG_SIZE + 32];
   wsprintf(call, "(%s) pl$answer\r\n", tag);
@@ -62,10 +63,10 @@ static int RunQuery(PRINTJOB *frame, LPCSTR tag) {
   if (sent == SEND_OK) sent = WriteWhole(frame->port, frame->hwnd, call, lstrlen(call));
   if (sent == SEND_STALLED) {
     GiveUpJob(frame);
-    return -1;
+    return;
   }
-  if (sent != SEND_OK || EndJobPart(frame) != SEND_OK) return -1;
-  return WaitCommMessage(frame->port, end, AnswerTimeoutMs()) > 0 ? 1 : -1;
+  if (sent == SEND_OK && EndJobPart(frame) == SEND_OK)
+    WaitCommMessage(frame->port, end, AnswerTimeoutMs());
 }
 
 int AskPrinter(HWND hwnd, LPCSTR port, JOBNOTEPROC note, PRINTERHOLDS *holds) {
@@ -89,7 +90,7 @@ int AskPrinter(HWND hwnd, LPCSTR port, JOBNOTEPROC note, PRINTERHOLDS *holds) {
   if (started < 0) return -1;
   char tag[TAG_SIZE];
   MakeTag(tag);
-  int heard = RunQuery(&frame, tag);
+  RunQuery(&frame, tag);
   FinishJob(&frame);
   HLOCAL block = LocalAlloc(LPTR, ANSWER_SIZE);
   if (!block) return -1;
@@ -97,8 +98,6 @@ int AskPrinter(HWND hwnd, LPCSTR port, JOBNOTEPROC note, PRINTERHOLDS *holds) {
   GetCommMessages(frame.portName, answer, ANSWER_SIZE);
   int parsed = ParsePrinterAnswer(answer, tag, holds);
   LocalFree(block);
-  // A socket's last answers may come only with its close.
-  (void)heard;
   if (parsed > 0) return 1;
   ReportCannotAsk(hwnd, port, note, IDS_NOANSWER);
   return -1;

@@ -41,6 +41,7 @@ Parsed Parse(const std::string &messages) {
 // "memory:NAME" or "disk:NAME", in the order held.
 std::vector<std::string> Fonts(const PRINTERHOLDS &holds) {
   std::vector<std::string> fonts;
+  fonts.reserve(holds.fontCount);
   for (int i = 0; i < holds.fontCount; ++i) {
     fonts.push_back(std::string(holds.fonts[i].where == HELD_DISK ? "disk:" : "memory:") +
                     holds.fonts[i].name);
@@ -164,6 +165,7 @@ TEST(PrinterAnswer, WholenessOfTheAnswer) {
 // answer is still whole.
 TEST(PrinterAnswer, MoreFontsThanKept) {
   std::vector<std::string> lines;
+  lines.reserve(HOLDS_MAXFONTS + 10);
   for (int i = 0; i < HOLDS_MAXFONTS + 10; ++i)
     lines.push_back(Line("memory", "F" + std::to_string(100000 + i)));
   Parsed p = Parse(Answer(lines));

@@ -2,6 +2,7 @@
 // its free memory, as it last answered the query job.
 #pragma once
 
+#include "base/state.h"
 #include "platform/kernel.h"
 
 #define HOLDS_NAMESIZE 128  // a PostScript name of up to 127 characters
@@ -18,8 +19,8 @@ struct HELDFONT {
 };
 
 struct PRINTERHOLDS {
-  BOOL answered;  // a whole answer was read
-  char port[8];   // the port that answered
+  BOOL answered;             // a whole answer was read
+  char port[PORTNAME_SIZE];  // the port that was asked
   char product[HOLDS_PRODUCTSIZE];
   char version[HOLDS_VERSIONSIZE];
   char revision[HOLDS_VERSIONSIZE];
