@@ -78,8 +78,9 @@ LRESULT ShowPrinterFonts(HWND hwnd) {
     ShowMessage(hwnd, textA, textB);
     return 0;
   }
-  if (AskPrinter(hwnd, portName, NULL, holds) > 0)
-    RunBox(hwnd, "PrinterFontsBox", PRINTERFONTSDLGPROC);
+  if (AskPrinter(hwnd, portName, NULL, holds) < 0) return 0;
+  MarkHeldFonts(hwnd);
+  RunBox(hwnd, "PrinterFontsBox", PRINTERFONTSDLGPROC);
   return 0;
 }
 

@@ -28,3 +28,8 @@ int FindHeldFont(const PRINTERHOLDS *holds, LPCSTR name) {
 DWORD FreePrinterMemory(const PRINTERHOLDS *holds) {
   return holds->knowsMemory ? holds->vmMax - holds->vmUsed : 0;
 }
+
+LPCSTR HeldFontName(LPCSTR entry) {
+  size_t length = sizeof HELD_MARK - 1;
+  return strncmp(entry, HELD_MARK, length) == 0 ? entry + length : entry;
+}

@@ -1,6 +1,7 @@
 // The download of the selected entries of the font list, each framed by
 // end-of-job characters, over one opening of the port.
 #include "base/boxes.h"
+#include "base/holds.h"
 #include "base/ids.h"
 #include "base/state.h"
 #include "jobframe.h"
@@ -36,9 +37,10 @@ static void FormatCaption(LPCSTR name) {
 static void GetEntryFile(HWND hwnd, int index, LPSTR shown) {
   SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETTEXT, index, (LPARAM)fileName);
   if (lstrcmp(fileSpec, "*.PS") != 0) {
-    // Type 1: the entry shows the font name; its item data designates the
-    // file's 8.3 name in fontNameTable.
-    lstrcpy(shown, fileName);
+    // Type 1: the entry shows the font name (after the mark of a font the
+    // printer holds); its item data designates the file's 8.3 name in
+    // fontNameTable.
+    lstrcpy(shown, HeldFontName(fileName));
     LPCSTR entry = (LPCSTR)SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETITEMDATA, index, 0);
     lstrcpy(fileName, entry);
   } else {
@@ -109,7 +111,7 @@ static void ShowOutcome(HWND hwnd, DWORD sent, BOOL canceled, int lastIndex) {
     lstrcpy(outcome, "Download Canceled");
   } else if (canceled) {
     SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETTEXT, lastIndex, (LPARAM)name);
-    wsprintf(outcome, "Canceled after %s", name);
+    wsprintf(outcome, "Canceled after %s", HeldFontName(name));
   } else {
     GetDlgItemText(hwnd, IDC_PRINTER, name, sizeof(name));
     LPCSTR what = AppState.fileMode == IDM_TYPE1 ? "font" : "file";

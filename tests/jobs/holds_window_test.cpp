@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ namespace {
 using platform::HeadlessFrontEnd;
 
 const char kDiskFont[] = "/usr/share/fonts/X11/Type1/StandardSymbolsPS.pfb";
+// A font that the printer does not hold until it is downloaded.
+const char kNotResident[] =
+    "/usr/share/texlive/texmf-dist/fonts/type1/public/amsfonts/cm/cmr10.pfb";
 
 std::string PrinterProfile(const std::string &target, VirtualPrinter::Link link) {
   return link == VirtualPrinter::Link::Pty
@@ -143,6 +147,61 @@ TEST_P(PrinterFontsBoxTest, MemoryWarningBeforeADownloadTooLarge) {
       EXPECT_EQ(RunProgram(fe, profile), 0);
     });
   }
+}
+
+// The font list's entries, by text.
+std::vector<std::string> FontEntries() {
+  return ListEntries(MainWindow(), IDC_FONTLIST);
+}
+
+// After the printer was asked, the fonts it holds are marked, and the
+// status line says so while the caret stands on one; a font downloaded is
+// marked once the printer is asked again, and the download's caption
+// names it without the mark.
+TEST_P(PrinterFontsBoxTest, MarksWhatThePrinterHoldsInTheFontList) {
+  InChild([&] {
+    VirtualPrinter printer({.link = GetParam(), .pages = VirtualPrinter::Pages::None});
+    std::string dir = EnterFontDirectory(2);
+    std::filesystem::copy_file(kNotResident, dir + "/CMR10.PFB");
+    HeadlessFrontEnd fe(100, 30);
+    std::vector<PROGRESS> seen;
+    RecordProgress(fe, &seen);
+    const std::string mark = "\x95 ";
+    fe.Then([&] {
+      EXPECT_EQ(FontEntries(),
+                (std::vector<std::string>{"C059-Roman", "CMR10", "NimbusMonoPS-Bold"}));
+      PostMessage(MainWindow(), WM_COMMAND, IDM_RUNMODE, 0);  // the window stays open
+    });
+    AskAndCloseTheBox(fe);
+    fe.Then([&] {
+      EXPECT_EQ(FontEntries(), (std::vector<std::string>{mark + "C059-Roman", "CMR10",
+                                                         mark + "NimbusMonoPS-Bold"}));
+      SetFocus(GetDlgItem(MainWindow(), IDC_FONTLIST));
+      fe.Key(VK_HOME);
+    });
+    fe.Then([&] {
+      EXPECT_EQ(ItemText(IDC_STATUS), "on the printer");
+      fe.Refresh();
+      EXPECT_TRUE(fe.Find("\u2022 C059-Roman")) << fe.Screen();
+      fe.Key(VK_DOWN);
+    });
+    fe.Then([&] {
+      EXPECT_EQ(ItemText(IDC_STATUS), "Run Windowed");
+      EXPECT_EQ(SelectedEntries(), (std::vector<std::string>{"CMR10"}));
+      fe.Key(VK_RETURN);
+    });
+    fe.Then([&] { ASSERT_TRUE(printer.WaitForJobs(2)); });
+    AskAndCloseTheBox(fe);
+    fe.Then([&] {
+      EXPECT_EQ(FontEntries(), (std::vector<std::string>{mark + "C059-Roman", mark + "CMR10",
+                                                         mark + "NimbusMonoPS-Bold"}));
+      bool captioned = false;
+      for (const PROGRESS &p : seen) captioned = captioned || p.caption == "Downloading CMR10";
+      EXPECT_TRUE(captioned);
+      PostQuitMessage(0);
+    });
+    EXPECT_EQ(RunProgram(fe, PrinterProfile(printer.Address(), GetParam())), 0);
+  });
 }
 
 // A file target cannot answer: the box says so plainly and no job runs.

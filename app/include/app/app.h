@@ -23,6 +23,12 @@ LRESULT ShowPrinterFonts(HWND hwnd);
 // Puts "Printer Fonts..." at the end of the Printers popup, after the
 // printers, once the popup has been built.
 void AddPrinterFontsItem(HWND hwnd);
+// Marks the font list's entries whose fonts the checked printer holds, as
+// its last answer said, and unmarks the others.
+void MarkHeldFonts(HWND hwnd);
+// While marks stand: the status line says "on the printer" when the
+// font list's caret is on a marked entry, else the run mode.
+void ShowCaretHolding(HWND hwnd);
 // WM_CLOSE: ends the program now, or once the running job and any open box
 // are done.
 LRESULT CloseMainWindow(HWND hwnd);

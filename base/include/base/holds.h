@@ -36,3 +36,10 @@ struct PRINTERHOLDS {
 int FindHeldFont(const PRINTERHOLDS *holds, LPCSTR name);
 // The printer's free memory in bytes as last read, or 0 when not known.
 DWORD FreePrinterMemory(const PRINTERHOLDS *holds);
+
+// The mark before a font list entry whose font the checked printer holds
+// (a bullet in the program's character set, and a blank).
+#define HELD_MARK "\x95 "
+// The font name of a font list entry: what follows HELD_MARK when the
+// entry is marked, else the entry itself.
+LPCSTR HeldFontName(LPCSTR entry);
