@@ -118,7 +118,9 @@ TEST_P(PrinterFontsBoxTest, MemoryWarningBeforeADownloadTooLarge) {
       AskAndCloseTheBox(fe);
       fe.Then([&] {
         ASSERT_TRUE(printer.WaitForJobs(1));
-        SelectFirst(2);
+        // Both fonts are the printer's own, so their entries carry the mark.
+        SelectEntries({"\x95 C059-Roman", "\x95 NimbusMonoPS-Bold"});
+        ASSERT_EQ(SelectedEntries().size(), 2u);
         fe.Key(VK_RETURN);
       });
       if (warns) {
