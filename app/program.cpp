@@ -25,17 +25,18 @@ static const char BUILTIN_PROFILE[] =
 static const char USAGE[] =
     "Usage: pagelark [--profile FILE] [--command N] [--help] [--version]\n"
     "       pagelark --send [--printer NAME]... [--jobs N] [--retry N] [--dry-run]\n"
-    "                [--report json] FILE...\n"
+    "                [--report json] [--sample] FILE...\n"
     "       pagelark --printer-fonts [--printer NAME]... [--report json]\n"
-    "Downloads Type 1 fonts and PostScript files to a PostScript printer.\n"
+    "Downloads fonts and PostScript files to a PostScript printer.\n"
     "\n"
     "  --profile FILE  read printers, ports and settings from FILE\n"
     "                  (default: $PAGELARK_PROFILE, else ~/.config/pagelark/win.ini,\n"
     "                  else a built-in profile with a PostScript printer on LPT1:)\n"
     "  --command N     send command N to the Pagelark already running (34 prints\n"
     "                  the printer's font list) and exit\n"
-    "  --send FILE...  send the files to the printer with no window: a Type 1 font\n"
-    "                  as the download does, any other file byte for byte\n"
+    "  --send FILE...  send the files to the printer with no window: a font (PFB,\n"
+    "                  PFA, TrueType, OpenType, a collection's first face) as the\n"
+    "                  download does, any other file byte for byte\n"
     "  --printer NAME  with --send: the printer to send to, a [devices] name or a\n"
     "                  Printers menu item such as \"Laser on LPT2:\" (repeatable;\n"
     "                  default: the last printer whose name begins with\n"
@@ -51,6 +52,7 @@ static const char USAGE[] =
     "  --printer-fonts list the fonts each printer holds, in memory and on its disk,\n"
     "                  asked over its link (a print server's queue cannot be\n"
     "                  asked); --printer names the printers as for --send\n"
+    "  --sample        with --send: print a sample page after each font\n"
     "  --help          show this text and exit\n"
     "  --version       show the version and exit\n";
 
@@ -105,6 +107,7 @@ static int CheckPrinterFontsOptions(const PROGRAMOPTIONS *options, int *exitCode
   if (options->dryRun) return UsageError("--dry-run", exitCode);
   if (options->jobs > 0) return UsageError("--jobs", exitCode);
   if (options->retries > 0) return UsageError("--retry", exitCode);
+  if (options->sample) return UsageError("--sample", exitCode);
   if (options->postCommand) return UsageError("--command", exitCode);
   return 1;
 }
@@ -140,6 +143,11 @@ int ParseOptions(int argc, char **argv, PROGRAMOPTIONS *options, int *exitCode) 
     }
     if (strcmp(arg, "--printer-fonts") == 0) {
       options->printerFonts = TRUE;
+      continue;
+    }
+    if (strcmp(arg, "--sample") == 0) {
+      options->sendOption = arg;
+      options->sample = TRUE;
       continue;
     }
     if (strcmp(arg, "--printer") == 0 && i + 1 < argc && options->printerCount < SEND_MAXPRINTERS) {

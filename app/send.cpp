@@ -20,6 +20,7 @@
 #include "jobs/jobs.h"
 #include "platform/comm.h"
 #include "platform/desktop.h"
+#include "platform/loop.h"
 #include "transmit/transmit.h"
 
 // The pipe to the parent, and what the process knows of the job.
@@ -100,12 +101,15 @@ static std::string NewMessages(void) {
 }
 
 // Ends the line of a file with its reason and font name; the messages
-// follow when the file's line is sent.
+// follow when the file's line is sent. The font field is the kind of font
+// (a FONT_ value; -1 for a font file that cannot be read), 0 for a file.
 static std::string FileLine(int index, BOOL font, long long bytes, const char *reason) {
   char name[FONTNAME_SIZE] = "";
-  if (font) ReadFontName(sendPaths[index], name);
+  LONG faces = 0;
+  int kind = font ? ReadFontEntry(sendPaths[index], 0, name, &faces) : 0;
+  if (font && kind == 0) kind = -1;
   std::string line =
-      "R\t" + std::to_string(index) + "\t" + (font ? "1" : "0") + "\t" + std::to_string(bytes);
+      "R\t" + std::to_string(index) + "\t" + std::to_string(kind) + "\t" + std::to_string(bytes);
   AppendField(&line, reason);
   AppendField(&line, name);
   return line;
@@ -215,9 +219,20 @@ static void TakeInterrupt(int) {
   interrupted = 1;
 }
 
+// Ctrl+C, SIGTERM and a hangup while the platform waits: the job ends
+// after the file being sent, except on a print server's queue, where the
+// file's job is cancelled on the server at once.
+static BOOL StopOnCtrl(DWORD ctrlType) {
+  (void)ctrlType;
+  interrupted = 1;
+  AppState.cancelRequested = 1;
+  InterruptJob();
+  return TRUE;
+}
+
 // Sleeps ms milliseconds unless a signal comes first.
 static void SleepFor(int ms) {
-  poll(NULL, 0, ms);
+  platform::WaitForEvents(ms);
 }
 
 // Reaches the printer's target without a job, as a dry run checks it. 0,
@@ -242,6 +257,7 @@ int SendToPrinter(const SENDPRINTER *printer, const PROGRAMOPTIONS *options, int
   struct sigaction action = {};
   action.sa_handler = TakeInterrupt;
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, NULL);
+  SetConsoleCtrlHandler(StopOnCtrl, TRUE);
   if (AllocWorkBuffers() < 0) {
     NoteSend("Not enough memory");
     return 1;
@@ -256,7 +272,7 @@ int SendToPrinter(const SENDPRINTER *printer, const PROGRAMOPTIONS *options, int
     result = options->dryRun
                  ? ReachPrinter()
                  : SendFiles(sendPortName, options->fileCount, (const LPCSTR *)options->files,
-                             NoteSend, ProgressOfSend, FileDone);
+                             options->sample, NoteSend, ProgressOfSend, FileDone);
     holdNotes = FALSE;
     if (result != SENDFILES_UNREACHED || attempt >= options->retries || interrupted) break;
     // 1, 2, 4 ... seconds, at most 30.

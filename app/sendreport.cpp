@@ -7,6 +7,7 @@
 #include <string>
 
 #include "send.h"
+#include "transmit/fontfiles.h"
 
 namespace {
 
@@ -64,6 +65,15 @@ void AppendMember(std::string *json, const char *name, const char *value) {
     json->append("null");
 }
 
+// The kind of a file as the report names it: "Type 1" for a PFB, as
+// before the other kinds, their own names, "font" for a font file that
+// cannot be read, "file" for any other.
+static const char *ReportedKind(int kind) {
+  if (kind == 0) return "file";
+  if (kind < 0) return "font";
+  return kind == FONT_PFB ? "Type 1" : FontKindName(kind);
+}
+
 void CopyTargetWithoutPassword(const char *target, char *out, int size) {
   std::string text = target;
   size_t scheme = text.find("://");
@@ -80,7 +90,8 @@ void ReportFile(const SENDPRINTER *printer, const SENDFILES *files, char **field
   if (fieldCount < 7) return;
   int index = atoi(fields[1]);
   if (index < 0 || index >= files->count) return;
-  bool font = fields[2][0] == '1';
+  int kind = atoi(fields[2]);
+  bool font = kind != 0;
   const char *reason = fields[4];
   char target[SENDTARGET_SIZE];
   CopyTargetWithoutPassword(printer->target, target, sizeof target);
@@ -89,7 +100,7 @@ void ReportFile(const SENDPRINTER *printer, const SENDFILES *files, char **field
   AppendMember(&json, "port", printer->pair.port);
   AppendMember(&json, "target", target);
   AppendMember(&json, "file", files->paths[index]);
-  AppendMember(&json, "kind", font ? "Type 1" : "file");
+  AppendMember(&json, "kind", ReportedKind(kind));
   AppendMember(&json, "font", font ? fields[5] : NULL);
   json.append(",\"bytes\":").append(fields[3]);
   AppendMember(&json, "status", reason[0] ? "failed" : "sent");

@@ -79,6 +79,8 @@ static LRESULT DoCommand(HWND hwnd, WPARAM command, LPARAM lParam) {
       }
       if (HIWORD(lParam) == LBN_DBLCLK) return PostDownloadCommand(hwnd);
       break;
+    case IDM_SAMPLE:
+      return RunSampleDownload(hwnd);
     case IDM_PSHEADER:
     case IDM_INITPRINTER:
     case IDM_FONTLIST:

@@ -1,14 +1,15 @@
-// The font name of a Type 1 file: the second word of the first line of the
-// text that follows the first segment header, else the /FontName its clear
-// text defines.
+// The font name of a Type 1 file: the second word of the first line of its
+// clear text (after the first segment header in the PFB layout, at the
+// start in the ASCII one), else the /FontName its clear text defines.
 #include "base/state.h"
 #include "browser/browser.h"
 #include "platform/kernel.h"
 
 namespace {
 
-// Where the first segment's text starts, how much of it holds the first
-// line, and how much is searched for /FontName when that line names none.
+// Where the first segment's text starts in the PFB layout, how much of it
+// holds the first line, and how much is searched for /FontName when that
+// line names none.
 const LONG kTextOffset = 6;
 const UINT kLineRead = 80;
 const UINT kClearTextRead = 4096;
@@ -66,14 +67,12 @@ int CopyFontNameKey(LPCSTR text, UINT length, LPSTR name) {
   return 0;
 }
 
-}  // namespace
-
 // The first line comes from a small buffer; the larger one for the clear
 // text is only taken for a font whose first line names nothing.
-void ReadFontName(LPCSTR path, LPSTR name) {
+void ReadNameAt(LPCSTR path, LONG textOffset, LPSTR name) {
   HFILE file = _lopen(path, READ);
   if (file == HFILE_ERROR) return;
-  _llseek(file, kTextOffset, 0);
+  _llseek(file, textOffset, 0);
   char found[FONTNAME_SIZE];
   int copied = 0;
   LPSTR line = (LPSTR)LocalAlloc(LPTR, kLineRead);
@@ -84,11 +83,21 @@ void ReadFontName(LPCSTR path, LPSTR name) {
   }
   LPSTR text = line != NULL && copied == 0 ? (LPSTR)LocalAlloc(LPTR, kClearTextRead) : NULL;
   if (text != NULL) {
-    _llseek(file, kTextOffset, 0);
+    _llseek(file, textOffset, 0);
     _lread(file, text, kClearTextRead);
     copied = CopyFontNameKey(text, kClearTextRead, found);
     LocalFree(text);
   }
   _lclose(file);
   if (copied > 0) lstrcpy(name, found);
+}
+
+}  // namespace
+
+void ReadFontName(LPCSTR path, LPSTR name) {
+  ReadNameAt(path, kTextOffset, name);
+}
+
+void ReadTextFontName(LPCSTR path, LPSTR name) {
+  ReadNameAt(path, 0, name);
 }

@@ -20,7 +20,7 @@ set(CPACK_PACKAGE_NAME pagelark)
 set(CPACK_PACKAGE_VENDOR "Pagelark developers")
 set(CPACK_PACKAGE_CONTACT "Pagelark developers <pagelark@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "download Type 1 fonts and PostScript files to a PostScript printer")
+    "download fonts and PostScript files to a PostScript printer")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "Pagelark lists the Type 1 fonts (*.PFB) or PostScript files (*.PS) of a directory "
     "in a terminal window and writes the selected ones straight to a PostScript printer's "
@@ -34,4 +34,8 @@ set(CPACK_STRIP_FILES ON)
 # virtual printer's needs cannot be computed.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "ghostscript, python3")
+# libcups is loaded only when a print server's queue is opened, so
+# dpkg-shlibdeps cannot see it: it is recommended, since every printer but a
+# print server's queue works without it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcups2")
 include(CPack)

@@ -4,9 +4,11 @@
 #include "base/holds.h"
 #include "base/ids.h"
 #include "base/state.h"
+#include "browser/browser.h"
 #include "jobframe.h"
 #include "jobs/jobs.h"
 #include "printer_messages.h"
+#include "transmit/fontfiles.h"
 #include "transmit/transmit.h"
 
 // How many of the files not sent the closing box names.
@@ -33,8 +35,10 @@ static void FormatCaption(LPCSTR name) {
 }
 
 // Puts the name of the file that the entry stands for into fileName, and
-// the name the caption shows into shown (FILENAME_SIZE bytes).
-static void GetEntryFile(HWND hwnd, int index, LPSTR shown) {
+// the name the caption shows into shown (FILENAME_SIZE bytes). Returns the
+// face of a collection the entry stands for, else 0.
+static WORD GetEntryFile(HWND hwnd, int index, LPSTR shown) {
+  WORD face = 0;
   SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETTEXT, index, (LPARAM)fileName);
   if (lstrcmp(fileSpec, "*.PS") != 0) {
     // Type 1: the entry shows the font name (after the mark of a font the
@@ -43,29 +47,41 @@ static void GetEntryFile(HWND hwnd, int index, LPSTR shown) {
     lstrcpy(shown, HeldFontName(fileName));
     LPCSTR entry = (LPCSTR)SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETITEMDATA, index, 0);
     lstrcpy(fileName, entry);
+    face = FontEntryFace(entry);
   } else {
     // Macro: the entry shows the file's own name, which opens it.
     lstrcpy(shown, fileName);
   }
+  return face;
 }
 
-// Puts the entry's file name into fileName and shows the caption and the
-// progress for file j of count.
-static void ShowFileProgress(HWND hwnd, int index, DWORD j, DWORD count) {
-  char shown[FILENAME_SIZE];
-  GetEntryFile(hwnd, index, shown);
+// Puts the entry's file name into fileName and the name it shows into
+// shown (FILENAME_SIZE bytes), and shows the caption and the progress for
+// file j of count, with the print server's name of the last file's job;
+// returns the entry's face.
+static WORD ShowFileProgress(HWND hwnd, int index, DWORD j, DWORD count, LPSTR shown,
+                             LPCSTR lastJob) {
+  WORD face = GetEntryFile(hwnd, index, shown);
   LoadString(AppState.hInstance, IDS_DOWNLOADING, textA, TEXTA_SIZE);
   FormatCaption(shown);
   SetWindowText(hwnd, textB);
-  wsprintf(textB, "Downloading font %lu of %lu", j + 1, count);
-  SetDlgItemText(hwnd, IDC_STATUS, textB);
+  char status[TEXTA_SIZE + JOBNAME_SIZE];
+  int length = wsprintf(status, "Downloading font %lu of %lu", j + 1, count);
+  if (lastJob[0]) {
+    char format[TEXTA_SIZE];
+    LoadString(AppState.hInstance, IDS_QUEUEDAS, format, TEXTA_SIZE);
+    length += wsprintf(status + length, "; font %lu ", j);
+    wsprintf(status + length, format, lastJob);
+  }
+  SetDlgItemText(hwnd, IDC_STATUS, status);
+  return face;
 }
 
-static int SendSelectedFile(int16_t port, HWND hwnd) {
+static int SendSelectedFile(int16_t port, HWND hwnd, WORD face) {
   if (AppState.fileMode == IDM_TYPE1) {
     char preamble[PREAMBLE_SIZE];
     LoadString(AppState.hInstance, IDS_EXITSERVER, preamble, PREAMBLE_SIZE);
-    return SendTypeOneFont(port, fileName, preamble, hwnd);
+    return SendFontFile(port, fileName, face, preamble, hwnd);
   }
   if (AppState.fileMode == IDM_MACRO) return SendMacroFile(port, fileName, hwnd);
   return SEND_NOTOPENED;
@@ -78,9 +94,7 @@ static void NoteNotSent(NOTSENT *notSent, int result) {
     int length = 0;
     for (; fileName[length] && length < NOTSENT_NAME; ++length) name[length] = fileName[length];
     name[length] = '\0';
-    notSent->reasons[notSent->count] = result == SEND_NOTFONT    ? IDS_NOTAFONT
-                                       : result == SEND_NOMEMORY ? IDS_NOMEMORY
-                                                                 : IDS_NOTOPENED;
+    notSent->reasons[notSent->count] = NotSentReason(result);
   }
   notSent->count++;
 }
@@ -103,7 +117,7 @@ static void ReportNotSent(HWND hwnd, const NOTSENT *notSent, DWORD count) {
 
 // The outcome on the desktop's status line: how many files went to which
 // printer, or after which entry a cancel stopped the download.
-static void ShowOutcome(HWND hwnd, DWORD sent, BOOL canceled, int lastIndex) {
+static void ShowOutcome(HWND hwnd, DWORD sent, BOOL canceled, int lastIndex, LPCSTR lastJob) {
   char name[256];
   char said[128];
   char outcome[448];
@@ -117,6 +131,10 @@ static void ShowOutcome(HWND hwnd, DWORD sent, BOOL canceled, int lastIndex) {
     LPCSTR what = AppState.fileMode == IDM_TYPE1 ? "font" : "file";
     wsprintf(outcome, "%lu %s%s sent to %s", sent, what, sent == 1 ? "" : "s", name);
   }
+  if (lastJob[0]) {
+    lstrcat(outcome, "; last job ");
+    lstrcat(outcome, lastJob);
+  }
   // The printer's own last word follows, so that it can be read after the job.
   if (GetLastPrinterMessage(said, sizeof(said)) > 0) {
     lstrcat(outcome, "; printer: ");
@@ -125,7 +143,9 @@ static void ShowOutcome(HWND hwnd, DWORD sent, BOOL canceled, int lastIndex) {
   SetProgressText(hwnd, outcome);
 }
 
-LRESULT RunDownload(HWND hwnd) {
+// A download, with a sample page printed after each font sent when sample
+// is set.
+static LRESULT RunFontDownload(HWND hwnd, BOOL sample) {
   DWORD count = (DWORD)SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETSELCOUNT, 0, 0);
   if (count == 0) {
     ReportJobError(hwnd, IDS_NOFONTS);
@@ -152,15 +172,22 @@ LRESULT RunDownload(HWND hwnd) {
   DWORD sent = 0;
   DWORD j = 0;
   for (; j < count && !AppState.cancelRequested; ++j) {
-    ShowFileProgress(hwnd, selected[j], j, count);
-    int result = SendSelectedFile(job.port, hwnd);
+    char shown[FILENAME_SIZE];
+    WORD face = ShowFileProgress(hwnd, selected[j], j, count, shown, job.lastJob);
+    StartJobFile(&job, shown);
+    int result = SendSelectedFile(job.port, hwnd, face);
     // Once the printer is given up the entry stays selected, so that OK
     // sends it and the rest again when the printer is back.
-    if (EndSentFile(&job, result) != SEND_OK) break;
-    if (result == SEND_OK)
-      sent++;
-    else
+    int ended = EndSentFile(&job, result);
+    if (ended == SEND_STALLED) break;
+    if (sample && result == SEND_OK && AppState.fileMode == IDM_TYPE1 &&
+        SendSamplePage(&job, fileName, face) != SEND_OK)
+      break;
+    // A job the server did not complete has been reported already.
+    if (result != SEND_OK)
       NoteNotSent(&notSent, result);
+    else if (ended == SEND_OK)
+      sent++;
     SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_SETSEL, 0, selected[j]);
     wsprintf(textA, "%lu", count - (j + 1));
     SetDlgItemText(hwnd, IDC_COUNT, textA);
@@ -169,8 +196,18 @@ LRESULT RunDownload(HWND hwnd) {
   LocalFree(indices);
   BOOL canceled = j < count && !job.givenUp;
   BOOL givenUp = job.givenUp;
+  char lastJob[JOBNAME_SIZE];
+  lstrcpy(lastJob, job.lastJob);
   if (FinishJob(&job) > 0 && sent > 0) MessageBeep(0);
-  if (!givenUp) ShowOutcome(hwnd, sent, canceled, last);
+  if (!givenUp) ShowOutcome(hwnd, sent, canceled, last, lastJob);
   if (notSent.count > 0) ReportNotSent(hwnd, &notSent, count);
   return 0;
+}
+
+LRESULT RunDownload(HWND hwnd) {
+  return RunFontDownload(hwnd, FALSE);
+}
+
+LRESULT RunSampleDownload(HWND hwnd) {
+  return RunFontDownload(hwnd, TRUE);
 }

@@ -5,12 +5,33 @@
 #include "base/busy.h"
 #include "base/ids.h"
 #include "printer_messages.h"
+#include "transmit/fontfiles.h"
 #include "transmit/transmit.h"
 
 // A message line and the port's target or the reason of a failure.
-#define JOBTEXT_SIZE (TEXTA_SIZE + 300)
+#define JOBTEXT_SIZE (TEXTA_SIZE + 600)
 
 static const BYTE END_OF_JOB = EOJ_CHAR;
+
+UINT NotSentReason(int result) {
+  switch (result) {
+    case SEND_NOTFONT:
+      return IDS_NOTAFONT;
+    case SEND_NOMEMORY:
+      return IDS_NOMEMORY;
+    case SEND_STALLED:
+      return IDS_NOTRECEIVING;
+    case SEND_NOTCLAIMED:
+      return IDS_NOTCLAIMED;
+    case SEND_UNREADABLE:
+      return IDS_UNREADABLE;
+    case SEND_CIDKEYED:
+      return IDS_CIDKEYED;
+    case SEND_TOOBIG:
+      return IDS_TOOBIG;
+  }
+  return IDS_NOTOPENED;
+}
 
 void ReportJobError(HWND hwnd, UINT textId) {
   LoadString(AppState.hInstance, textId, textA, TEXTA_SIZE);
@@ -47,8 +68,20 @@ static void ReportNoAccess(const PRINTJOB *job) {
   ReportToJob(job, text);
 }
 
+// The port the running job uses, for the stall box; one job runs at a time.
+static PRINTJOB *runningJob;
+
+void ReportToRunningJob(LPCSTR text) {
+  if (runningJob) ReportToJob(runningJob, text);
+}
+
+BOOL RunningJobIsWindowless(void) {
+  return runningJob && !runningJob->hwnd;
+}
+
 // The printer took nothing for its retry time: "Printer is not receiving
-// characters", the port and its target, Retry (the default) or Cancel.
+// characters" (or, for a print server's queue, that the server is not
+// answering), the port and its target, Retry (the default) or Cancel.
 // The transfer holds while the box is open; Retry waits again with every
 // byte still queued. A job without a window gives the printer up.
 static BOOL AskToWaitForPrinter(int16_t port, HWND hwnd, LPVOID data) {
@@ -57,7 +90,8 @@ static BOOL AskToWaitForPrinter(int16_t port, HWND hwnd, LPVOID data) {
   char text[JOBTEXT_SIZE];
   char format[TEXTA_SIZE];
   char target[JOBTEXT_SIZE - 2 * TEXTA_SIZE];
-  LoadString(AppState.hInstance, IDS_NOTRECEIVING, text, TEXTA_SIZE);
+  LoadString(AppState.hInstance, job->documents ? IDS_SERVERSTALL : IDS_NOTRECEIVING, text,
+             TEXTA_SIZE);
   LoadString(AppState.hInstance, IDS_PORTTARGET, format, TEXTA_SIZE);
   GetCommTarget(job->portName, target, sizeof target);
   int length = lstrlen(text);
@@ -88,6 +122,7 @@ static int IsSerialPort(LPCSTR port) {
 
 // Clears the job's flags and gives the window back.
 static void EndJobState(PRINTJOB *job) {
+  runningJob = 0;
   SetStallProc(job->port, NULL, NULL);
   AppState.jobRunning = 0;
   if (job->download) {
@@ -97,13 +132,47 @@ static void EndJobState(PRINTJOB *job) {
   if (job->hwnd) SetUiEnabled(job->hwnd, 1);
 }
 
+// A print server's queue that takes no jobs now: "Can't access printer"
+// with the administrator's reason, Retry (the default) or Cancel. TRUE to
+// look again.
+static BOOL AskToRetryQueue(const PRINTJOB *job) {
+  char text[JOBTEXT_SIZE];
+  LoadString(AppState.hInstance, IDS_NOACCESS, text, TEXTA_SIZE);
+  int length = lstrlen(text);
+  text[length++] = '\n';
+  GetCommOpenError(text + length, JOBTEXT_SIZE - length);
+  char caption[TEXTB_SIZE];
+  LoadString(AppState.hInstance, IDS_APPNAME, caption, TEXTB_SIZE);
+  ++AppState.boxDepth;
+  int answer = MessageBox(job->hwnd, text, caption, MB_RETRYCANCEL | MB_ICONEXCLAMATION);
+  --AppState.boxDepth;
+  return answer == IDRETRY;
+}
+
 // Opens the job's port, sets it up and writes the test character, with the
 // window locked around it when the job has one. 1, or -1 once the failure
 // has been reported and undone.
 static int OpenJob(PRINTJOB *job, BOOL keepCancel, LPCSTR caption) {
   job->givenUp = FALSE;
-  job->port = OpenComm(job->portName, INQUEUE_SIZE, OUTQUEUE_SIZE);
-  if (job->port < 0) {
+  job->interrupted = FALSE;
+  job->documents = FALSE;
+  job->lastJob[0] = '\0';
+  // The open may ask for a print server's password, which the job reports.
+  runningJob = job;
+  SetCommPasswordProc(ProvideServerPassword);
+  UseKnownServersFile();
+  for (;;) {
+    job->port = OpenComm(job->portName, INQUEUE_SIZE, OUTQUEUE_SIZE);
+    if (job->port >= 0) break;
+    runningJob = 0;
+    // The window asks whether to look again; the box has said why.
+    if (job->port == IE_REFUSED && job->hwnd) {
+      if (AskToRetryQueue(job)) {
+        runningJob = job;
+        continue;
+      }
+      return -1;
+    }
     ReportNoAccess(job);
     return -1;
   }
@@ -122,6 +191,9 @@ static int OpenJob(PRINTJOB *job, BOOL keepCancel, LPCSTR caption) {
       SetUiEnabled(hwnd, 0);
   }
   if (IsSerialPort(job->portName) > 0) ConfigureSerialPort(job->portName);
+  // On a print server's queue the test character is held for the first
+  // file's job.
+  job->leadHeld = TRUE;
   if (WriteComm(job->port, &END_OF_JOB, 1) != 0) return 1;
   // The printer took nothing: the job ends before it began.
   ReportIdToJob(job, IDS_NOTRECEIVING);
@@ -155,20 +227,69 @@ int StartWindowlessJob(PRINTJOB *job, LPCSTR port, JOBNOTEPROC note) {
   return OpenJob(job, FALSE, NULL);
 }
 
+void StartJobFile(PRINTJOB *job, LPCSTR name) {
+  if (job->documents && !job->leadHeld && !job->givenUp) {
+    job->leadHeld = WriteWhole(job->port, job->hwnd, &END_OF_JOB, 1) == SEND_OK;
+  }
+  job->documents = StartCommDoc(job->port, name) > 0;
+}
+
 int EndJobPart(PRINTJOB *job) {
   int result = WriteWhole(job->port, job->hwnd, &END_OF_JOB, 1);
   if (result != SEND_OK) GiveUpJob(job);
   return result;
 }
 
+// Waits for the server to end the file's job, asking the stall procedure
+// whenever neither the job nor the printer changes for the retry time.
+static int FollowFileJob(PRINTJOB *job) {
+  char text[JOBTEXT_SIZE];
+  for (;;) {
+    int ended = EndCommDoc(job->port, text, sizeof text);
+    // Ctrl+C gave the job up meanwhile.
+    if (job->givenUp) return SEND_STALLED;
+    if (ended == IE_STALLED) {
+      if (AskToWaitForPrinter(job->port, job->hwnd, job)) continue;
+      GiveUpJob(job);
+      return SEND_STALLED;
+    }
+    if (ended >= 0) {
+      if (ended > 0) lstrcpy(job->lastJob, text);
+      return SEND_OK;
+    }
+    ReportToJob(job, text);
+    return SEND_REFUSED;
+  }
+}
+
 int EndSentFile(PRINTJOB *job, int result) {
-  if (result != SEND_STALLED) return EndJobPart(job);
-  GiveUpJob(job);
-  return SEND_STALLED;
+  if (job->givenUp || result == SEND_STALLED) {
+    GiveUpJob(job);
+    return SEND_STALLED;
+  }
+  if (!job->documents) return EndJobPart(job);
+  // Nothing of the file was sent: no job is made, and the held end-of-job
+  // character waits for the next file's.
+  if (result != SEND_OK) {
+    EndCommDoc(job->port, NULL, 0);
+    return SEND_OK;
+  }
+  if (EndJobPart(job) != SEND_OK) return SEND_STALLED;
+  job->leadHeld = FALSE;
+  return FollowFileJob(job);
 }
 
 void GiveUpJob(PRINTJOB *job) {
   job->givenUp = TRUE;
+  if (job->documents) AbortCommDoc(job->port);
+}
+
+BOOL InterruptJob(void) {
+  if (!runningJob || !runningJob->documents) return FALSE;
+  PRINTJOB *job = runningJob;
+  job->interrupted = TRUE;
+  GiveUpJob(job);
+  return TRUE;
 }
 
 int FinishJob(PRINTJOB *job) {

@@ -37,11 +37,11 @@ LRESULT RunPrinterJob(HWND hwnd, UINT command) {
   LoadString(AppState.hInstance, command, caption, TEXTA_SIZE);
   if (StartJob(&frame, hwnd, FALSE, FALSE, caption) < 0) return 0;
   SetDlgItemText(hwnd, IDC_STATUS, job.status);
+  StartJobFile(&frame, job.status);
   int sent = SendJobText(frame.port, hwnd, job.resource);
-  if (sent == SEND_OK)
-    EndJobPart(&frame);
-  else if (sent == SEND_STALLED)
-    GiveUpJob(&frame);
+  // A text that could not be loaded ends with nothing more sent, except on
+  // a print server's queue, where it makes no job.
+  if (sent != SEND_NOMEMORY || frame.documents) EndSentFile(&frame, sent);
   FinishJob(&frame);
   if (sent == SEND_NOMEMORY) ReportJobError(hwnd, IDS_NOMEMORY);
   return 0;

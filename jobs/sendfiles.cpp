@@ -2,31 +2,40 @@
 // port, each file framed by end-of-job characters as a download's are.
 #include "base/ids.h"
 #include "base/state.h"
+#include "browser/browser.h"
 #include "jobframe.h"
 #include "jobs/jobs.h"
 #include "printer_messages.h"
-#include "transmit/fontsegments.h"
+#include "transmit/fontfiles.h"
 #include "transmit/transmit.h"
 
 // Room for a note: a message line and a file name.
 #define NOTE_SIZE (2 * TEXTA_SIZE + FILENAME_SIZE + 8)
 
-// TRUE when the file begins as a font in the PFB layout does.
+// TRUE when the file is to go as a font: its name or its first bytes say
+// it is one.
 static BOOL IsFontFile(LPCSTR path) {
-  OFSTRUCT info;
-  HFILE file = OpenFile(path, &info, OF_READ);
-  if (file == HFILE_ERROR) return FALSE;
-  BYTE marker = 0;
-  UINT got = _lread(file, &marker, 1);
-  _lclose(file);
-  return got == 1 && marker == PFB_MARKER;
+  return FontKindOfName(path) != 0 || ReadFontKind(path) > 0;
+}
+
+// The name of the file's job on a print server: the font's name, else the
+// file's name without its directory.
+static void NameOfFile(LPCSTR path, BOOL font, LPSTR name) {
+  LPCSTR base = path;
+  for (LPCSTR c = path; *c; ++c) {
+    if (*c == '/') base = c + 1;
+  }
+  int length = 0;
+  for (; base[length] && length < FONTNAME_SIZE - 1; ++length) name[length] = base[length];
+  name[length] = '\0';
+  if (font) ReadFontName(path, name);
 }
 
 static int SendFile(int16_t port, LPCSTR path, BOOL font) {
   if (!font) return SendMacroFile(port, path, 0);
   char preamble[PREAMBLE_SIZE];
   LoadString(AppState.hInstance, IDS_EXITSERVER, preamble, PREAMBLE_SIZE);
-  return SendTypeOneFont(port, path, preamble, 0);
+  return SendFontFile(port, path, 0, preamble, 0);
 }
 
 // Gives note the file's name and the text id, as "NAME: text", and
@@ -42,14 +51,19 @@ static void NoteFile(JOBNOTEPROC note, JOBFILEPROC fileDone, int index, LPCSTR p
   fileDone(index, IsFontFile(path), line);
 }
 
-static UINT ReasonOf(int result) {
-  return result == SEND_NOTFONT    ? IDS_NOTAFONT
-         : result == SEND_NOMEMORY ? IDS_NOMEMORY
-         : result == SEND_STALLED  ? IDS_NOTRECEIVING
-                                   : IDS_NOTOPENED;
+// "NAME: queued as QUEUE-ID" for a file whose job the server completed.
+static void NoteJob(JOBNOTEPROC note, LPCSTR path, LPCSTR jobName) {
+  char format[TEXTA_SIZE];
+  char text[NOTE_SIZE + JOBNAME_SIZE];
+  LoadString(AppState.hInstance, IDS_QUEUEDAS, format, TEXTA_SIZE);
+  int length = 0;
+  for (; path[length] && length < FILENAME_SIZE; ++length) text[length] = path[length];
+  length += wsprintf(text + length, ": ");
+  wsprintf(text + length, format, jobName);
+  note(text);
 }
 
-int SendFiles(LPCSTR port, int count, const LPCSTR *paths, JOBNOTEPROC note,
+int SendFiles(LPCSTR port, int count, const LPCSTR *paths, BOOL sample, JOBNOTEPROC note,
               JOBPROGRESSPROC progress, JOBFILEPROC fileDone) {
   PRINTJOB job;
   int sent = 0;
@@ -64,13 +78,31 @@ int SendFiles(LPCSTR port, int count, const LPCSTR *paths, JOBNOTEPROC note,
   for (; j < count && !AppState.cancelRequested; ++j) {
     progress(j, count, paths[j]);
     BOOL font = IsFontFile(paths[j]);
+    char name[FONTNAME_SIZE];
+    NameOfFile(paths[j], font, name);
+    StartJobFile(&job, name);
     int result = SendFile(job.port, paths[j], font);
-    if (EndSentFile(&job, result) != SEND_OK) break;
-    if (result == SEND_OK) {
+    int ended = EndSentFile(&job, result);
+    if (ended == SEND_STALLED) break;
+    // The sample page, a job of its own on a print server, comes after the
+    // file's job, whose name is kept.
+    char jobName[JOBNAME_SIZE];
+    lstrcpy(jobName, job.lastJob);
+    job.lastJob[0] = '\0';
+    if (sample && font && result == SEND_OK && ended == SEND_OK &&
+        SendSamplePage(&job, paths[j], 0) != SEND_OK)
+      break;
+    // A job the server did not complete has been reported already.
+    if (result != SEND_OK) {
+      NoteFile(note, fileDone, j, paths[j], NotSentReason(result));
+    } else if (ended == SEND_OK) {
       sent++;
+      if (jobName[0]) NoteJob(note, paths[j], jobName);
       fileDone(j, font, NULL);
     } else {
-      NoteFile(note, fileDone, j, paths[j], ReasonOf(result));
+      char reason[TEXTA_SIZE];
+      LoadString(AppState.hInstance, IDS_JOBNOTDONE, reason, TEXTA_SIZE);
+      fileDone(j, font, reason);
     }
   }
   progress(j, count, NULL);
@@ -79,7 +111,9 @@ int SendFiles(LPCSTR port, int count, const LPCSTR *paths, JOBNOTEPROC note,
   if (NotePrinterErrors(port, note) > 0) delivered = -1;
   // The files the printer did not get because it was given up, or the run
   // was cancelled.
-  UINT unsent = AppState.cancelRequested && j < count ? IDS_CANCELLED : IDS_NOTRECEIVING;
+  UINT unsent = (AppState.cancelRequested || job.interrupted) && j < count ? IDS_CANCELLED
+                : job.documents                                            ? IDS_SERVERSTALL
+                                                                           : IDS_NOTRECEIVING;
   for (int k = j; k < count; ++k) NoteFile(note, fileDone, k, paths[k], unsent);
   char text[NOTE_SIZE];
   char format[TEXTA_SIZE];

@@ -7,6 +7,7 @@ static const MENUITEMRESOURCE MAIN_MENU_ITEMS[] = {
     {MF_POPUP, 0, "&Special"},
     {MF_STRING, IDM_PSHEADER, "&Download PS Header"},
     {MF_STRING, IDM_INITPRINTER, "&Initialize Printer"},
+    {MF_STRING, IDM_SAMPLE, "&Print Sample"},
     {MF_SEPARATOR, 0, NULL},
     {MF_STRING | MF_CHECKED, IDM_TYPE1, "Type &1 Fonts"},
     {MF_STRING, IDM_MACRO, "&Macro Files"},

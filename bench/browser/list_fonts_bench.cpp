@@ -3,12 +3,16 @@
 // long names) in the font list of a headless main window, beside a minimal
 // reader of the same files (each opened, its first 80 bytes after the
 // segment header read, closed), measured side by side, the best of three
-// runs of each. With strace installed it also counts the system calls each
-// makes a file: the calls of a listing of the directory less those of a
-// listing of an empty one, over the number of files.
+// runs of each, and beside `head -c 80` over the files (the anchor of the
+// goals: at most 3 system calls a file, at most 40 MB resident). With
+// strace installed it also counts the system calls each makes a file: the
+// calls of a run over the directory less those of a run over an empty
+// one, over the number of files. The peak resident memory of a listing and
+// of head is that of a process that does nothing else.
 //   list_fonts_bench [FILES...]
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -89,15 +93,41 @@ HWND MainWindow() {
   return CreateDialog(1, "Bench", 0, nullptr);
 }
 
-// Child modes under strace: one listing, or one reading, of a directory.
+// The anchor: head -c 80 over every file of the directory.
+const char kHead[] = "find . -maxdepth 1 -type f -print0 | xargs -0 head -c 80 >/dev/null";
+
+// Child modes, under strace or alone: one listing, one reading, or head
+// over a directory. Each prints its peak resident memory in KB: the
+// process's own, or for head the largest of its processes'.
 int CountedRun(const char *mode, const char *dir) {
   fs::current_path(dir);
+  int failed = 0;
+  int who = RUSAGE_SELF;
   if (strcmp(mode, "--list") == 0) {
     HWND window = MainWindow();
     ListTypeOneFonts(window, fileSpec, IDC_FONTLIST);
-    return 0;
+  } else if (strcmp(mode, "--head") == 0) {
+    failed = system(kHead) != 0;
+    who = RUSAGE_CHILDREN;
+  } else {
+    failed = ReadFirstBytes(".") < 0;
   }
-  return ReadFirstBytes(".") < 0;
+  rusage usage{};
+  getrusage(who, &usage);
+  printf("%ld\n", usage.ru_maxrss);
+  return failed;
+}
+
+// The peak resident memory, in MB, of a run of mode over dir in a process
+// of its own.
+double PeakResidentMb(const char *self, const char *mode, const fs::path &dir) {
+  std::string command = "'" + std::string(self) + "' " + mode + " '" + dir.string() + "'";
+  FILE *child = popen(command.c_str(), "r");
+  if (!child) return -1;
+  long kb = -1;
+  if (fscanf(child, "%ld", &kb) != 1) kb = -1;
+  pclose(child);
+  return kb / 1024.0;
 }
 
 // The system calls of one run of mode over dir, as strace counts them
@@ -152,8 +182,9 @@ int main(int argc, char **argv) {
 
   HWND window = MainWindow();
   fs::current_path(dir);
-  printf("%8s %11s %11s %7s %13s %13s %9s %10s\n", "files", "listing ms", "reader ms", "ratio",
-         "listing us/f", "reader us/f", "entries", "calls/f");
+  long emptyHead = strace ? CountCalls(self.c_str(), "--head", empty) : -1;
+  printf("%8s %11s %11s %7s %9s %7s %9s %16s %14s\n", "files", "listing ms", "reader ms", "ratio",
+         "head ms", "ratio", "entries", "calls/f l/r/head", "MB list/head");
   int present = 0;
   for (int files : counts) {
     for (; present < files; present++)
@@ -164,14 +195,22 @@ int main(int argc, char **argv) {
     double listing = BestOf(kRuns, [&] { ListTypeOneFonts(window, fileSpec, IDC_FONTLIST); });
     long listed = (long)SendDlgItemMessage(window, IDC_FONTLIST, LB_GETCOUNT, 0, 0);
     double reader = BestOf(kRuns, [&] { ReadFirstBytes("."); });
-    char calls[32] = "-";
+    double head = BestOf(kRuns, [&] {
+      if (system(kHead) != 0) fprintf(stderr, "head failed\n");
+    });
+    char calls[48] = "-";
     if (strace) {
       long list = CountCalls(self.c_str(), "--list", dir) - emptyList;
       long read = CountCalls(self.c_str(), "--read", dir) - emptyRead;
-      snprintf(calls, sizeof calls, "%.2f/%.2f", (double)list / files, (double)read / files);
+      long byHead = CountCalls(self.c_str(), "--head", dir) - emptyHead;
+      snprintf(calls, sizeof calls, "%.2f/%.2f/%.2f", (double)list / files, (double)read / files,
+               (double)byHead / files);
     }
-    printf("%8d %11.2f %11.2f %7.2f %13.2f %13.2f %9ld %10s\n", files, listing * 1e3, reader * 1e3,
-           listing / reader, listing / files * 1e6, reader / files * 1e6, listed, calls);
+    char memory[48];
+    snprintf(memory, sizeof memory, "%.1f/%.1f", PeakResidentMb(self.c_str(), "--list", dir),
+             PeakResidentMb(self.c_str(), "--head", dir));
+    printf("%8d %11.2f %11.2f %7.2f %9.2f %7.2f %9ld %16s %14s\n", files, listing * 1e3,
+           reader * 1e3, listing / reader, head * 1e3, listing / head, listed, calls, memory);
     fflush(stdout);
   }
   FreeWorkBuffers();

@@ -115,7 +115,7 @@ bool LacksDevice(const PortName &name, const std::string &target) {
 }  // namespace
 
 void NoteOpenFailure(const std::string &target, const std::string &reason) {
-  openFailure = target + ": " + (reason.empty() ? "cannot be opened" : reason);
+  openFailure = ShownTarget(target) + ": " + (reason.empty() ? "cannot be opened" : reason);
 }
 
 void SetPortStandIn(PortStandIn *replacement) {
@@ -280,7 +280,7 @@ int GetCommOpenError(LPSTR buffer, int size) {
 int GetCommTarget(LPCSTR port, LPSTR buffer, int size) {
   PortName name;
   if (!port || !ParsePortName(port, std::strlen(port), &name)) return CopyOut("", buffer, size);
-  return CopyOut(TargetOf(name), buffer, size);
+  return CopyOut(ShownTarget(TargetOf(name)), buffer, size);
 }
 
 int WriteComm(int16_t port, const void *data, int count) {
@@ -399,4 +399,34 @@ int WaitCommMessage(int16_t port, LPCSTR text, int timeoutMs) {
     return messages->Holds(wanted);
   };
   return platform::WaitDispatching(heard, timeoutMs) ? 1 : 0;
+}
+
+void SetCommPasswordProc(COMMPASSWORDPROC proc) {
+  SetPrintQueuePasswordProc(proc);
+}
+
+void SetCommKnownServers(LPCSTR path) {
+  SetPrintQueueKnownServers(path ? path : "");
+}
+
+int StartCommDoc(int16_t port, LPCSTR name) {
+  Port *open = Find(port);
+  if (!open) return IE_NOPEN;
+  return open->StartDoc(name ? name : "");
+}
+
+int EndCommDoc(int16_t port, LPSTR text, int size) {
+  Port *open = Find(port);
+  CopyOut("", text, size);
+  if (!open) return IE_NOPEN;
+  std::string said;
+  int result = open->EndDoc(&said);
+  CopyOut(said, text, size);
+  return result;
+}
+
+int AbortCommDoc(int16_t port) {
+  Port *open = Find(port);
+  if (!open) return IE_NOPEN;
+  return open->AbortDoc();
 }

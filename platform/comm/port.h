@@ -40,6 +40,11 @@ class Port {
   // platform's waiter sooner when its queue falls to half, empties, or the
   // printer's state changes). -1 when the program should not sleep for it.
   virtual int DrainingMs() const = 0;
+  // Documents, for a port whose target makes a job of each (a print
+  // server's queue); other ports take them as plain bytes: 0 from each.
+  virtual int StartDoc(const std::string &) { return 0; }
+  virtual int EndDoc(std::string *) { return 0; }
+  virtual int AbortDoc() { return 0; }
 };
 
 // "LPTn:" or "COMn:" (any case, the colon optional), n from 1 on, of at
@@ -116,19 +121,27 @@ void NoteOpenFailure(const std::string &target, const std::string &reason);
 
 // A queue of a print server: ipp://host[:port]/printers/QUEUE, ipps://...,
 // or cups:QUEUE on the server that the print commands use.
+// ipp://user:password@host/... names the user and the password.
 struct PrintQueue {
   bool defaultServer = false;  // cups:QUEUE
   bool encrypted = false;      // ipps://
   std::string host;
   int port = 0;
   std::string resource;  // the path the requests go to: /printers/QUEUE
-  std::string uri;       // the printer's URI in the requests
+  std::string uri;       // the printer's URI in the requests, without user or password
+  std::string user;      // from the URL, else empty
+  std::string password;  // from the URL, else empty
 };
 // False for a queue target that names no queue.
 bool ParsePrintQueue(const std::string &target, PrintQueue *queue);
-// Starts one raw job on the queue, named jobName, that lasts until the
-// port's Close. 0, IE_DEFAULT for a target that names no queue, or
-// IE_HARDWARE when the server cannot be reached or refuses the job; *reason
+// The target as it may be shown: a URL's password is left out.
+std::string ShownTarget(const std::string &target);
+void SetPrintQueuePasswordProc(COMMPASSWORDPROC proc);
+void SetPrintQueueKnownServers(const std::string &path);
+// Opens the queue as a port whose documents are raw jobs (jobName names a
+// job that no document named). 0, IE_DEFAULT for a target that names no
+// queue, IE_REFUSED for a queue that is stopped or rejects jobs, or
+// IE_HARDWARE when the server cannot be reached or refuses the user; *reason
 // then says why, in the server's words where it gave any.
 int OpenPrintQueue(const std::string &target, const std::string &jobName, UINT outQueue,
                    const Timeouts &timeouts, BYTE id, std::unique_ptr<Port> *port,

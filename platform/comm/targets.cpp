@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <string.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -309,6 +310,26 @@ const TargetKindEntry *FindTargetKind(const std::string &target) {
   return nullptr;
 }
 
+namespace {
+
+// %XX escapes of a URL's user and password, decoded.
+std::string Unescaped(const std::string &text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 bool ParsePrintQueue(const std::string &target, PrintQueue *queue) {
   if (target.rfind("cups:", 0) == 0) {
     std::string name = target.substr(5);
@@ -319,18 +340,40 @@ bool ParsePrintQueue(const std::string &target, PrintQueue *queue) {
     return true;
   }
   queue->encrypted = target.rfind("ipps://", 0) == 0;
-  std::string rest = target.substr(queue->encrypted ? 7 : 6);
+  std::string scheme = queue->encrypted ? "ipps://" : "ipp://";
+  std::string rest = target.substr(scheme.size());
   size_t slash = rest.find('/');
   if (slash == std::string::npos || slash + 1 == rest.size()) return false;
+  std::string authority = rest.substr(0, slash);
+  size_t at = authority.rfind('@');
+  if (at != std::string::npos) {
+    std::string credentials = authority.substr(0, at);
+    size_t colon = credentials.find(':');
+    queue->user = Unescaped(credentials.substr(0, colon));
+    if (colon != std::string::npos) queue->password = Unescaped(credentials.substr(colon + 1));
+    explicit_bzero(credentials.data(), credentials.size());
+    authority.erase(0, at + 1);
+  }
   std::string service = std::to_string(kDefaultIppPort);
-  if (!SplitHostPort(rest.substr(0, slash), &queue->host, &service)) return false;
+  if (!SplitHostPort(authority, &queue->host, &service)) return false;
   char *end = nullptr;
   long port = std::strtol(service.c_str(), &end, 10);
   if (*end || port <= 0 || port > 65535) return false;
   queue->port = static_cast<int>(port);
   queue->resource = rest.substr(slash);
-  queue->uri = target;
+  queue->uri = scheme + authority + queue->resource;
   return true;
+}
+
+std::string ShownTarget(const std::string &target) {
+  if (target.rfind("ipp://", 0) != 0 && target.rfind("ipps://", 0) != 0) return target;
+  size_t start = target.find("//") + 2;
+  size_t slash = target.find('/', start);
+  size_t at = target.rfind('@', slash);
+  if (at == std::string::npos || at < start) return target;
+  size_t colon = target.find(':', start);
+  if (colon == std::string::npos || colon > at) return target;
+  return target.substr(0, colon) + target.substr(at);
 }
 
 bool DeviceExists(const std::string &path) {

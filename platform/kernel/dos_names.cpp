@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
-#include <set>
 #include <unordered_map>
 #include <utility>
 
@@ -69,7 +68,7 @@ std::string AliasPart(const std::string &part, size_t maxLength) {
 // name part keeps to eight characters. nextNumber remembers, for each basis
 // and extension, the number to try first, so that a directory of many
 // similar names is named in linear time.
-std::string MakeAlias(const std::string &name, const std::set<std::string> &taken,
+std::string MakeAlias(const std::string &name, const std::unordered_set<std::string> &taken,
                       std::unordered_map<std::string, unsigned> *nextNumber) {
   size_t dot = name.rfind('.');
   bool hasExtension = dot != std::string::npos && dot > 0;
@@ -126,7 +125,7 @@ bool ScanDirectory(const std::string &directory, std::vector<ScannedEntry> *entr
 // other file may take.
 struct NameBook {
   std::unordered_map<std::string, std::string> byRealName;
-  std::set<std::string> given;
+  std::unordered_set<std::string> given;
 };
 
 // Gives each ordinary file its 8.3 name: the one the book holds for it;
@@ -135,14 +134,25 @@ struct NameBook {
 // written in capitals keeps them); else the first free alias, in the order
 // of the sorted names. New names go into the book.
 Listing AssignShortNames(const std::vector<ScannedEntry> &scanned, NameBook *book) {
-  std::map<std::string, int> capitals;
-  std::set<std::string> taken = book->given;
+  // Every table is reserved to the directory's size, so that none grows
+  // entry by entry.
+  std::unordered_map<std::string, int> capitals;
+  capitals.reserve(scanned.size());
+  std::unordered_set<std::string> taken;
+  taken.reserve(book->given.size() + 2 * scanned.size());
+  taken.insert(book->given.begin(), book->given.end());
+  book->byRealName.reserve(book->byRealName.size() + scanned.size());
+  book->given.reserve(book->given.size() + scanned.size());
   for (const ScannedEntry &entry : scanned) {
     std::string upper = UpperAscii(entry.name);
     if (!book->byRealName.count(entry.name)) ++capitals[upper];
     taken.insert(upper);
   }
   Listing listing;
+  listing.entries.reserve(scanned.size());
+  listing.byShortName.reserve(scanned.size());
+  listing.byExactName.reserve(scanned.size());
+  listing.byRealName.reserve(scanned.size());
   for (const ScannedEntry &entry : scanned) {
     if (!entry.ordinary) continue;
     auto booked = book->byRealName.find(entry.name);

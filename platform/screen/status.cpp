@@ -52,6 +52,7 @@ std::string Keys(const DesktopView &view) {
                              : "Tab Next  Enter Choose  F10 Menu  Esc Cancel";
       if (c.caretIndex >= 0 && c.caretIndex < (int)c.items.size())
         keys += " | " + c.items[c.caretIndex].text;
+      if (!c.caretNote.empty()) keys += "  " + c.caretNote;
       return keys;
     }
     return "Tab Next  Enter Press  F10 Menu  Esc Cancel | " + view.currentDirectory;

@@ -44,6 +44,8 @@ ControlView ViewOfControl(const Window *c, HWND defaultButton) {
   v.multiSelect = (c->style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0;
   v.redraw = c->list.redraw;
   v.itemCount = c->list.items.size();
+  if (v.caretIndex >= 0 && v.caretIndex < v.itemCount)
+    v.caretNote = c->list.items[v.caretIndex].note;
   int rows = c->list.visibleRows > 0 ? c->list.visibleRows : std::max(1, c->cy / 8);
   for (int i = c->list.top; i < v.itemCount && i < c->list.top + rows; ++i) {
     const ListEntry &e = c->list.items[i];

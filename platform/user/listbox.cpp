@@ -377,6 +377,11 @@ LRESULT Message(Window *w, UINT message, WPARAM wParam, LPARAM lParam) {
       if (index < 0 || index >= n) return LB_ERR;
       l.items[index].data = lParam;
       return 0;
+    case LB_SETITEMNOTE:
+      if (index < 0 || index >= n) return LB_ERR;
+      l.items[index].note = lParam ? (LPCSTR)lParam : "";
+      Touch();
+      return 0;
     case LB_SETCARETINDEX:
       if (index < 0 || index >= n) return LB_ERR;
       l.caret = index;

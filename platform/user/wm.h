@@ -22,6 +22,7 @@ struct ListEntry {
   std::string text;
   LPARAM data = 0;
   bool selected = false;
+  std::string note;  // LB_SETITEMNOTE
 };
 
 // The entries of a list box, in runs of at most kRun entries, so that an

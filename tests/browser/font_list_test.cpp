@@ -8,6 +8,7 @@
 #include <set>
 
 #include "platform/desktop.h"
+#include "support/made_fonts.h"
 #include "support/program/browser_fixture.h"
 
 using namespace pagelark::test;
@@ -165,6 +166,56 @@ TEST_F(FontListTest, EntriesKeepNamingTheirFilesAsTheDirectoryChanges) {
   }
 }
 
+struct LISTED {
+  std::string text;
+  std::string file;
+  WORD face;
+  auto operator<=>(const LISTED &) const = default;
+};
+
+void PrintTo(const LISTED &entry, std::ostream *out) {
+  *out << entry.text << " " << entry.file << " " << entry.face;
+}
+
+// Every kind of font file is listed by its PostScript name: Type 1 in
+// either layout (.pfb, .pfa, .t1 of both), TrueType, OpenType CFF, and
+// each face of a collection as an entry of its own; a font file the reader
+// cannot parse by its file name; other files not at all.
+TEST_F(FontListTest, EveryKindIsListedByItsPostScriptName) {
+  pagelark::test::TempDir made;
+  std::string pfa = pagelark::test::MakePfa(made, pagelark::test::kPalladioPfb, "pal.pfa");
+  std::string ttc = pagelark::test::MakeCollection(
+      made, {pagelark::test::kDejaVuSans, pagelark::test::kDejaVuSansBold}, "dv.ttc");
+  if (pfa.empty() || ttc.empty()) GTEST_SKIP() << "t1utils and python3-fonttools are needed";
+  Put("nimbus.pfb", ReadFile("/usr/share/fonts/X11/Type1/NimbusSans-Regular.pfb"));
+  Put("pal.pfa", ReadFile(pfa));
+  Put("text.t1", ReadFile("/usr/share/fonts/type1/urw-base35/C059-Roman.t1"));
+  Put("binary.t1", ReadFile("/usr/share/fonts/X11/Type1/P052-Bold.pfb"));
+  Put("dejavu.ttf", ReadFile(pagelark::test::kDejaVuSans));
+  Put("c059.otf", ReadFile(pagelark::test::kC059Otf));
+  Put("faces.ttc", ReadFile(ttc));
+  Put("broken.ttf", "not a font at all");
+  Put("broken.pfa", "%!PS-AdobeFont-1.0:");
+  Put("readme.txt", "nothing");
+  Put("page.ps", "showpage");
+  ListFonts();
+  std::set<LISTED> listed;
+  for (int i = 0; i < ListCount(IDC_FONTLIST); i++) {
+    LPCSTR entry = (LPCSTR)ItemData(IDC_FONTLIST, i);
+    listed.insert({ListText(IDC_FONTLIST, i), entry, FontEntryFace(entry)});
+  }
+  EXPECT_EQ(listed, (std::set<LISTED>{{"NimbusSans-Regular", "NIMBUS.PFB", 0},
+                                      {"TeXPalladioL-SC", "PAL.PFA", 0},
+                                      {"C059-Roman", "TEXT.T1", 0},
+                                      {"P052-Bold", "BINARY.T1", 0},
+                                      {"DejaVuSans", "DEJAVU.TTF", 0},
+                                      {"C059-Roman", "C059.OTF", 0},
+                                      {"DejaVuSans", "FACES.TTC", 0},
+                                      {"DejaVuSans-Bold", "FACES.TTC", 1},
+                                      {"BROKEN.TTF", "BROKEN.TTF", 0},
+                                      {"BROKEN.PFA", "BROKEN.PFA", 0}}));
+}
+
 TEST_F(FontListTest, EmptyOrFailedListingsLeaveNoTable) {
   Put("a.pfb", ReadFile(DebianFonts().at(0)));
   long before = platform::GetMemoryCounters().localBlocks;
@@ -196,7 +247,7 @@ std::string NumberedName(int number) {
 }
 
 // The table is counted in 32 bits: a directory of more files than a 16-bit
-// block held (5041), or than a 16-bit index reaches (32,767 and 65,535),
+// block holds (4095), or than a 16-bit index reaches (32,767 and 65,535),
 // lists every font, each entry naming its own file, and the list selects
 // and reports all of them.
 TEST_F(FontListTest, EveryFileIsListedWhateverTheirNumber) {

@@ -49,4 +49,36 @@ TEST(RunningProgramListingTest, ControlCharactersInNamesDoNotReachTheScreen) {
   });
 }
 
+// With the font list focused, the status line names the entry's file and
+// the kind of font it holds.
+TEST(RunningProgramListingTest, StatusLineShowsTheFocusedEntrysFileAndKind) {
+  InChild([] {
+    std::string dir = MakeTempDir();
+    CopyFont("NimbusSans-Regular.pfb", dir, "nimbus.pfb");
+    WriteFile(dir + "/dejavu.ttf", ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    WriteFile(dir + "/c059.otf", ReadFile("/usr/share/fonts/opentype/urw-base35/C059-Roman.otf"));
+    WriteFile(dir + "/broken.ttf", "no font");
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+
+    // Wide enough for the whole status line.
+    platform::HeadlessFrontEnd fe(160, 30);
+    // In the order of the entries: BROKEN.TTF, C059-Roman, DejaVuSans,
+    // NimbusSans-Regular.
+    const char *const notes[] = {
+        "BROKEN.TTF  BROKEN.TTF (unreadable)", "C059-Roman  C059.OTF OpenType CFF",
+        "DejaVuSans  DEJAVU.TTF TrueType", "NimbusSans-Regular  NIMBUS.PFB Type 1 PFB"};
+    fe.Then([&] {
+      HWND list = GetDlgItem(MainWindow(), IDC_FONTLIST);
+      SetFocus(list);
+      for (int i = 0; i < 4; i++) {
+        SendMessage(list, LB_SETCARETINDEX, i, 0);
+        fe.Refresh();
+        EXPECT_NE(fe.Row(29).find(notes[i]), std::string::npos) << fe.Row(29);
+      }
+      fe.Key(VK_ESCAPE);
+    });
+    EXPECT_EQ(RunProgram(fe, "[devices]\r\nPostScript Printer=PSCRIPT,LPT1:\r\n"), 0);
+  });
+}
+
 }  // namespace

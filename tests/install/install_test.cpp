@@ -125,7 +125,7 @@ TEST(ManualPage, RendersWithoutWarningsAndIsIndexed) {
   }
   // whatis and apropos read the NAME line.
   EXPECT_EQ(RunCommand("lexgrog " MANUAL_PAGE).output, MANUAL_PAGE
-            ": \"pagelark - download Type 1 fonts and PostScript files to a "
+            ": \"pagelark - download fonts and PostScript files to a "
             "PostScript printer\"\n");
 }
 
@@ -232,6 +232,11 @@ TEST(Package, HoldsTheFilesDependsOnTheirPackagesAndItsProgramRuns) {
   EXPECT_THAT(libraries, testing::Contains("libc6"));
   EXPECT_THAT(libraries, IsSubsetOf(depends));
   EXPECT_THAT((std::set<std::string>{"ghostscript", "python3"}), IsSubsetOf(depends));
+  // libcups is loaded when a print server is first used: the package
+  // recommends it, and the program does not link it.
+  EXPECT_THAT(DependsNames(RunCommand("dpkg-deb -f " + deb + " Recommends").output),
+              testing::Contains("libcups2"));
+  EXPECT_THAT(libraries, testing::Not(testing::Contains("libcups2")));
 
   const std::string root = dir.Join("root");
   ASSERT_EQ(RunCommand("dpkg-deb -x " + deb + " " + root).status, 0);

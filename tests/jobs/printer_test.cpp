@@ -56,17 +56,19 @@ void DownloadThreeFonts(PrintServer &server, bool viaServer) {
   HeadlessFrontEnd fe(80, 30);
   std::vector<PROGRESS> seen;
   RecordProgress(fe, &seen);
-  DownloadThen(fe, printer, 3, 3, [&] {
+  DownloadThen(fe, printer, 3, 3, [&, viaServer] {
     std::vector<pagelark::test::PrinterJob> jobs = printer.Jobs();
     ASSERT_EQ(jobs.size(), 3u);
     for (int i = 0; i < 3; ++i) {
       EXPECT_TRUE(jobs[i].bytes == ExpectedFontJob(kFonts[i].fileName)) << i;
       EXPECT_EQ(jobs[i].end, "ok") << jobs[i].backChannel;
     }
+    // Through the server each font is a job of its own, framed as the whole
+    // download is.
     std::string received = printer.Received();
     EXPECT_EQ(received.front(), '\x04');
     EXPECT_EQ(received.back(), '\x04');
-    EXPECT_EQ(std::count(received.begin(), received.end(), '\x04'), 4);
+    EXPECT_EQ(std::count(received.begin(), received.end(), '\x04'), viaServer ? 6 : 4);
     std::vector<std::string> resident = printer.ResidentFonts();
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(Contains(resident, kFonts[i].fontName)) << i;
     EXPECT_TRUE(SelectedEntries().empty());
@@ -85,7 +87,12 @@ void DownloadThreeFonts(PrintServer &server, bool viaServer) {
   for (int i = 0; i < 4; ++i) {
     int file = i < 3 ? i : 2;
     EXPECT_EQ(seen[i].caption, std::string("Downloading ") + kFonts[file].fontName);
-    EXPECT_EQ(seen[i].status, "Downloading font " + std::to_string(file + 1) + " of 3");
+    std::string status = "Downloading font " + std::to_string(file + 1) + " of 3";
+    // The server's name of the last file's job follows.
+    if (viaServer && file > 0) {
+      status += "; font " + std::to_string(file) + " queued as ps-" + std::to_string(file);
+    }
+    EXPECT_EQ(seen[i].status, status);
     if (i > 0) {
       EXPECT_EQ(seen[i].count, std::to_string(3 - i));
     }
@@ -109,6 +116,53 @@ TEST(PrinterTest, DownloadedFontsArriveFramedAndStayResident) {
 // On a serial line the printer's flow control keeps the program within its
 // buffers of the printer, so the printer's answer to the preamble is in
 // before the job ends: a wrong password is shown in a box named by printer.
+// Special > Print Sample: each selected font is downloaded, then a job of
+// its own prints its page: the font's name, file and kind above lines set
+// in it; the selection and the idle texts end as after a download.
+TEST(PrinterTest, PrintSampleDownloadsEachFontThenPrintsItsPage) {
+  InChild([] {
+    EnterFontDirectory(2);
+    WriteFile("DEJAVU.TTF", ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    VirtualPrinter printer;
+    HeadlessFrontEnd fe(80, 30);
+    // In the order of the font names: C059-Roman, DejaVuSans,
+    // NimbusMonoPS-Bold.
+    const char *const names[] = {"C059-Roman", "DejaVuSans", "NimbusMonoPS-Bold"};
+    const char *const files[] = {"ROMAN.PFB", "DEJAVU.TTF", "MONO.PFB"};
+    const char *const kinds[] = {"Type 1 PFB", "TrueType", "Type 1 PFB"};
+    fe.Then([&] {
+      SelectEntries({names[0], names[1], names[2]});
+      PostMessage(MainWindow(), WM_COMMAND, IDM_SAMPLE, 0);
+    });
+    fe.Then([&] {
+      ASSERT_TRUE(printer.WaitForJobs(6));
+      std::vector<pagelark::test::PrinterJob> jobs = printer.Jobs();
+      ASSERT_EQ(jobs.size(), 6u);
+      EXPECT_TRUE(jobs[0].bytes == ExpectedFontJob(files[0]));
+      for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(jobs[2 * i].end, "ok") << jobs[2 * i].backChannel;
+        const pagelark::test::PrinterJob &sample = jobs[2 * i + 1];
+        EXPECT_EQ(sample.end, "ok") << sample.backChannel;
+        ASSERT_EQ(sample.pages.size(), 1u);
+        std::vector<pagelark::test::PageString> strings =
+            pagelark::test::ParseTextPage(ReadFile(sample.pages[0]));
+        ASSERT_GE(strings.size(), 10u);
+        EXPECT_EQ(strings[0].text, names[i]);
+        EXPECT_EQ(strings[1].text, files[i]);
+        EXPECT_EQ(strings[2].text, kinds[i]);
+        int setInFont = 0;
+        for (const pagelark::test::PageString &s : strings) setInFont += s.font == names[i];
+        EXPECT_EQ(setInFont, 9) << "six sizes of the line, the alphabets and the digits";
+      }
+      EXPECT_TRUE(SelectedEntries().empty());
+      EXPECT_EQ(ViewProgress(), (PROGRESS{"Pagelark", "Run Minimized", "0"}));
+      PostQuitMessage(0);
+    });
+    EXPECT_EQ(RunProgram(fe, PrinterProfile(printer)), 0);
+  });
+}
+
 TEST(PrinterTest, OnlyThePrintersPasswordMakesTheFontResident) {
   const struct {
     const char *profile;  // the [Pagelark] section, if any

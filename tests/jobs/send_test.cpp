@@ -8,10 +8,12 @@
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -224,6 +226,130 @@ TEST(SendTest, APrintersErrorIsShownAndGivesExitOne) {
   run = RunCommand(dir, profile, {"--send", "job.ps"});
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_EQ(run.errors.find("Error:"), std::string::npos) << run.errors;
+}
+
+// Through a print server, each file is a job of its own named after its
+// font or its file and printed with its id; a file that cannot be sent
+// makes none; a stopped queue is told with its reason and gets no job;
+// the password comes from the URL or the credentials file and appears in
+// no output; Ctrl+C cancels the job on the server.
+class SendToServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!server_.Running()) GTEST_SKIP() << server_.Failure();
+    VirtualPrinter::Options options;
+    options.pages = VirtualPrinter::Pages::None;
+    printer_ = std::make_unique<VirtualPrinter>(options);
+    ASSERT_TRUE(server_.AddRawQueue("ps", printer_->Address())) << server_.Log();
+    ASSERT_TRUE(server_.AddRawQueue("private", printer_->Address()));
+    ASSERT_TRUE(server_.RequireAuthentication("private"));
+    CopyFont("StandardSymbolsPS.pfb", dir_.Path(), "SYMBOL.PFB");
+    dir_.Write("job.ps", kMacro);
+    setenv("XDG_CONFIG_HOME", dir_.Path().c_str(), 1);
+  }
+  void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
+
+  std::string Uri(const std::string &queue, const std::string &login = "") const {
+    return "ipp://" + login + server_.Address() + "/printers/" + queue;
+  }
+  void WriteCredentials(const std::string &line, mode_t mode) {
+    std::filesystem::create_directories(dir_.Path() + "/pagelark");
+    std::string path = dir_.Write("pagelark/credentials", line + "\n");
+    chmod(path.c_str(), mode);
+  }
+
+  PrintServer server_{"alice", "s3cret"};
+  std::unique_ptr<VirtualPrinter> printer_;
+  TempDir dir_;
+};
+
+TEST_F(SendToServerTest, EachFileIsAJobNamedAndNumbered) {
+  CommandRun run =
+      RunCommand(dir_, Profile({Uri("ps")}), {"--send", "SYMBOL.PFB", "gone.ps", "job.ps"});
+  EXPECT_EQ(run.exitCode, 1) << run.errors;
+  EXPECT_NE(run.errors.find("\tSYMBOL.PFB: queued as ps-1\n"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("\tgone.ps: cannot be opened\n"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("\tjob.ps: queued as ps-2\n"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("\t2 of 3 files sent\n"), std::string::npos) << run.errors;
+  std::vector<PrintServer::Job> jobs = server_.Jobs("ps");
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs[0].name, "StandardSymbolsPS");
+  EXPECT_EQ(jobs[1].name, "job.ps");
+  for (const PrintServer::Job &job : jobs) EXPECT_EQ(job.state, "completed");
+  ASSERT_TRUE(printer_->WaitForJobs(2));
+  EXPECT_TRUE(printer_->Received() ==
+              "\x04" + ExpectedFontJob(kFont) + "\x04\x04" + kMacro + "\x04");
+
+  // A batch of which nothing can be sent makes no job at all.
+  run = RunCommand(dir_, Profile({Uri("ps")}), {"--send", "gone.ps"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(server_.Jobs("ps").size(), 2u);
+}
+
+TEST_F(SendToServerTest, AStoppedQueueIsToldWithItsReasonAndGetsNoJob) {
+  ASSERT_TRUE(server_.StopQueue("ps", "Toner replaced, back at noon"));
+  CommandRun run = RunCommand(dir_, Profile({Uri("ps")}), {"--send", "job.ps"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.errors.find("is stopped: Toner replaced, back at noon"), std::string::npos)
+      << run.errors;
+  EXPECT_TRUE(server_.Jobs("ps").empty());
+}
+
+TEST_F(SendToServerTest, ThePasswordComesFromTheUrlOrTheFileAndIsNeverShown) {
+  CommandRun run =
+      RunCommand(dir_, Profile({Uri("private", "alice:s3cret@")}), {"--send", "job.ps"});
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(run.errors.find("s3cret"), std::string::npos) << run.errors;
+  // A wrong one in the URL is refused, and shown nowhere either.
+  run = RunCommand(dir_, Profile({Uri("private", "alice:wr0ng@")}), {"--send", "job.ps"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.errors.find("The print server refused the user alice"), std::string::npos)
+      << run.errors;
+  EXPECT_EQ(run.errors.find("wr0ng"), std::string::npos) << run.errors;
+
+  WriteCredentials(server_.Address() + " alice s3cret", 0600);
+  run = RunCommand(dir_, Profile({Uri("private")}), {"--send", "job.ps"});
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  WriteCredentials(server_.Address() + " alice wr0ng", 0600);
+  run = RunCommand(dir_, Profile({Uri("private")}), {"--send", "job.ps"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.errors.find("The print server refused the user alice"), std::string::npos)
+      << run.errors;
+  WriteCredentials(server_.Address() + " alice s3cret", 0644);
+  run = RunCommand(dir_, Profile({Uri("private")}), {"--send", "job.ps"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.errors.find("can be read by other users or is not yours: it is not used"),
+            std::string::npos)
+      << run.errors;
+  std::vector<PrintServer::Job> jobs = server_.Jobs("private");
+  ASSERT_EQ(jobs.size(), 2u);
+  for (const PrintServer::Job &job : jobs) EXPECT_EQ(job.user, "alice");
+}
+
+TEST_F(SendToServerTest, CtrlCCancelsTheJobOnTheServer) {
+  VirtualPrinter::Options options;
+  options.pages = VirtualPrinter::Pages::None;
+  options.rate = 20000;
+  VirtualPrinter slow(options);
+  ASSERT_TRUE(server_.AddRawQueue("slow", slow.Address()));
+  std::string big = "%!PS\n";
+  while (big.size() < 400000) big += "(a line that takes the printer time) pop\n";
+  dir_.Write("big.ps", big);
+  CommandRun run =
+      RunCommand(dir_, Profile({Uri("slow")}), {"--send", "big.ps", "job.ps"}, [this](pid_t pid) {
+        Eventually(
+            [&] {
+              auto jobs = server_.Jobs("slow");
+              return !jobs.empty() && jobs[0].state == "processing";
+            },
+            20000, [](int ms) { poll(nullptr, 0, ms); });
+        kill(pid, SIGINT);
+      });
+  EXPECT_EQ(run.exitCode, 130) << run.errors;  // EXIT_INTERRUPTED
+  EXPECT_NE(run.errors.find("job.ps: cancelled"), std::string::npos) << run.errors;
+  std::vector<PrintServer::Job> jobs = server_.Jobs("slow");
+  ASSERT_EQ(jobs.size(), 1u) << run.errors;
+  EXPECT_EQ(jobs[0].state, "canceled");
 }
 
 // The report's lines, each checked to be one JSON object by Python's own
@@ -515,12 +641,45 @@ TEST(SendSiteTest, DryRunReachesEachPrinterAndSendsNothing) {
        {"Gone on LPT4:\tunreachable\tCan't access printer: socket://127.0.0.1:" +
             std::to_string(free) + ": Connection refused\n",
         "Rejecting on LPT5:\tunreachable\tCan't access printer: " + server.QueueUri("closed") +
-            ": the queue does not accept jobs",
+            ": The queue closed on " + server.Address() + " is not accepting jobs",
         std::string("Missing on LPT99:\tunreachable\tCan't access printer: /dev/lp98: no such "
                     "device, and [targets] maps no target to LPT99:\n")})
     EXPECT_NE(run.errors.find(line), std::string::npos) << run.errors;
   EXPECT_TRUE(printer.Received().empty());
   EXPECT_EQ(run.errors.find("not sent"), std::string::npos) << run.errors;
+}
+
+// --send decides by content as well as by name: a font under a name that
+// says nothing goes as the font it is, a name that claims another kind is
+// refused with its reason, and --sample prints a page after each font.
+TEST(SendTest, FontsGoByTheirContentAndSamplesFollowThem) {
+  TempDir dir;
+  dir.Write("font.dat", ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+  CopyFont("StandardSymbolsPS.pfb", dir.Path(), "symbol.ttf");
+  CopyFont("StandardSymbolsPS.pfb", dir.Path(), "symbol");
+  VirtualPrinter printer;
+  CommandRun run = RunCommand(dir, Profile({printer.Address()}),
+                              {"--send", "--sample", "font.dat", "symbol.ttf", "symbol"});
+  EXPECT_EQ(run.exitCode, 1) << run.errors;
+  EXPECT_NE(run.errors.find("symbol.ttf: not the kind of font its name says"), std::string::npos)
+      << run.errors;
+  EXPECT_NE(run.errors.find("2 of 3 files sent"), std::string::npos) << run.errors;
+  // The TrueType font, its sample, the Type 1 font, its sample.
+  ASSERT_TRUE(printer.WaitForJobs(4));
+  std::vector<pagelark::test::PrinterJob> jobs = printer.Jobs();
+  ASSERT_EQ(jobs.size(), 4u);
+  EXPECT_EQ(jobs[0].bytes.rfind("serverdict begin 0 exitserver%!PS-TrueTypeFont\n", 0), 0u);
+  EXPECT_TRUE(jobs[2].bytes == ExpectedFontJob(kFont));
+  for (int sample : {1, 3}) {
+    EXPECT_EQ(jobs[sample].end, "ok") << jobs[sample].backChannel;
+    EXPECT_EQ(jobs[sample].pages.size(), 1u);
+  }
+  std::vector<pagelark::test::PageString> page =
+      pagelark::test::ParseTextPage(ReadFile(jobs[1].pages.at(0)));
+  ASSERT_GE(page.size(), 3u);
+  EXPECT_EQ(page[0].text, "DejaVuSans");
+  EXPECT_EQ(page[1].text, "font.dat");
+  EXPECT_EQ(page[2].text, "TrueType");
 }
 
 }  // namespace

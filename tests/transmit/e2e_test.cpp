@@ -76,18 +76,25 @@ TEST_P(SendersOverLinksTest, FontsArriveWholeAndStayResident) {
     ASSERT_GE(download, 0);
     if (link.link == VirtualPrinter::Link::Pty) ConfigureSerialPort(link.portName);
     ASSERT_EQ(WriteComm(download, &eoj, 1), 1);
+    // A print server makes one job of the download; other links take the
+    // bytes as they come.
+    char said[256];
+    ASSERT_EQ(StartCommDoc(download, "fonts"), link.printServer ? 1 : 0);
     for (size_t i = 0; i < std::size(kFonts); ++i) {
       EXPECT_EQ(
           SendTypeOneFont(download, ("FONT" + std::to_string(i) + ".PFB").c_str(), kPreamble, hwnd),
           SEND_OK);
       WriteComm(download, &eoj, 1);
     }
+    EXPECT_EQ(EndCommDoc(download, said, sizeof said), link.printServer ? 1 : 0) << said;
     CloseComm(download);
     int16_t query = OpenComm(link.portName, INQUEUE_SIZE, OUTQUEUE_SIZE);
     ASSERT_GE(query, 0);
     ASSERT_EQ(WriteComm(query, &eoj, 1), 1);
+    StartCommDoc(query, "query");
     EXPECT_EQ(SendMacroFile(query, "QUERY.PS", hwnd), SEND_OK);
     WriteComm(query, &eoj, 1);
+    EXPECT_EQ(EndCommDoc(query, said, sizeof said), link.printServer ? 1 : 0) << said;
     CloseComm(query);
   }
 

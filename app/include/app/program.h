@@ -19,6 +19,7 @@ struct PROGRAMOPTIONS {
   BOOL postCommand;         // --command N given
   UINT command;
   BOOL send;          // --send: the files go to the printers with no window
+  BOOL sample;        // --sample with --send: a sample page after each font
   BOOL printerFonts;  // --printer-fonts: each printer's fonts, asked over the link
   int printerCount;
   const char *printers[SEND_MAXPRINTERS];  // --printer NAME, in order
@@ -28,7 +29,7 @@ struct PROGRAMOPTIONS {
   int retries;             // --retry N: tries again of a printer that cannot be reached
   BOOL dryRun;             // --dry-run: resolve and open every printer, send nothing
   BOOL reportJson;         // --report json: JSON lines on stdout (--send, --printer-fonts)
-  const char *sendOption;  // the last of the four above given, for a usage error
+  const char *sendOption;  // the last of the four above or --sample given, for a usage error
 };
 
 // Reads the command line. 1: run with *options; -1: end now with *exitCode

@@ -5,6 +5,7 @@
 // Commands (wParam of WM_COMMAND). IDOK and IDCANCEL come from the platform.
 #define IDC_DIRLIST 11
 #define IDC_FONTLIST 12
+#define IDM_SAMPLE 31
 #define IDM_PSHEADER 32
 #define IDM_INITPRINTER 33
 #define IDM_FONTLIST 34
@@ -33,7 +34,7 @@
 #define IDC_HOLDSMEMORY 22
 #define IDC_HOLDSFONTS 23
 
-// String table. Strings 32 to 36 share their numbers with the commands
+// String table. Strings 31 to 36 share their numbers with the commands
 // that load them (job captions, file patterns).
 #define IDS_CANCELNOTE 0
 #define IDS_CANCELTITLE 1
@@ -69,6 +70,18 @@
 #define IDS_NOTAFONT 45
 #define IDS_SENTCOUNT 47
 #define IDS_CANCELLED 48
+// Strings of a print server's queue: a server that stopped answering, a
+// file's job by its name, and a job the server did not complete.
+#define IDS_SERVERSTALL 61
+#define IDS_QUEUEDAS 62
+#define IDS_JOBNOTDONE 63
+// Why a font of the newer kinds was not sent.
+#define IDS_NOTCLAIMED 49
+#define IDS_UNREADABLE 50
+#define IDS_CIDKEYED 51
+#define IDS_TOOBIG 52
+// The line of the sample job that prints one font's page.
+#define IDS_SAMPLELINE 53
 // The query job: a printer that cannot be asked, and why.
 #define IDS_NOWAYBACK 70
 #define IDS_NOANSWER 71

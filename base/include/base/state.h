@@ -11,8 +11,11 @@
 #define TEXTA_SIZE 50
 #define TEXTB_SIZE 50
 
-// Bytes per fontNameTable entry: an 8.3 name and its NUL.
-#define FONTNAME_ENTRY 13
+// Bytes per fontNameTable entry: an 8.3 name and its NUL, then at
+// FONTNAME_FACE the face of a collection that the entry stands for (a
+// WORD, 0 for any other file).
+#define FONTNAME_ENTRY 16
+#define FONTNAME_FACE 14
 
 struct APPSTATE {
   HINSTANCE hInstance;

@@ -5,6 +5,9 @@
 #include "platform/user.h"
 
 LRESULT RunDownload(HWND hwnd);
+// Special > Print Sample: the download of the selected fonts, each followed
+// by a job that prints its sample page.
+LRESULT RunSampleDownload(HWND hwnd);
 LRESULT RunPrinterJob(HWND hwnd, UINT command);
 
 BOOL CANCELDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
@@ -18,14 +21,18 @@ BOOL CancelDuringJob(HWND hwnd);
 // cancelled. TRUE while a job holds the port, so that the close must wait.
 BOOL HoldCloseForJob(HWND hwnd);
 
+// Ctrl+C without a window: a job on a print server's queue is given up at
+// once, the file's job cancelled on the server. FALSE when no such job runs.
+BOOL InterruptJob(void);
+
 // Takes what a job without a window reports, one text at a time (lines
 // separated by '\n').
 typedef void (*JOBNOTEPROC)(LPCSTR text);
 // Told how many of the files have been dealt with, and the one sent next
 // (NULL once the last is done).
 typedef void (*JOBPROGRESSPROC)(int done, int total, LPCSTR next);
-// Told how each file ended, in order: font when it is in the PFB layout,
-// reason NULL when it was sent, else why not.
+// Told how each file ended, in order: font when it went as a font (by its
+// name or first bytes), reason NULL when it was sent, else why not.
 typedef void (*JOBFILEPROC)(int index, BOOL font, LPCSTR reason);
 // 1 when a message of the lines (each "%%[ ... ]%%") begins with "Error:"
 // or "PrinterError:", else -1.
@@ -34,13 +41,14 @@ int HoldsPrinterError(LPCSTR messages);
 // and was sent nothing.
 #define SENDFILES_UNREACHED 2
 // Sends the files to the printer on port as one job without a window, each
-// file framed by end-of-job characters as a download is: a file in the PFB
-// layout as a Type 1 font, any other byte for byte. Before each file it
+// file framed by end-of-job characters as a download is: a file whose name
+// or first bytes say font as that font (SendFontFile), any other byte for
+// byte, and with sample a sample page after each font. Before each file it
 // looks at AppState.cancelRequested and stops when it is set, the file
 // being sent finished. Progress goes to progress and each file's end to
 // fileDone; every file not sent, with its reason, and the count sent, to
 // note. 0 when every file reached the printer, 1 when any did not,
 // SENDFILES_UNREACHED when the printer could not be reached (its reason
 // noted, but no file).
-int SendFiles(LPCSTR port, int count, const LPCSTR *paths, JOBNOTEPROC note,
+int SendFiles(LPCSTR port, int count, const LPCSTR *paths, BOOL sample, JOBNOTEPROC note,
               JOBPROGRESSPROC progress, JOBFILEPROC fileDone);

@@ -1,6 +1,7 @@
 #include "support/print_server/print_server.h"
 
 #include <arpa/inet.h>
+#include <cups/cups.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -80,6 +82,21 @@ bool AwaitExit(pid_t pid, Clock::duration timeout, int *status) {
 }  // namespace
 
 PrintServer::PrintServer() {
+  Launch();
+}
+
+PrintServer::PrintServer(const std::string &user, const std::string &password) {
+  dir_.Write("check-login", "#!/bin/sh\n[ \"$PAM_USER\" = '" + user +
+                                "' ] && [ \"$(tr -d '\\000')\" = '" + password + "' ]\n");
+  chmod(dir_.Join("check-login").c_str(), 0755);
+  dir_.Write("pam-cups", "auth required pam_exec.so expose_authtok quiet " +
+                             dir_.Join("check-login") +
+                             "\naccount required pam_permit.so\nsession required pam_permit.so\n");
+  pamFile_ = dir_.Join("pam-cups");
+  Launch();
+}
+
+void PrintServer::Launch() {
   if (access("/usr/sbin/cupsd", X_OK) != 0) {
     failure_ = "cupsd is not installed (tools/install-deps test installs cups-daemon)";
     return;
@@ -91,6 +108,16 @@ PrintServer::PrintServer() {
     if (!Start(FreeLoopbackPort())) failure_ = "cupsd did not start: " + Log();
   }
   if (Running()) failure_.clear();
+}
+
+bool PrintServer::RenewCertificate() {
+  kill(pid_, SIGTERM);
+  int status;
+  if (!AwaitExit(pid_, kStopTimeout, &status)) return false;
+  pid_ = -1;
+  std::filesystem::remove_all(dir_.Join("ssl"));
+  int port = std::stoi(address_.substr(address_.rfind(':') + 1));
+  return Start(port);
 }
 
 PrintServer::~PrintServer() {
@@ -106,29 +133,44 @@ PrintServer::~PrintServer() {
 
 bool PrintServer::Start(int port) {
   const std::string root = dir_.Path();
-  for (const char *sub : {"spool", "tmp", "cache", "state", "log"})
+  for (const char *sub : {"spool", "tmp", "cache", "state", "log", "ssl"})
     std::filesystem::create_directories(root + "/" + sub);
   address_ = "127.0.0.1:" + std::to_string(port);
-  dir_.Write("cupsd.conf",
-             "Listen " + address_ +
-                 "\n"
-                 "Browsing Off\n"
-                 "WebInterface No\n"
-                 "DefaultAuthType None\n"
-                 "LogLevel info\n"
-                 "<Location />\n  Order allow,deny\n  Allow from all\n</Location>\n"
-                 "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n"
-                 "<Policy authenticated>\n  <Limit Create-Job Print-Job Send-Document>\n"
-                 "    AuthType Basic\n    Require valid-user\n  </Limit>\n"
-                 "  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
+  dir_.Write(
+      "cupsd.conf",
+      "Listen " + address_ +
+          "\n"
+          "Browsing Off\n"
+          "WebInterface No\n"
+          "DefaultAuthType Basic\n"
+          "LogLevel info\n"
+          "<Location />\n  Order allow,deny\n  Allow from all\n</Location>\n"
+          "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n"
+          "<Policy authenticated>\n  <Limit Create-Job Print-Job Send-Document Validate-Job>\n"
+          "    AuthType Basic\n    Require valid-user\n  </Limit>\n"
+          "  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
   dir_.Write("cups-files.conf",
              "ServerRoot " + root + "\nRequestRoot " + root + "/spool\nTempDir " + root +
                  "/tmp\nCacheDir " + root + "/cache\nStateDir " + root + "/state\nAccessLog " +
                  root + "/log/access_log\nErrorLog " + root + "/log/error_log\nPageLog " + root +
                  "/log/page_log\nPrintcap " + root + "/printcap\n");
-  pid_t pid =
-      Spawn({"/usr/sbin/cupsd", "-f", "-c", root + "/cupsd.conf", "-s", root + "/cups-files.conf"},
-            root, "log/cupsd.out");
+  std::vector<std::string> cupsd = {"/usr/sbin/cupsd",    "-f", "-c",
+                                    root + "/cupsd.conf", "-s", root + "/cups-files.conf"};
+  if (!pamFile_.empty()) {
+    // The server's own PAM service stands over the system's in a mount
+    // namespace that only the server sees.
+    cupsd = {"unshare",
+             "-m",
+             "--propagation",
+             "private",
+             "sh",
+             "-c",
+             "mount --bind \"$0\" /etc/pam.d/cups && exec \"$@\"",
+             pamFile_};
+    cupsd.insert(cupsd.end(), {"/usr/sbin/cupsd", "-f", "-c", root + "/cupsd.conf", "-s",
+                               root + "/cups-files.conf"});
+  }
+  pid_t pid = Spawn(cupsd, root, "log/cupsd.out");
   if (pid < 0) return false;
   auto deadline = Clock::now() + kStartTimeout;
   int status;
@@ -167,8 +209,56 @@ bool PrintServer::RequireAuthentication(const std::string &queue) {
   return Run({"lpadmin", "-h", address_, "-p", queue, "-o", "printer-op-policy=authenticated"});
 }
 
-bool PrintServer::RejectJobs(const std::string &queue) {
-  return Run({"cupsreject", "-h", address_, queue});
+bool PrintServer::RejectJobs(const std::string &queue, const std::string &reason) {
+  if (reason.empty()) return Run({"cupsreject", "-h", address_, queue});
+  return Run({"cupsreject", "-h", address_, "-r", reason, queue});
+}
+
+bool PrintServer::StopQueue(const std::string &queue, const std::string &reason) {
+  return Run({"cupsdisable", "-h", address_, "-r", reason, queue});
+}
+
+bool PrintServer::CancelJobs(const std::string &queue) {
+  return Run({"cancel", "-h", address_, "-a", queue});
+}
+
+std::vector<PrintServer::Job> PrintServer::Jobs(const std::string &queue) const {
+  std::vector<Job> jobs;
+  size_t colon = address_.rfind(':');
+  http_t *http =
+      httpConnect2(address_.substr(0, colon).c_str(), std::stoi(address_.substr(colon + 1)),
+                   nullptr, AF_INET, HTTP_ENCRYPTION_IF_REQUESTED, 1, 5000, nullptr);
+  if (!http) return jobs;
+  static const char *const wanted[] = {"job-id", "job-name", "job-originating-user-name",
+                                       "job-state"};
+  ipp_t *request = ippNewRequest(IPP_OP_GET_JOBS);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+               QueueUri(queue).c_str());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+               cupsUser());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                sizeof wanted / sizeof *wanted, nullptr, wanted);
+  ipp_t *response = cupsDoRequest(http, request, "/");
+  Job job;
+  for (ipp_attribute_t *a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
+    const char *name = ippGetName(a);
+    if (!name) {
+      if (job.id) jobs.push_back(job);
+      job = Job{};
+      continue;
+    }
+    std::string attribute = name;
+    if (attribute == "job-id") job.id = ippGetInteger(a, 0);
+    if (attribute == "job-name") job.name = ippGetString(a, 0, nullptr);
+    if (attribute == "job-originating-user-name") job.user = ippGetString(a, 0, nullptr);
+    if (attribute == "job-state") job.state = ippEnumString("job-state", ippGetInteger(a, 0));
+  }
+  if (job.id) jobs.push_back(job);
+  ippDelete(response);
+  httpClose(http);
+  std::sort(jobs.begin(), jobs.end(), [](const Job &a, const Job &b) { return a.id < b.id; });
+  return jobs;
 }
 
 void PrintServer::Pause(bool paused) {

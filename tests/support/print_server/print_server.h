@@ -22,6 +22,9 @@ namespace pagelark::test {
 class PrintServer {
  public:
   PrintServer();
+  // A server whose Basic logins take this one user and password (through
+  // PAM, in a mount namespace of the server's own: needs root).
+  PrintServer(const std::string &user, const std::string &password);
   ~PrintServer();
   PrintServer(const PrintServer &) = delete;
   PrintServer &operator=(const PrintServer &) = delete;
@@ -38,20 +41,39 @@ class PrintServer {
   bool AddRawQueue(const std::string &queue, const std::string &device);
   // Makes the queue take jobs only from users who log in with a password.
   bool RequireAuthentication(const std::string &queue);
-  // Makes the queue refuse new jobs, as cupsreject does.
-  bool RejectJobs(const std::string &queue);
+  // Makes the queue refuse new jobs, as cupsreject does, with the reason.
+  bool RejectJobs(const std::string &queue, const std::string &reason = "");
+  // Stops the queue, as cupsdisable does, with the reason.
+  bool StopQueue(const std::string &queue, const std::string &reason);
+  // Cancels every job of the queue, as cancel -a does.
+  bool CancelJobs(const std::string &queue);
+
+  // A job as the server lists it.
+  struct Job {
+    int id = 0;
+    std::string name;
+    std::string user;
+    std::string state;  // pending, held, processing, stopped, canceled, aborted, completed
+  };
+  // Every job of the queue the server knows, finished ones included, oldest
+  // first.
+  std::vector<Job> Jobs(const std::string &queue) const;
+  // Starts the server again on its port with a new certificate of its own.
+  bool RenewCertificate();
   // Stops the server (it takes no more data) or lets it go on.
   void Pause(bool paused);
   // The server's log, for failure messages.
   std::string Log() const;
 
  private:
+  void Launch();
   bool Start(int port);
   bool Run(const std::vector<std::string> &command) const;
 
   TempDir dir_;
   std::string address_;
   std::string failure_;
+  std::string pamFile_;  // the PAM service the server's logins go through
   pid_t pid_ = -1;
   bool paused_ = false;
 };

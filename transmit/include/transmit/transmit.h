@@ -32,12 +32,15 @@ struct PACEDRUN {
 };
 
 // Results of the senders, PacedWrite and the direct writes. Every result
-// but SEND_OK and SEND_STALLED means that nothing reached the port.
+// but SEND_OK and SEND_STALLED means that nothing reached the port, except
+// SEND_REFUSED, which only the job frame gives: the file was sent, and the
+// print server ended its job otherwise than completed.
 #define SEND_OK 1
 #define SEND_NOTOPENED (-1)  // the file cannot be opened or read
 #define SEND_STALLED (-2)    // the printer stopped taking data and was given up
 #define SEND_NOTFONT (-3)    // the file is not a Type 1 font in the PFB layout
 #define SEND_NOMEMORY (-5)   // no memory to send the file with
+#define SEND_REFUSED (-6)    // the print server did not complete the file's job
 
 // A file is read and sent in blocks of this many bytes.
 #define SEND_BLOCK 32768

@@ -31,6 +31,11 @@
 #define IE_MEMORY (-4)
 #define IE_DEFAULT (-5)
 #define IE_HARDWARE (-10)
+// A print server's queue that takes no jobs now (stopped, or rejecting
+// them); GetCommOpenError gives the administrator's reason.
+#define IE_REFUSED (-11)
+// EndCommDoc: neither the job nor the printer changed for the retry time.
+#define IE_STALLED (-12)
 
 // Error bits returned (and cleared) by GetCommError.
 #define CE_RXOVER 0x0001
@@ -111,10 +116,20 @@ struct DCB {
   UINT TxDelay;
 };
 
+// A print server's queue is written as ipp://[user[:password]@]host[:port]/
+// printers/QUEUE, ipps://... (the certificate checked) or cups:QUEUE (the
+// server the print commands use). Its open reads the queue's state and
+// whether the server takes the user, asking the password procedure when it
+// wants a password; each document (StartCommDoc to EndCommDoc) is then a job
+// of its own. Bytes written outside a document go at the head of the next
+// document's job; those left at the close are dropped. No target's text
+// that the driver gives out holds a URL's password.
+//
 // A handle of 0 or more, or a negative IE_ value: IE_BADID for a name that
 // is no port, IE_OPEN when the port or its device is in use (the device is
 // locked while open), IE_HARDWARE when the target cannot be opened or
-// connected, IE_DEFAULT for a target that names nothing.
+// connected, IE_DEFAULT for a target that names nothing, IE_REFUSED for a
+// print server's queue that takes no jobs now.
 int16_t OpenComm(LPCSTR port, UINT inQueue, UINT outQueue);
 // Whether the port could be opened now, without a job: its target is
 // opened, locked and let go (a file is not emptied), a print server's queue
@@ -183,3 +198,34 @@ int GetCommBackChannel(LPCSTR port);
 // is read whole. 1 when it came, 0 when not, IE_NOPEN for a handle that is
 // not open.
 int WaitCommMessage(int16_t port, LPCSTR text, int timeoutMs);
+
+// Asked on the program's thread while OpenComm waits, when a print server
+// (server: "host:port") wants a password for user, which the procedure may
+// change (userSize bytes). refused: the server refused the last password
+// tried. TRUE with password filled (passwordSize bytes) to try it, FALSE to
+// give up.
+typedef BOOL (*COMMPASSWORDPROC)(LPCSTR server, LPSTR user, int userSize, LPSTR password,
+                                 int passwordSize, BOOL refused);
+void SetCommPasswordProc(COMMPASSWORDPROC proc);
+// The file that keeps the SHA-256 fingerprints of ipps servers'
+// certificates, one "host:port FINGERPRINT" a line. A server seen for the
+// first time has its certificate trusted and kept; one whose certificate
+// differs from the kept one is refused, the reason showing both and how to
+// accept the new one. NULL or "": certificates are not checked.
+void SetCommKnownServers(LPCSTR path);
+// Starts a document named name: 1 when the port makes a job of it (a print
+// server's queue), 0 when the port takes its bytes as they come, IE_OPEN
+// while one is open, a negative IE_ value for a port that is not open.
+int StartCommDoc(int16_t port, LPCSTR name);
+// Ends the document and, for a job, waits (dispatching messages) until the
+// server says how it ended. 1 when it completed, text holding its name
+// ("QUEUE-ID"); 0 when no job was made (no byte was written in the
+// document, or the port makes none); IE_STALLED when neither the job nor
+// the printer changed for TransmissionRetryTimeout (the job goes on: call
+// again to wait on, or AbortCommDoc); IE_HARDWARE when it did not complete,
+// text saying why in the server's words. text is cut to size - 1
+// characters, never a control character.
+int EndCommDoc(int16_t port, LPSTR text, int size);
+// Gives the open document up; its job is cancelled on the server. 0, or
+// IE_HARDWARE when the server did not confirm in time.
+int AbortCommDoc(int16_t port);

@@ -38,7 +38,8 @@ struct ControlView {
   std::vector<ListItemView> items;
   int itemCount;
   int topIndex;
-  int caretIndex;  // -1 when the list is empty
+  int caretIndex;         // -1 when the list is empty
+  std::string caretNote;  // the LB_SETITEMNOTE text of the caret's entry
   bool multiSelect;
   bool redraw;  // WM_SETREDRAW state; a front end keeps the old picture while off
 };

@@ -187,6 +187,9 @@ struct WNDCLASS {
 #define LB_SETITEMDATA 0x041B
 #define LB_SETCARETINDEX 0x041F
 #define LB_GETCARETINDEX 0x0420
+// This platform's own: lParam is a text the status line shows beside the
+// entry's while the entry has the caret (wParam: the index).
+#define LB_SETITEMNOTE 0x04A0
 #define LB_ERR (-1)
 
 #define LBN_SELCHANGE 1
@@ -309,3 +312,15 @@ BOOL EnableMenuItem(HMENU menu, UINT item, UINT flags);  // previous state, -1
 UINT GetMenuState(HMENU menu, UINT item, UINT flags);    // 0xFFFF if none
 int GetMenuString(HMENU menu, UINT item, LPSTR buffer, int size, UINT flags);
 void DrawMenuBar(HWND hwnd);
+
+// ---- Console control -----------------------------------------------------
+#define CTRL_C_EVENT 0
+#define CTRL_CLOSE_EVENT 2
+#define CTRL_SHUTDOWN_EVENT 6
+// TRUE when it took the event; FALSE lets the signal end the process.
+typedef BOOL (*PHANDLER_ROUTINE)(DWORD ctrlType);
+// For a program without a window: Ctrl+C (SIGINT), SIGHUP and SIGTERM call
+// routine on the program's thread from its next wait in the platform,
+// instead of ending the process. One routine at a time; add FALSE removes
+// it.
+BOOL SetConsoleCtrlHandler(PHANDLER_ROUTINE routine, BOOL add);
