@@ -12,11 +12,7 @@ BOOL ABOUTDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
       SetBoxTexts(hDlg, IDS_ABOUTTITLE, IDC_ABOUTTEXT, IDS_ABOUTTEXT);
       return TRUE;
     case WM_COMMAND:
-      if (wParam == IDOK || wParam == IDCANCEL) {
-        EndDialog(hDlg, 0);
-        return TRUE;
-      }
-      return FALSE;
+      return EndBoxOnOkOrCancel(hDlg, wParam);
   }
   return FALSE;
 }

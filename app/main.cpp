@@ -53,6 +53,7 @@ int main(int argc, char **argv) {
   if (ChooseProfile(options.profilePath) < 0) return EXIT_STARTFAILED;
   if (options.postCommand) return PostCommandToRunningCopy(options.command);
   if (options.send) return RunSend(&options);
+  if (options.printerFonts) return RunPrinterFonts(&options);
   // A second start only brings the running copy to the front, and does so
   // before taking the terminal, which may be the one the running copy uses.
   DWORD running = 0;

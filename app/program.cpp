@@ -28,6 +28,8 @@ static const char USAGE[] =
     "       pagelark [--profile FILE] --command N\n"
     "       pagelark [--profile FILE] --send [--printer NAME]... [--jobs N] [--retry N]\n"
     "                [--dry-run] [--report json] [--sample] FILE...\n"
+    "       pagelark [--profile FILE] --printer-fonts [--printer NAME]...\n"
+    "                [--report json]\n"
     "Downloads fonts and PostScript files to a PostScript printer.\n"
     "\n"
     "  --profile FILE  read printers, ports and settings from FILE\n"
@@ -50,7 +52,11 @@ static const char USAGE[] =
     "  --dry-run       with --send: find every printer's port and target, open and\n"
     "                  close it, send nothing; exit 0 when every printer was reached\n"
     "  --report json   with --send: one JSON object a line on standard output for\n"
-    "                  each file at each printer (see pagelark(1))\n"
+    "                  each file at each printer (see pagelark(1)); with\n"
+    "                  --printer-fonts: one for each font\n"
+    "  --printer-fonts list the fonts each printer holds, in memory and on its disk,\n"
+    "                  asked over its link (a print server's queue cannot be\n"
+    "                  asked); --printer names the printers as for --send\n"
     "  --sample        with --send: print a sample page after each font\n"
     "  -h, --help      show this text and exit\n"
     "  -V, --version   show the version and exit\n";
@@ -102,6 +108,18 @@ static int ParseCount(const char *text, int *count) {
   return 1;
 }
 
+// --printer-fonts takes --printer and --report json, nothing of --send.
+static int CheckPrinterFontsOptions(const PROGRAMOPTIONS *options, int *exitCode) {
+  if (options->send) return UsageError("--printer-fonts", exitCode);
+  if (options->fileCount > 0) return UsageError(options->files[0], exitCode);
+  if (options->dryRun) return UsageError("--dry-run", exitCode);
+  if (options->jobs > 0) return UsageError("--jobs", exitCode);
+  if (options->retries > 0) return UsageError("--retry", exitCode);
+  if (options->sample) return UsageError("--sample", exitCode);
+  if (options->postCommand) return UsageError("--command", exitCode);
+  return 1;
+}
+
 int ParseOptions(int argc, char **argv, PROGRAMOPTIONS *options, int *exitCode) {
   *options = PROGRAMOPTIONS{};
   int i = 1;
@@ -129,6 +147,10 @@ int ParseOptions(int argc, char **argv, PROGRAMOPTIONS *options, int *exitCode) 
     }
     if (strcmp(arg, "--send") == 0) {
       options->send = TRUE;
+      continue;
+    }
+    if (strcmp(arg, "--printer-fonts") == 0) {
+      options->printerFonts = TRUE;
       continue;
     }
     if (strcmp(arg, "--sample") == 0) {
@@ -179,6 +201,7 @@ int ParseOptions(int argc, char **argv, PROGRAMOPTIONS *options, int *exitCode) 
   }
   options->files = argv + i;
   options->fileCount = argc - i;
+  if (options->printerFonts) return CheckPrinterFontsOptions(options, exitCode);
   if (options->send && options->fileCount == 0 && !options->dryRun)
     return UsageError("--send needs at least one file", NULL, exitCode);
   if (options->send && options->postCommand)

@@ -369,12 +369,10 @@ static int ReadableFiles(const PROGRAMOPTIONS *options, char **paths, char *stdi
 }
 
 int RunSend(const PROGRAMOPTIONS *options) {
-  if (PrepareRun() < 0) return EXIT_STARTFAILED;
-  AppState.hInstance = PAGELARK_INSTANCE;
   static SENDPRINTER printers[SEND_MAXPRINTERS];
   int count = 0;
-  int planned = PlanSend(options, printers, &count);
-  if (planned != 0) return planned;
+  int started = StartWindowlessRun(options, printers, &count);
+  if (started != 0) return started;
   // Only the files that can be read are sent; the others are said now. A
   // dry run reads none.
   char stdinCopy[4096] = "";

@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <string>
+
 #include "app/program.h"
 #include "printers/printers.h"
 
@@ -52,6 +54,10 @@ struct SENDFILES {
   BOOL dryRun;           // the printers are only reached
 };
 
+// The start of a run without a window: the password setting and the
+// resources (PrepareRun), then the printers as PlanSend finds them. 0, or
+// the exit code to end with.
+int StartWindowlessRun(const PROGRAMOPTIONS *options, SENDPRINTER *printers, int *count);
 // Finds every printer of the options (the checked one when none is named),
 // each once, and its target. EXIT_USAGE after saying which name the
 // profile lacks, else 0 with *count printers.
@@ -75,5 +81,12 @@ void EndSendView(void);
 
 // The JSON report: one line on stdout for each file that ended.
 void ReportFile(const SENDPRINTER *printer, const SENDFILES *files, char **fields, int fieldCount);
+// Appends text to json as a JSON string: quotes, backslashes and control
+// characters escaped, each byte that is no part of UTF-8 as the character of
+// its number.
+void AppendString(std::string *json, const char *text);
+// Appends the member "name": value (null for a NULL value) to the object
+// that json holds from its "{" on.
+void AppendMember(std::string *json, const char *name, const char *value);
 // Copies a target with the user and password of its address left out.
 void CopyTargetWithoutPassword(const char *target, char *out, int size);

@@ -94,3 +94,10 @@ int PlanSend(const PROGRAMOPTIONS *options, SENDPRINTER *printers, int *count) {
   }
   return 0;
 }
+
+int StartWindowlessRun(const PROGRAMOPTIONS *options, SENDPRINTER *printers, int *count) {
+  *count = 0;
+  if (PrepareRun() < 0) return EXIT_STARTFAILED;
+  AppState.hInstance = PAGELARK_INSTANCE;
+  return PlanSend(options, printers, count);
+}

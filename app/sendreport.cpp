@@ -28,6 +28,8 @@ int Utf8Length(const unsigned char *text, size_t left) {
   return length;
 }
 
+}  // namespace
+
 // A JSON string of text: quotes, backslashes and control characters
 // escaped, and each byte that is no part of UTF-8 written as the character
 // of its number (\u0080 to \u00ff), so that the line is always valid.
@@ -66,13 +68,11 @@ void AppendMember(std::string *json, const char *name, const char *value) {
 // The kind of a file as the report names it: "Type 1" for a PFB, as
 // before the other kinds, their own names, "font" for a font file that
 // cannot be read, "file" for any other.
-const char *ReportedKind(int kind) {
+static const char *ReportedKind(int kind) {
   if (kind == 0) return "file";
   if (kind < 0) return "font";
   return kind == FONT_PFB ? "Type 1" : FontKindName(kind);
 }
-
-}  // namespace
 
 void CopyTargetWithoutPassword(const char *target, char *out, int size) {
   std::string text = target;

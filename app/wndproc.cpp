@@ -44,25 +44,39 @@ static int SetUpMainWindow(HWND hwnd) {
 // the printer it chose.
 static LRESULT ReactToProfileChange(HWND hwnd, LPCSTR section) {
   UINT chosen = BuildPrinterMenu(hwnd, section);
-  if (chosen) SelectPrinter(hwnd, chosen);
+  if (!chosen) return 0;
+  AddPrinterFontsItem(hwnd);
+  SelectPrinter(hwnd, chosen);
+  MarkHeldFonts(hwnd);
   return 0;
 }
 
+// After a command that lists other fonts or checks another printer: the
+// marks follow what the checked printer holds.
+static LRESULT Remarked(HWND hwnd, LRESULT result) {
+  MarkHeldFonts(hwnd);
+  return result;
+}
+
 static LRESULT DoCommand(HWND hwnd, WPARAM command, LPARAM lParam) {
-  if (command >= IDM_PRINTER_FIRST) return SelectPrinter(hwnd, command);
+  if (command >= IDM_PRINTER_FIRST) return Remarked(hwnd, SelectPrinter(hwnd, command));
   switch (command) {
     case IDOK:
       // Enter in the directory list enters the entry, as a double click does.
-      if (GetFocus() == GetDlgItem(hwnd, IDC_DIRLIST)) return ChangeDirectory(hwnd);
+      if (GetFocus() == GetDlgItem(hwnd, IDC_DIRLIST)) return Remarked(hwnd, ChangeDirectory(hwnd));
       RunDownload(hwnd);
       return 0;
     case IDCANCEL:
       return CancelOrQuit(hwnd);
     case IDC_DIRLIST:
-      if (HIWORD(lParam) == LBN_DBLCLK) return ChangeDirectory(hwnd);
+      if (HIWORD(lParam) == LBN_DBLCLK) return Remarked(hwnd, ChangeDirectory(hwnd));
       break;
     case IDC_FONTLIST:
-      if (HIWORD(lParam) == LBN_SELCHANGE) return ShowSelectedCount(hwnd);
+      if (HIWORD(lParam) == LBN_SELCHANGE) {
+        ShowSelectedCount(hwnd);
+        ShowCaretHolding(hwnd);
+        return 0;
+      }
       if (HIWORD(lParam) == LBN_DBLCLK) return PostDownloadCommand(hwnd);
       break;
     case IDM_SAMPLE:
@@ -74,11 +88,13 @@ static LRESULT DoCommand(HWND hwnd, WPARAM command, LPARAM lParam) {
       return 0;
     case IDM_TYPE1:
     case IDM_MACRO:
-      return SwitchFileMode(hwnd, command);
+      return Remarked(hwnd, SwitchFileMode(hwnd, command));
     case IDM_RUNMODE:
       return ToggleRunMode(hwnd);
     case IDM_ABOUT:
       return ShowAboutBox(hwnd);
+    case IDM_PRINTERFONTS:
+      return ShowPrinterFonts(hwnd);
   }
   return DefWindowProc(hwnd, WM_COMMAND, command, lParam);
 }
@@ -88,6 +104,8 @@ LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
       if (AppState.fontNameTable) LocalFree(AppState.fontNameTable);
       AppState.fontNameTable = NULL;
+      if (AppState.printerHolds) LocalFree(AppState.printerHolds);
+      AppState.printerHolds = NULL;
       FreeWorkBuffers();
       // A download that a close or a signal cut short did not do its work.
       PostQuitMessage(AppState.cutShort ? 1 : 0);

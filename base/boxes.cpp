@@ -35,3 +35,9 @@ void SetBoxTexts(HWND hDlg, UINT titleId, int textControl, UINT textId) {
   LoadString(AppState.hInstance, textId, text, BOX_TEXT_SIZE);
   SetDlgItemText(hDlg, textControl, text);
 }
+
+BOOL EndBoxOnOkOrCancel(HWND hDlg, WPARAM command) {
+  if (command != IDOK && command != IDCANCEL) return FALSE;
+  EndDialog(hDlg, 0);
+  return TRUE;
+}

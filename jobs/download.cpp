@@ -1,6 +1,7 @@
 // The download of the selected entries of the font list, each framed by
 // end-of-job characters, over one opening of the port.
 #include "base/boxes.h"
+#include "base/holds.h"
 #include "base/ids.h"
 #include "base/state.h"
 #include "browser/browser.h"
@@ -30,8 +31,11 @@ static WORD GetEntryFile(HWND hwnd, int index, LPSTR file, LPSTR shown) {
   WORD face = 0;
   SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETTEXT, index, (LPARAM)shown);
   if (lstrcmp(fileSpec, "*.PS") != 0) {
-    // Type 1: the entry shows the font name; its item data designates the
-    // file's 8.3 name in fontNameTable.
+    // Type 1: the entry shows the font name (after the mark of a font the
+    // printer holds); its item data designates the file's 8.3 name in
+    // fontNameTable.
+    LPCSTR font = HeldFontName(shown);
+    if (font != shown) memmove(shown, font, lstrlen(font) + 1);
     LPCSTR entry = (LPCSTR)SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETITEMDATA, index, 0);
     lstrcpy(file, entry);
     face = FontEntryFace(entry);
@@ -127,7 +131,7 @@ static void ShowOutcome(HWND hwnd, const JOBFILES *files, const PRINTJOB *job, c
     length = wsprintf(outcome, "Download Canceled");
   } else if (canceled && notSent == 0) {
     SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETTEXT, selected[last], (LPARAM)name);
-    length = wsprintf(outcome, "Canceled after %s", (LPCSTR)name);
+    length = wsprintf(outcome, "Canceled after %s", HeldFontName(name));
   } else if (notSent == 0) {
     LPCSTR what = AppState.fileMode == IDM_TYPE1 ? "font" : "file";
     length =
@@ -172,15 +176,16 @@ static LRESULT RunFontDownload(HWND hwnd, BOOL sample) {
     ReportJobError(hwnd, IDS_NOMEMORY);
     return 0;
   }
+  int *selected = (int *)indices;
+  SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETSELITEMS, count, (LPARAM)selected);
   PRINTJOB job;
-  if (StartJob(&job, hwnd, TRUE, count > 1, NULL) < 0) {
+  if (ConfirmPrinterMemory(hwnd, selected, count) < 0 ||
+      StartJob(&job, hwnd, TRUE, count > 1, NULL) < 0) {
     EndJobFiles(&files);
     LocalFree(indices);
     return 0;
   }
 
-  int *selected = (int *)indices;
-  SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETSELITEMS, count, (LPARAM)selected);
   DWORD j = 0;
   for (; j < count && !AppState.cancelRequested; ++j) {
     char shown[FILENAME_SIZE];

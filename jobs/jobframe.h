@@ -96,6 +96,12 @@ int SendSamplePage(PRINTJOB *job, LPCSTR path, WORD face);
 // The string that says why a sender's result sent nothing.
 UINT NotSentReason(int result);
 
+// Before a download of the selected entries (count indices into the font
+// list): when the checked printer's last answer told its free memory and
+// the selected fonts' files are larger, a box says so and asks whether to
+// go on. 1 to go on, -1 not to.
+int ConfirmPrinterMemory(HWND hwnd, const int *selected, DWORD count);
+
 // Loads the text id into textA and IDS_APPNAME into textB and shows them in
 // a message box with the exclamation icon.
 void ReportJobError(HWND hwnd, UINT textId);

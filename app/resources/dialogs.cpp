@@ -1,4 +1,5 @@
-// Dialog templates: the main window, the About box and the cancel box.
+// Dialog templates: the main window, the About box, the cancel box and the
+// Printer Fonts box.
 // Positions and sizes are dialog units.
 #include "app/resources.h"
 #include "base/ids.h"
@@ -40,6 +41,13 @@ static const DIALOGITEMRESOURCE CANCEL_ITEMS[] = {
     {"BUTTON", "&Cancel", IDCANCEL, CHILD | BS_PUSHBUTTON | WS_GROUP | WS_TABSTOP, 67, 40, 40, 14},
 };
 
+static const DIALOGITEMRESOURCE PRINTERFONTS_ITEMS[] = {
+    {"STATIC", "", IDC_HOLDSPRODUCT, CHILD | SS_LEFT, 6, 6, 138, 8},
+    {"STATIC", "", IDC_HOLDSMEMORY, CHILD | SS_LEFT, 6, 16, 138, 8},
+    {"LISTBOX", "", IDC_HOLDSFONTS, CHILD | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 6, 28, 138, 96},
+    {"BUTTON", "&Ok", IDOK, CHILD | BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, 55, 128, 40, 14},
+};
+
 #define COUNT(items) (int)(sizeof(items) / sizeof((items)[0]))
 
 const DIALOGRESOURCE DIALOG_TABLE[] = {
@@ -50,6 +58,8 @@ const DIALOGRESOURCE DIALOG_TABLE[] = {
      ABOUT_ITEMS, COUNT(ABOUT_ITEMS)},
     {"CancelBox", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 19, 30, 118, 58, NULL, NULL,
      "", "Helv", 8, CANCEL_ITEMS, COUNT(CANCEL_ITEMS)},
+    {"PrinterFontsBox", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 5, 10, 150, 148, NULL,
+     NULL, "", "Helv", 8, PRINTERFONTS_ITEMS, COUNT(PRINTERFONTS_ITEMS)},
 };
 
 const int DIALOG_COUNT = COUNT(DIALOG_TABLE);

@@ -7,7 +7,7 @@
 
 // Every TEXT resource is shorter than 32,768 characters.
 #define TEXT_CAPACITY 32768
-#define TEXT_SLOTS 4
+#define TEXT_SLOTS 6
 
 static char textStore[TEXT_SLOTS][TEXT_CAPACITY];
 static DATARESOURCE textTable[TEXT_SLOTS];

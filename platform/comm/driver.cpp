@@ -390,8 +390,11 @@ int GetCommMessages(LPCSTR port, LPSTR buffer, int size) {
   std::shared_ptr<PrinterMessages> messages = FindMessages(name.key);
   std::string text = messages ? messages->Text() : "";
   if (!buffer || size <= 0) return 0;
-  size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
-  std::memcpy(buffer, text.data(), n);
+  // The newest whole messages that fit.
+  size_t from = 0;
+  while (text.size() - from > static_cast<size_t>(size - 1)) from = text.find('\n', from) + 1;
+  size_t n = text.size() - from;
+  std::memcpy(buffer, text.data() + from, n);
   buffer[n] = '\0';
   return static_cast<int>(n);
 }
@@ -421,6 +424,36 @@ BOOL EnableCommNotification(int16_t port, HWND hwnd, int inTrigger, int outTrigg
   Notify &n = TheDriver().notify[static_cast<size_t>(port)];
   n = hwnd && outTrigger >= 0 ? Notify{hwnd, outTrigger} : Notify{};
   return TRUE;
+}
+
+int GetCommBackChannel(LPCSTR port) {
+  PortName name;
+  if (!port || !ParsePortName(port, std::strlen(port), &name)) return IE_BADID;
+  const TargetKindEntry *kind = FindTargetKind(TargetOf(name));
+  if (!kind) return IE_DEFAULT;
+  return kind->kind == TargetKind::File || kind->kind == TargetKind::PrintQueue ? 0 : 1;
+}
+
+int WaitCommMessage(int16_t port, LPCSTR text, int timeoutMs) {
+  std::shared_ptr<PrinterMessages> messages;
+  {
+    Driver &driver = TheDriver();
+    std::lock_guard<std::mutex> lock(driver.mutex);
+    if (port < 0 || static_cast<size_t>(port) >= driver.ports.size() || !driver.ports[port].port) {
+      return IE_NOPEN;
+    }
+    messages = FindMessages(driver.ports[port].key);
+  }
+  Port *open = Find(port);
+  if (!messages || !text || !open) return 0;
+  std::string wanted = text;
+  // The answer may be longer than the input queue: what the queue holds is
+  // dropped as it fills, so that the line is read on; the messages are kept.
+  auto heard = [&] {
+    open->Flush(1);
+    return messages->Holds(wanted);
+  };
+  return platform::WaitDispatching(heard, timeoutMs) ? 1 : 0;
 }
 
 void SetCommPasswordProc(COMMPASSWORDPROC proc) {

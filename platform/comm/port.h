@@ -6,6 +6,7 @@
 
 #include <termios.h>
 
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -176,12 +177,17 @@ int OpenPrintQueue(const std::string &target, const std::string &jobName, UINT o
 int ProbePrintQueue(const std::string &target, const Timeouts &timeouts, std::string *reason);
 
 // What a printer sends back in %%[ ... ]%% messages, one a line: the last
-// few kilobytes of whole messages, never a control character. The port's
+// kKept characters of whole messages, never a control character. The port's
 // thread takes what it reads; the program reads the text.
 class PrinterMessages {
  public:
-  void Take(const BYTE *bytes, size_t count);
+  // Enough for a printer's answer to a question about its fonts.
+  static constexpr size_t kKept = 32768;
+  // Returns how many messages the bytes completed.
+  size_t Take(const BYTE *bytes, size_t count);
   std::string Text() const;
+  // True when a kept message contains text.
+  bool Holds(const std::string &text) const;
   // Characters held, whole messages and the one being read: bounded.
   size_t Held() const;
   // Every message taken since the open, the ones no longer kept included.
@@ -192,9 +198,10 @@ class PrinterMessages {
 
  private:
   mutable std::mutex mutex_;
-  std::string lead_;     // the last characters outside a message
-  std::string current_;  // the message being read, from its "%%[" on
-  std::string kept_;
+  std::string lead_;              // the last characters outside a message
+  std::string current_;           // the message being read, from its "%%[" on
+  std::deque<std::string> kept_;  // each with its line end
+  size_t keptSize_ = 0;
   size_t count_ = 0;
   std::string failure_;
 };

@@ -8,8 +8,7 @@
 namespace platform::comm {
 namespace {
 
-// The last characters kept for a port, and the longest message kept.
-constexpr size_t kKept = 4096;
+// The longest message kept.
 constexpr size_t kLongestMessage = 512;
 
 struct Logs {
@@ -24,8 +23,9 @@ Logs &TheLogs() {
 
 }  // namespace
 
-void PrinterMessages::Take(const BYTE *bytes, size_t count) {
+size_t PrinterMessages::Take(const BYTE *bytes, size_t count) {
   std::lock_guard<std::mutex> lock(mutex_);
+  size_t completed = 0;
   for (size_t i = 0; i < count; ++i) {
     char c = static_cast<char>(bytes[i]);
     // Never kept: control characters, and bytes above 0x7E, among which
@@ -45,17 +45,24 @@ void PrinterMessages::Take(const BYTE *bytes, size_t count) {
     } else if (current_.size() > kLongestMessage) {
       current_.clear();  // no message: the printer says something else
     } else if (current_.size() >= 6 && current_.compare(current_.size() - 3, 3, "]%%") == 0) {
-      kept_ += current_ + "\n";
+      current_ += '\n';
+      keptSize_ += current_.size();
+      kept_.push_back(std::move(current_));
       ++count_;
       current_.clear();
-      while (kept_.size() > kKept) kept_.erase(0, kept_.find('\n') + 1);
+      ++completed;
+      while (keptSize_ > kKept) {
+        keptSize_ -= kept_.front().size();
+        kept_.pop_front();
+      }
     }
   }
+  return completed;
 }
 
 size_t PrinterMessages::Held() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return lead_.size() + current_.size() + kept_.size();
+  return lead_.size() + current_.size() + keptSize_;
 }
 
 size_t PrinterMessages::Count() const {
@@ -75,7 +82,18 @@ std::string PrinterMessages::Failure() const {
 
 std::string PrinterMessages::Text() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return kept_;
+  std::string text;
+  text.reserve(keptSize_);
+  for (const std::string &message : kept_) text += message;
+  return text;
+}
+
+bool PrinterMessages::Holds(const std::string &text) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const std::string &message : kept_) {
+    if (message.find(text) != std::string::npos) return true;
+  }
+  return false;
 }
 
 std::shared_ptr<PrinterMessages> StartMessages(const std::string &key) {

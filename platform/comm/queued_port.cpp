@@ -417,9 +417,10 @@ void QueuedPort::GetState(DCB *dcb) {
 }
 
 // What the device sends back fills the input queue; the rest overflows.
-// The printer's messages are kept apart, whatever the queue takes.
+// The printer's messages are kept apart, whatever the queue takes. A
+// message that completes, and input that is held, wake the program, which
+// may be waiting for an answer; the wake comes once both are settled.
 void QueuedPort::Keep(const BYTE *bytes, ssize_t n) {
-  messages_->Take(bytes, static_cast<size_t>(n));
   bool over = false;
   {
     std::lock_guard<std::mutex> lock(inputMutex_);
@@ -431,11 +432,14 @@ void QueuedPort::Keep(const BYTE *bytes, ssize_t n) {
     }
     inCount_ = static_cast<uint32_t>(input_.size());
   }
+  bool wake = false;
   if (over) {
     SetError(CE_RXOVER);
     // A socket's peer ends what it sends; a device may never.
-    if (channel_.kind != TargetKind::Socket) inputHeld_ = true;
+    if (channel_.kind != TargetKind::Socket && !inputHeld_.exchange(true)) wake = true;
   }
+  if (messages_->Take(bytes, static_cast<size_t>(n)) > 0) wake = true;
+  if (wake) platform::WakeWaiter();
 }
 
 // A socket printer is gone for good, for the reason the errno gives; the

@@ -78,9 +78,11 @@ void AddControl(Window *dialog, const DIALOGITEMRESOURCE &item) {
 // Retry and Cancel ends with the button's identifier, Escape being Cancel.
 BOOL MessageBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
   if (message != WM_COMMAND) return FALSE;
-  bool retry = GetDlgItem(hwnd, IDRETRY) != 0;
-  if (wParam == IDOK || wParam == IDCANCEL || (retry && wParam == IDRETRY)) {
-    EndDialog(hwnd, retry ? (int)wParam : IDOK);
+  // A box with a Cancel button ends with the button chosen; OK alone ends
+  // with IDOK whatever closed it.
+  bool two = GetDlgItem(hwnd, IDCANCEL) != 0;
+  if (wParam == IDOK || wParam == IDCANCEL || (two && wParam == IDRETRY)) {
+    EndDialog(hwnd, two ? (int)wParam : IDOK);
     return TRUE;
   }
   return FALSE;
@@ -213,8 +215,8 @@ static std::string WrapMessageText(const std::string &text, size_t width) {
 }
 
 // A message box is a modal dialog built here: the exclamation icon (a text
-// control reading "!"), the text, and an OK button, or Retry (the default)
-// and Cancel. The text is wrapped, so that a box with a long path in it still
+// control reading "!"), the text, and an OK button, or OK or Retry (the
+// default) and Cancel. The text is wrapped, so that a box with a long path in it still
 // fits a terminal of 80 columns.
 int RunMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
   HWND ownerTop = TopLevelOf(owner);
@@ -234,18 +236,21 @@ int RunMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
   int cx = std::max({textX + longest * 4 + 8, (int)(caption ? lstrlen(caption) : 0) * 4 + 24, 64});
   int textCy = lines * 8;
   int cy = 8 + std::max(textCy, 16) + 8 + 14 + 6;
-  bool retryCancel = (style & 0x000F) == MB_RETRYCANCEL;
-  if (retryCancel) cx = std::max(cx, 104);
+  // Two buttons (the first the default) or OK alone.
+  UINT buttons = style & 0x000F;
+  bool two = buttons == MB_RETRYCANCEL || buttons == MB_OKCANCEL;
+  if (two) cx = std::max(cx, 104);
   DIALOGITEMRESOURCE items[4];
   int count = 0;
   if (icon) items[count++] = {"STATIC", "!", -1, SS_LEFT, 8, 8, 8, 8};
   items[count++] = {
       "STATIC",       body.c_str(), -1, SS_LEFT, (int16_t)textX, 8, (int16_t)(longest * 4 + 4),
       (int16_t)textCy};
-  if (retryCancel) {
+  if (two) {
+    bool retry = buttons == MB_RETRYCANCEL;
     items[count++] = {"BUTTON",
-                      "&Retry",
-                      IDRETRY,
+                      retry ? "&Retry" : "OK",
+                      (int16_t)(retry ? IDRETRY : IDOK),
                       BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP,
                       (int16_t)(cx / 2 - 44),
                       (int16_t)(cy - 20),
@@ -276,7 +281,9 @@ int RunMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
   tmpl.count = count;
   int result = RunModalTemplate(o ? o->instance : 0, &tmpl, ownerTop, MessageBoxProc, true);
   if (result == -1) return 0;
-  return retryCancel ? (result == IDRETRY ? IDRETRY : IDCANCEL) : IDOK;
+  if (!two) return IDOK;
+  int first = buttons == MB_RETRYCANCEL ? IDRETRY : IDOK;
+  return result == first ? first : IDCANCEL;
 }
 
 }  // namespace platform::wm

@@ -153,12 +153,15 @@ void SelectRange(Window *w, int from, int to, bool clearOthers) {
   });
 }
 
+// An index of -1 adds the entry: at its sorted place in an LBS_SORT list,
+// else at the end. Any other index inserts it there, sorted list or not.
 int Insert(Window *w, int index, LPCSTR text) {
   ListEntry e;
   e.text = text ? text : "";
   ListEntries &items = w->list.items;
+  bool add = index < 0;
   if (index < 0 || index > Count(w)) index = Count(w);
-  if (w->style & LBS_SORT) index = items.SortedPlace(e.text);
+  if (add && (w->style & LBS_SORT)) index = items.SortedPlace(e.text);
   // While nothing is selected the caret stays on the top entry as the list
   // fills; otherwise caret and anchor stay with their entries. (The
   // selection is only looked at when an entry goes in before them.)

@@ -101,7 +101,11 @@ TEST_F(MainWindowTest, ShowsItsControlsTextsAndMenusThenEscapeEndsWithZero) {
       EXPECT_EQ(MenuText(bar, MENUPOS_SPECIAL, MF_BYPOSITION), "&Special");
       EXPECT_EQ(MenuText(bar, IDM_RUNMODE, MF_BYCOMMAND), "&Run Windowed");
       EXPECT_EQ(GetMenuState(bar, IDM_TYPE1, MF_BYCOMMAND) & MF_CHECKED, (UINT)MF_CHECKED);
-      EXPECT_EQ(GetMenuItemCount(GetSubMenu(bar, MENUPOS_PRINTERS)), 2);
+      // The two printers, a separator, and the item that asks the printer.
+      HMENU printers = GetSubMenu(bar, MENUPOS_PRINTERS);
+      EXPECT_EQ(GetMenuItemCount(printers), 4);
+      EXPECT_EQ(MenuText(printers, 3, MF_BYPOSITION), "Printer &Fonts...");
+      EXPECT_EQ(MenuText(bar, IDM_PRINTERFONTS, MF_BYCOMMAND), "Printer &Fonts...");
       // Sorted by font name, not by file name.
       EXPECT_EQ(SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETCOUNT, 0, 0), 2);
       EXPECT_EQ(EntryName(0), "NimbusMonoPS-Bold");

@@ -291,8 +291,10 @@ TEST(PagelarkSiteTest, EveryPrinterOfALongMenuIsReachedAndGetsItsDownload) {
   EXPECT_NE(lines[3].find("Annex on NET1:"), std::string::npos) << s.Screen();
   EXPECT_NE(lines[23].find("\u2500\u25BC\u2500"), std::string::npos) << s.Screen();
   EXPECT_EQ(s.Screen().find("P1 on LPT1:"), std::string::npos) << s.Screen();
+  // The last printer stands above the separator and "Printer Fonts...".
   s.Keys({"End"});
-  ASSERT_TRUE(s.Shows("P1 on LPT1:")) << s.Screen();
+  ASSERT_TRUE(s.ShowsAll({"P1 on LPT1:", "Printer Fonts..."})) << s.Screen();
+  s.Keys({"Up"});
   EXPECT_TRUE(s.Hides("Annex on NET1:")) << s.Screen();
   s.Keys({"Home", "PageDown", "PageUp", "Down", "Enter"});
   ASSERT_TRUE(s.Shows("P60 on LPT60:")) << s.Screen();
@@ -301,7 +303,7 @@ TEST(PagelarkSiteTest, EveryPrinterOfALongMenuIsReachedAndGetsItsDownload) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> choices = {
       {{}, "/lpt60.prn"},
       {{"M-p", "Home", "Enter"}, "/net1.prn"},
-      {{"M-p", "End", "Enter"}, "/lpt1.prn"},
+      {{"M-p", "End", "Up", "Enter"}, "/lpt1.prn"},
   };
   for (const auto &choice : choices) {
     const std::string target = root.Path() + choice.second;

@@ -155,8 +155,9 @@ std::string Repeated(const std::string &line, int count) {
 
 // The job goes out whole while the printer floods: the program holds the
 // transfer only until the driver has filled what it keeps, then finishes it
-// with the flood still coming; what it keeps never grows past 4 KB, and the
-// box shows the newest dozen messages.
+// with the flood still coming; what it keeps never grows past the 32 KB it
+// keeps for a printer's answers, and the box shows the newest dozen
+// messages.
 TEST(PrinterAnswersTest, APrinterFloodingTheBackChannelNeitherStopsTheJobNorGrowsWhatIsKept) {
   InChild([] {
     std::string dir = EnterFontDirectory(0);
@@ -176,7 +177,7 @@ TEST(PrinterAnswersTest, APrinterFloodingTheBackChannelNeitherStopsTheJobNorGrow
       // the flood on its own while the job waits.
       if (ItemText(IDC_STATUS) != "Downloading font 1 of 1") return false;
       auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-      while (HeldMessages().size() < 4000 && std::chrono::steady_clock::now() < deadline) {
+      while (HeldMessages().size() < 32000 && std::chrono::steady_clock::now() < deadline) {
         poll(nullptr, 0, 10);
       }
       return true;
@@ -208,8 +209,8 @@ TEST(PrinterAnswersTest, APrinterFloodingTheBackChannelNeitherStopsTheJobNorGrow
     EXPECT_EQ(RunProgram(fe, ProfileWithTarget(printer.Address())), 0);
     EXPECT_TRUE(printer.Received() == "\x04" + file + "\x04");
     EXPECT_GE(printer.Sent(), kFloodBytes);
-    EXPECT_GE(longest, 4000u);
-    EXPECT_LE(longest, 4096u);
+    EXPECT_GE(longest, 32000u);
+    EXPECT_LE(longest, 32768u);
   });
 }
 

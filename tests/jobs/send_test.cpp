@@ -23,6 +23,7 @@
 #include "support/eventually.h"
 #include "support/print_server/print_server.h"
 #include "support/printer/virtual_printer.h"
+#include "support/program/command_run.h"
 #include "support/program/jobs_fixture.h"
 
 using namespace pagelark::test;
@@ -31,77 +32,14 @@ extern char **environ;
 
 namespace {
 
-struct SendRun {
-  int exitCode = -1;
-  std::string errors;  // what the program wrote to stderr
-  std::string output;  // and to stdout
-};
-
-// The command line of pagelark with the profile, written into dir, and args.
-struct SendCommand {
-  SendCommand(const TempDir &dir, const std::string &profile, const std::vector<std::string> &args)
-      : words{binary, "--profile", dir.Write("send.ini", profile)} {
-    words.insert(words.end(), args.begin(), args.end());
-  }
-  // The words as exec takes them, valid while the command lives.
-  std::vector<char *> Argv() {
-    std::vector<char *> argv;
-    argv.reserve(words.size() + 1);
-    for (std::string &word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    return argv;
-  }
-  const std::string binary = std::string(PAGELARK_BINARY_DIR) + "/app/pagelark";
-  std::vector<std::string> words;  // after binary, which it begins with
-};
-
-// Runs pagelark with the profile and args in dir, stdin from input (or
-// /dev/null) and stdout and stderr into files; bounded by 120 s.
-// whileRunning is called with the process once it runs.
-SendRun RunSend(const TempDir &dir, const std::string &profile,
-                const std::vector<std::string> &args,
-                const std::function<void(pid_t)> &whileRunning = nullptr,
-                const std::string &input = "") {
-  std::string errorsPath = dir.Path() + "/errors.txt";
-  std::string outputPath = dir.Path() + "/output.txt";
-  std::string inputPath = input.empty() ? "/dev/null" : dir.Write("stdin.txt", input);
-  SendCommand command(dir, profile, args);
-  std::vector<char *> argv = command.Argv();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, inputPath.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.Path().c_str());
-  pid_t pid = -1;
-  EXPECT_EQ(posix_spawn(&pid, command.binary.c_str(), &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  SendRun run;
-  if (whileRunning) whileRunning(pid);
-  Eventually(
-      [&] {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) != pid) return false;
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return true;
-      },
-      120000);
-  if (run.exitCode == -1) kill(pid, SIGKILL);
-  run.errors = ReadFile(errorsPath);
-  run.output = ReadFile(outputPath);
-  return run;
-}
-
-// Runs pagelark as RunSend does, but with stderr on a terminal (a pty),
+// Runs pagelark as RunCommand does, but with stderr on a terminal (a pty),
 // and returns what the terminal showed.
-SendRun RunSendOnTerminal(const TempDir &dir, const std::string &profile,
-                          const std::vector<std::string> &args) {
-  SendCommand command(dir, profile, args);
+CommandRun RunSendOnTerminal(const TempDir &dir, const std::string &profile,
+                             const std::vector<std::string> &args) {
+  PagelarkCommand command(dir, profile, args);
   std::vector<char *> argv = command.Argv();
   int master = -1, slave = -1;
-  SendRun run;
+  CommandRun run;
   if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return run;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -162,7 +100,7 @@ TEST(SendTest, FilesReachEveryPrinterAsADownloadBatchDoes) {
       args.insert(args.end(), {"--printer", "P" + std::to_string(i + 1)});
     }
     args.insert(args.end(), {"SYMBOL.PFB", "job.ps"});
-    SendRun run = RunSend(dir, Profile(targets), args);
+    CommandRun run = RunCommand(dir, Profile(targets), args);
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     std::string batch = "\x04" + ExpectedFontJob(kFont) + "\x04" + kMacro + "\x04";
     for (size_t i = 0; i < printers; ++i) {
@@ -186,7 +124,7 @@ TEST(SendTest, OnATerminalEachPrinterHasAProgressBar) {
   options.pages = VirtualPrinter::Pages::None;
   VirtualPrinter first(options), second(options);
   std::string gone = "socket://127.0.0.1:" + std::to_string(pagelark::test::FreeLoopbackPort());
-  SendRun run = RunSendOnTerminal(
+  CommandRun run = RunSendOnTerminal(
       dir, Profile({first.Address(), second.Address(), gone}),
       {"--send", "--printer", "P1", "--printer", "P2", "--printer", "P3", "one.ps", "two.ps"});
   EXPECT_EQ(run.exitCode, 1) << run.errors;
@@ -232,7 +170,7 @@ TEST(SendTest, WhatIsNotSentIsNamedAndTheExitCodeSaysSo) {
   std::string profile = Profile({printer.Address()});
 
   mkdir((dir.Path() + "/fonts").c_str(), 0700);
-  SendRun run = RunSend(dir, profile, {"--send", "BAD.PFB", "gone.ps", "fonts", "job.ps"});
+  CommandRun run = RunCommand(dir, profile, {"--send", "BAD.PFB", "gone.ps", "fonts", "job.ps"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.errors.find("P1 on LPT1:\tnote\tBAD.PFB: not a Type 1 font\n"), std::string::npos)
       << run.errors;
@@ -244,23 +182,23 @@ TEST(SendTest, WhatIsNotSentIsNamedAndTheExitCodeSaysSo) {
   ASSERT_TRUE(printer.WaitForJobs(1));
   EXPECT_TRUE(printer.Received() == "\x04\x04" + kMacro + "\x04");
 
-  run = RunSend(dir, profile, {"--send", "-"}, nullptr, kMacro);
+  run = RunCommand(dir, profile, {"--send", "-"}, nullptr, kMacro);
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   ASSERT_TRUE(printer.WaitForJobs(2));
   EXPECT_TRUE(printer.Received() == "\x04\x04" + kMacro + "\x04" + "\x04" + kMacro + "\x04");
 
-  run = RunSend(dir, profile, {"--send", "--printer", "Nobody", "job.ps"});
+  run = RunCommand(dir, profile, {"--send", "--printer", "Nobody", "job.ps"});
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_NE(run.errors.find("no such printer in the profile: Nobody (it has \"P1\")"),
             std::string::npos)
       << run.errors;
-  EXPECT_EQ(RunSend(dir, profile, {"--send"}).exitCode, 2);
+  EXPECT_EQ(RunCommand(dir, profile, {"--send"}).exitCode, 2);
 
   std::string held = dir.Path() + "/held.prn";
   int fd = open(held.c_str(), O_WRONLY | O_CREAT, 0600);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(flock(fd, LOCK_EX), 0);
-  run = RunSend(dir, Profile({"file:" + held}), {"--send", "job.ps"});
+  run = RunCommand(dir, Profile({"file:" + held}), {"--send", "job.ps"});
   close(fd);
   EXPECT_EQ(run.exitCode, 1);
   // A printer that cannot be reached is one line, its reason and the files.
@@ -279,7 +217,7 @@ TEST(SendTest, APrintersErrorIsShownAndGivesExitOne) {
   VirtualPrinter printer(options);
   std::string profile = Profile({printer.Address()});
 
-  SendRun run = RunSend(dir, profile, {"--send", "--report", "json", "bad.ps"});
+  CommandRun run = RunCommand(dir, profile, {"--send", "--report", "json", "bad.ps"});
   EXPECT_EQ(run.exitCode, 1) << run.errors;
   // In the report the file failed, the printer's error its reason.
   const std::string error = "%%[ Error: undefined; OffendingCommand: nosuchoperator ]%%";
@@ -295,7 +233,7 @@ TEST(SendTest, APrintersErrorIsShownAndGivesExitOne) {
   EXPECT_NE(run.errors.find("P1 on LPT1:\tnote\t0 of 1 files sent"), std::string::npos)
       << run.errors;
 
-  run = RunSend(dir, profile, {"--send", "job.ps"});
+  run = RunCommand(dir, profile, {"--send", "job.ps"});
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_EQ(run.errors.find("Error:"), std::string::npos) << run.errors;
 }
@@ -336,7 +274,8 @@ class SendToServerTest : public ::testing::Test {
 };
 
 TEST_F(SendToServerTest, EachFileIsAJobNamedAndNumbered) {
-  SendRun run = RunSend(dir_, Profile({Uri("ps")}), {"--send", "SYMBOL.PFB", "gone.ps", "job.ps"});
+  CommandRun run =
+      RunCommand(dir_, Profile({Uri("ps")}), {"--send", "SYMBOL.PFB", "gone.ps", "job.ps"});
   EXPECT_EQ(run.exitCode, 1) << run.errors;
   EXPECT_NE(run.errors.find("\tSYMBOL.PFB: queued as ps-1\n"), std::string::npos) << run.errors;
   // A file that cannot be read is said with its reason before any is sent.
@@ -354,14 +293,14 @@ TEST_F(SendToServerTest, EachFileIsAJobNamedAndNumbered) {
               "\x04" + ExpectedFontJob(kFont) + "\x04\x04" + kMacro + "\x04");
 
   // A batch of which nothing can be sent makes no job at all.
-  run = RunSend(dir_, Profile({Uri("ps")}), {"--send", "gone.ps"});
+  run = RunCommand(dir_, Profile({Uri("ps")}), {"--send", "gone.ps"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(server_.Jobs("ps").size(), 2u);
 }
 
 TEST_F(SendToServerTest, AStoppedQueueIsToldWithItsReasonAndGetsNoJob) {
   ASSERT_TRUE(server_.StopQueue("ps", "Toner replaced, back at noon"));
-  SendRun run = RunSend(dir_, Profile({Uri("ps")}), {"--send", "job.ps"});
+  CommandRun run = RunCommand(dir_, Profile({Uri("ps")}), {"--send", "job.ps"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.errors.find("is stopped: Toner replaced, back at noon"), std::string::npos)
       << run.errors;
@@ -369,26 +308,27 @@ TEST_F(SendToServerTest, AStoppedQueueIsToldWithItsReasonAndGetsNoJob) {
 }
 
 TEST_F(SendToServerTest, ThePasswordComesFromTheUrlOrTheFileAndIsNeverShown) {
-  SendRun run = RunSend(dir_, Profile({Uri("private", "alice:s3cret@")}), {"--send", "job.ps"});
+  CommandRun run =
+      RunCommand(dir_, Profile({Uri("private", "alice:s3cret@")}), {"--send", "job.ps"});
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_EQ(run.errors.find("s3cret"), std::string::npos) << run.errors;
   // A wrong one in the URL is refused, and shown nowhere either.
-  run = RunSend(dir_, Profile({Uri("private", "alice:wr0ng@")}), {"--send", "job.ps"});
+  run = RunCommand(dir_, Profile({Uri("private", "alice:wr0ng@")}), {"--send", "job.ps"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.errors.find("The print server refused the user alice"), std::string::npos)
       << run.errors;
   EXPECT_EQ(run.errors.find("wr0ng"), std::string::npos) << run.errors;
 
   WriteCredentials(server_.Address() + " alice s3cret", 0600);
-  run = RunSend(dir_, Profile({Uri("private")}), {"--send", "job.ps"});
+  run = RunCommand(dir_, Profile({Uri("private")}), {"--send", "job.ps"});
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   WriteCredentials(server_.Address() + " alice wr0ng", 0600);
-  run = RunSend(dir_, Profile({Uri("private")}), {"--send", "job.ps"});
+  run = RunCommand(dir_, Profile({Uri("private")}), {"--send", "job.ps"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.errors.find("The print server refused the user alice"), std::string::npos)
       << run.errors;
   WriteCredentials(server_.Address() + " alice s3cret", 0644);
-  run = RunSend(dir_, Profile({Uri("private")}), {"--send", "job.ps"});
+  run = RunCommand(dir_, Profile({Uri("private")}), {"--send", "job.ps"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.errors.find("can be read by other users or is not yours: it is not used"),
             std::string::npos)
@@ -407,8 +347,8 @@ TEST_F(SendToServerTest, CtrlCCancelsTheJobOnTheServer) {
   std::string big = "%!PS\n";
   while (big.size() < 400000) big += "(a line that takes the printer time) pop\n";
   dir_.Write("big.ps", big);
-  SendRun run =
-      RunSend(dir_, Profile({Uri("slow")}), {"--send", "big.ps", "job.ps"}, [this](pid_t pid) {
+  CommandRun run =
+      RunCommand(dir_, Profile({Uri("slow")}), {"--send", "big.ps", "job.ps"}, [this](pid_t pid) {
         Eventually(
             [&] {
               auto jobs = server_.Jobs("slow");
@@ -463,7 +403,7 @@ TEST(SendSiteTest, SixtyPrintersAndNamedPortsEachReachTheirOwnTarget) {
     args.insert(args.end(), {"--printer", name});
   }
   args.push_back("job.ps");
-  SendRun run = RunSend(dir, devices + targets, args);
+  CommandRun run = RunCommand(dir, devices + targets, args);
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   for (const auto &[name, port] : printers) {
     SCOPED_TRACE(name);
@@ -496,7 +436,7 @@ TEST(SendSiteTest, TheMenusPortUnlessTheOtherIsNamed) {
     std::vector<std::string> args = {"--send"};
     args.insert(args.end(), printers.begin(), printers.end());
     args.push_back("job.ps");
-    SendRun run = RunSend(dir, profile, args);
+    CommandRun run = RunCommand(dir, profile, args);
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     for (const char *file : {"lpt1", "lpt2", "com1"}) {
       EXPECT_EQ(access(dir.Join(file).c_str(), F_OK) == 0, file == reached) << file;
@@ -504,7 +444,8 @@ TEST(SendSiteTest, TheMenusPortUnlessTheOtherIsNamed) {
     // The same printer named twice is served once.
     EXPECT_EQ(run.errors.find("1 of 1 files sent"), run.errors.rfind("1 of 1 files sent"));
   }
-  SendRun run = RunSend(dir, profile, {"--send", "--printer", "PostScript B on LPT3:", "job.ps"});
+  CommandRun run =
+      RunCommand(dir, profile, {"--send", "--printer", "PostScript B on LPT3:", "job.ps"});
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_NE(run.errors.find("(it has \"Other\", \"PostScript B\")"), std::string::npos)
       << run.errors;
@@ -524,7 +465,7 @@ TEST(SendSiteTest, TheReportCarriesEveryFieldOfEachFile) {
   std::string profile =
       "[devices]\nP1=PSCRIPT,LPT1:\nGone=PSCRIPT,LPT2:\n[targets]\nLPT1:=" + printer.Address() +
       "\nLPT2:=socket://127.0.0.1:" + std::to_string(closed) + "\n";
-  SendRun run = RunSend(
+  CommandRun run = RunCommand(
       dir, profile,
       {"--send", "--report", "json", "--printer", "P1", "--printer", "Gone", "SYMBOL.PFB", odd});
   EXPECT_EQ(run.exitCode, 1) << run.errors;
@@ -607,13 +548,13 @@ TEST(SendSiteTest, InterruptEndsEveryJobAfterItsFileWithASummary) {
   std::string profile =
       "[devices]\nP1=PSCRIPT,LPT1:\nP2=PSCRIPT,LPT2:\n[targets]\nLPT1:=" + printer.Target() +
       "\nLPT2:=" + printer.Target() + "\n";
-  SendRun run =
-      RunSend(dir, profile,
-              {"--send", "--printer", "P1", "--printer", "P2", "one.ps", "two.ps", "three.ps"},
-              [&printer](pid_t pid) {
-                for (int i = 0; i < 200 && printer.Received() < 2000; ++i) usleep(20000);
-                kill(pid, SIGINT);
-              });
+  CommandRun run =
+      RunCommand(dir, profile,
+                 {"--send", "--printer", "P1", "--printer", "P2", "one.ps", "two.ps", "three.ps"},
+                 [&printer](pid_t pid) {
+                   for (int i = 0; i < 200 && printer.Received() < 2000; ++i) usleep(20000);
+                   kill(pid, SIGINT);
+                 });
   EXPECT_EQ(run.exitCode, 130) << run.errors;
   EXPECT_NE(run.errors.find("P1 on LPT1:\tsent\tone.ps\n"), std::string::npos) << run.errors;
   EXPECT_NE(run.errors.find("P1 on LPT1:\tnote\ttwo.ps: cancelled\n"), std::string::npos)
@@ -634,7 +575,7 @@ TEST(SendSiteTest, RetryWaitsForABusyPrinterAndJobsLimitsThePrintersAtOnce) {
   int fd = open(held.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(flock(fd, LOCK_EX), 0);
-  SendRun run = RunSend(dir, profile, {"--send", "--retry", "3", "job.ps"}, [&](pid_t) {
+  CommandRun run = RunCommand(dir, profile, {"--send", "--retry", "3", "job.ps"}, [&](pid_t) {
     sleep(2);  // the tries after 1 s and after 2 s more find it held
     close(fd);
   });
@@ -648,9 +589,9 @@ TEST(SendSiteTest, RetryWaitsForABusyPrinterAndJobsLimitsThePrintersAtOnce) {
       << run.errors;
   EXPECT_TRUE(ReadFile(held) == "\x04" + kMacro + "\x04");
 
-  run =
-      RunSend(dir, profile,
-              {"--send", "--jobs", "1", "--printer", "P1", "--printer", "P2", "job.ps", "job.ps"});
+  run = RunCommand(
+      dir, profile,
+      {"--send", "--jobs", "1", "--printer", "P1", "--printer", "P2", "job.ps", "job.ps"});
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   size_t firstEnds = run.errors.find("P1 on LPT1:\tnote\t2 of 2 files sent\n");
   size_t secondBegins = run.errors.find("P2 on LPT2:\tfile\t1 of 2");
@@ -661,7 +602,7 @@ TEST(SendSiteTest, RetryWaitsForABusyPrinterAndJobsLimitsThePrintersAtOnce) {
   std::string shared =
       "[devices]\nP1=PSCRIPT,LPT1:\nP2=PSCRIPT,LPT2:\n[targets]\nLPT1:=file:" + held +
       "\nLPT2:=file:" + held + "\n";
-  run = RunSend(dir, shared, {"--send", "--printer", "P1", "--printer", "P2", "job.ps"});
+  run = RunCommand(dir, shared, {"--send", "--printer", "P1", "--printer", "P2", "job.ps"});
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   size_t waits =
       run.errors.find("P2 on LPT2:\twaiting\twaits for P1 on LPT1:, which uses the same target\n");
@@ -694,9 +635,9 @@ TEST(SendSiteTest, DryRunReachesEachPrinterAndSendsNothing) {
       printer.Address() + "\nLPT2:=file:" + kept + "\nLPT3:=" + server.QueueUri("open") +
       "\nLPT4:=socket://127.0.0.1:" + std::to_string(free) +
       "\nLPT5:=" + server.QueueUri("closed") + "\n";
-  SendRun run = RunSend(dir, profile,
-                        {"--send", "--dry-run", "--printer", "Socket", "--printer", "File",
-                         "--printer", "Queue", "unsent.ps"});
+  CommandRun run = RunCommand(dir, profile,
+                              {"--send", "--dry-run", "--printer", "Socket", "--printer", "File",
+                               "--printer", "Queue", "unsent.ps"});
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   for (const std::string &line : {"Socket on LPT1:\treached\t" + printer.Address() + "\n",
                                   "File on LPT2:\treached\tfile:" + kept + "\n",
@@ -704,9 +645,9 @@ TEST(SendSiteTest, DryRunReachesEachPrinterAndSendsNothing) {
     EXPECT_NE(run.errors.find(line), std::string::npos) << run.errors;
   EXPECT_EQ(ReadFile(kept), "earlier job");
 
-  run = RunSend(dir, profile,
-                {"--send", "--dry-run", "--printer", "Socket", "--printer", "Gone", "--printer",
-                 "Rejecting", "--printer", "Missing"});
+  run = RunCommand(dir, profile,
+                   {"--send", "--dry-run", "--printer", "Socket", "--printer", "Gone", "--printer",
+                    "Rejecting", "--printer", "Missing"});
   EXPECT_EQ(run.exitCode, 1) << run.errors;
   for (const std::string &line :
        {"Gone on LPT4:\tunreachable\tCan't access printer: socket://127.0.0.1:" +
@@ -769,8 +710,8 @@ TEST(SendTest, APrinterThatDoesNotTakeTheJobIsNamedWithTheTrueReason) {
       close(peer);
     });
     std::string target = "socket://127.0.0.1:" + std::to_string(port);
-    SendRun run = RunSend(dir, Profile({target}, "[windows]\nTransmissionRetryTimeout=1\n"),
-                          {"--send", "job.ps"});
+    CommandRun run = RunCommand(dir, Profile({target}, "[windows]\nTransmissionRetryTimeout=1\n"),
+                                {"--send", "job.ps"});
     printer.join();
     close(listener);
     EXPECT_EQ(run.exitCode, 1) << run.errors;
@@ -789,7 +730,7 @@ TEST(SendTest, AFileNamedAsAFontMustBeOneAndOtherFilesGoAsTheyAre) {
   VirtualPrinter::Options options;
   options.pages = VirtualPrinter::Pages::None;
   VirtualPrinter printer(options);
-  SendRun run = RunSend(dir, Profile({printer.Address()}), {"--send", "fake.pfb", "job.ps"});
+  CommandRun run = RunCommand(dir, Profile({printer.Address()}), {"--send", "fake.pfb", "job.ps"});
   EXPECT_EQ(run.exitCode, 1) << run.errors;
   EXPECT_NE(run.errors.find("P1 on LPT1:\tnote\tfake.pfb: not a Type 1 font\n"), std::string::npos)
       << run.errors;
@@ -808,8 +749,8 @@ TEST(SendTest, FontsGoByTheirContentAndSamplesFollowThem) {
   CopyFont("StandardSymbolsPS.pfb", dir.Path(), "symbol.ttf");
   CopyFont("StandardSymbolsPS.pfb", dir.Path(), "symbol");
   VirtualPrinter printer;
-  SendRun run = RunSend(dir, Profile({printer.Address()}),
-                        {"--send", "--sample", "font.dat", "symbol.ttf", "symbol"});
+  CommandRun run = RunCommand(dir, Profile({printer.Address()}),
+                              {"--send", "--sample", "font.dat", "symbol.ttf", "symbol"});
   EXPECT_EQ(run.exitCode, 1) << run.errors;
   EXPECT_NE(run.errors.find("symbol.ttf: not the kind of font its name says"), std::string::npos)
       << run.errors;

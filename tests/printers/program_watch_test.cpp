@@ -22,8 +22,9 @@ namespace {
 
 using platform::HeadlessFrontEnd;
 
+// The printers' items: a separator and "Printer Fonts..." follow them.
 int PrinterItemCount() {
-  return GetMenuItemCount(GetSubMenu(GetMenu(MainWindow()), MENUPOS_PRINTERS));
+  return GetMenuItemCount(GetSubMenu(GetMenu(MainWindow()), MENUPOS_PRINTERS)) - 2;
 }
 
 TEST(RunningProgramTest, SavingTheProfileFileRebuildsThePrintersMenu) {

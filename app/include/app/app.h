@@ -7,6 +7,7 @@
 int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR commandLine, int showCommand);
 LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL ABOUTDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL PRINTERFONTSDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 
 // When a copy of the program already runs for this user, restores its
 // window if minimised, else raises it, and returns TRUE, with the copy's
@@ -17,6 +18,18 @@ BOOL ActivateRunningCopy(LPCSTR className, DWORD *processId);
 LRESULT CancelOrQuit(HWND hwnd);   // IDCANCEL
 LRESULT ToggleRunMode(HWND hwnd);  // IDM_RUNMODE
 LRESULT ShowAboutBox(HWND hwnd);   // IDM_ABOUT
+// IDM_PRINTERFONTS: asks the checked printer what it holds and shows the
+// answer in the Printer Fonts box (or why it cannot be asked).
+LRESULT ShowPrinterFonts(HWND hwnd);
+// Puts "Printer Fonts..." at the end of the Printers popup, after the
+// printers, once the popup has been built.
+void AddPrinterFontsItem(HWND hwnd);
+// Marks the font list's entries whose fonts the checked printer holds, as
+// its last answer said, and unmarks the others.
+void MarkHeldFonts(HWND hwnd);
+// While marks stand: the status line says "on the printer" when the
+// font list's caret is on a marked entry, else the run mode.
+void ShowCaretHolding(HWND hwnd);
 // WM_CLOSE: ends the program now, or once the running job and any open box
 // are done.
 LRESULT CloseMainWindow(HWND hwnd);

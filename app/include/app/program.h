@@ -18,8 +18,9 @@ struct PROGRAMOPTIONS {
   const char *profilePath;  // --profile FILE, or NULL
   BOOL postCommand;         // --command N given
   UINT command;
-  BOOL send;    // --send: the files go to the printers with no window
-  BOOL sample;  // --sample with --send: a sample page after each font
+  BOOL send;          // --send: the files go to the printers with no window
+  BOOL sample;        // --sample with --send: a sample page after each font
+  BOOL printerFonts;  // --printer-fonts: each printer's fonts, asked over the link
   int printerCount;
   const char *printers[SEND_MAXPRINTERS];  // --printer NAME, in order
   int fileCount;
@@ -27,7 +28,7 @@ struct PROGRAMOPTIONS {
   int jobs;                // --jobs N: printers served at once, 0 for all
   int retries;             // --retry N: tries again of a printer that cannot be reached
   BOOL dryRun;             // --dry-run: resolve and open every printer, send nothing
-  BOOL reportJson;         // --report json: a JSON line per file and printer on stdout
+  BOOL reportJson;         // --report json: JSON lines on stdout (--send, --printer-fonts)
   const char *sendOption;  // the last of the four above or --sample given, for a usage error
   const char *directory;   // DIR: where the window opens, or NULL
 };
@@ -47,6 +48,12 @@ int PostCommandToRunningCopy(UINT command);
 // every file reached every printer, 1 when any did not, EXIT_USAGE for a
 // printer that is not in the profile, EXIT_INTERRUPTED after a signal.
 int RunSend(const PROGRAMOPTIONS *options);
+// --printer-fonts: asks each printer (the profile's checked one when none
+// is named) what fonts it holds and prints them on standard output, one a
+// line (with several printers, after the printer's name and a tab), or as
+// JSON. 0 when every printer answered, 1 when one did not (the reason on
+// standard error), EXIT_USAGE for a printer that is not in the profile.
+int RunPrinterFonts(const PROGRAMOPTIONS *options);
 // Loads the password setting and installs the resources with it; -1 after
 // saying on stderr why not.
 int PrepareRun(void);

@@ -8,6 +8,9 @@
 // instance, or MessageBox with the exclamation icon.
 int RunBox(HWND hwnd, LPCSTR templateName, DIALOGPROC proc);
 int ShowMessage(HWND hwnd, LPCSTR text, LPCSTR caption);
+// A box's WM_COMMAND that OK or Cancel (Escape) ends with 0: TRUE when
+// it ended the box, FALSE for any other command.
+BOOL EndBoxOnOkOrCancel(HWND hDlg, WPARAM command);
 // Sets a box's caption and its one text control from the string table.
 void SetBoxTexts(HWND hDlg, UINT titleId, int textControl, UINT textId);
 

@@ -9,6 +9,9 @@
 #define IDM_PSHEADER 32
 #define IDM_INITPRINTER 33
 #define IDM_FONTLIST 34
+// Asks the checked printer what it holds and shows it; also the caption
+// string of the query job.
+#define IDM_PRINTERFONTS 30
 #define IDM_TYPE1 35
 #define IDM_MACRO 36
 #define IDM_RUNMODE 37
@@ -25,6 +28,11 @@
 #define IDC_PRINTER 15
 #define IDC_STATUS 17
 #define IDC_ABOUTTEXT 18
+// The Printer Fonts box: the printer's name and version, its free memory
+// and its fonts.
+#define IDC_HOLDSPRODUCT 21
+#define IDC_HOLDSMEMORY 22
+#define IDC_HOLDSFONTS 23
 
 // String table. Strings 31 to 36 share their numbers with the commands
 // that load them (job captions, file patterns).
@@ -75,3 +83,16 @@
 // The line of the sample job that prints one font's page.
 #define IDS_SAMPLELINE 53
 #define IDS_NODIRECTORY 60
+// The query job: a printer that cannot be asked, and why.
+#define IDS_NOWAYBACK 70
+#define IDS_NOANSWER 71
+// The Printers menu's item that asks the printer, and its box.
+#define IDS_PRINTERFONTSITEM 72
+#define IDS_PRINTERFONTSTITLE 73
+#define IDS_HELDPRODUCT 74
+#define IDS_HELDREVISION 75
+#define IDS_FREEMEMORY 76
+#define IDS_INMEMORY 77
+#define IDS_ONDISK 78
+// Fonts larger than the printer's free memory, before a download.
+#define IDS_MEMORYWARNING 79

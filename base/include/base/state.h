@@ -39,6 +39,9 @@ struct APPSTATE {
   WORD boxDepth;        // modal boxes opened by the program and still open
   HWND hBox;            // the About or cancel box while it is open, else 0
   BOOL cutShort;        // a close ended a download before its last file: exit 1
+  // What the checked printer said it holds when it was last asked: a
+  // PRINTERHOLDS from the first question to WM_DESTROY, else NULL.
+  HLOCAL printerHolds;
 };
 
 extern APPSTATE AppState;

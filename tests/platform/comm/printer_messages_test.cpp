@@ -90,11 +90,11 @@ TEST(PrinterMessages, FloodOfMessagesStaysBounded) {
   for (int i = 0; i < 100000; ++i) {
     last = "%%[ PrinterError: flood " + std::to_string(i) + " ]%%";
     Feed(&messages, last + "\r\n");
-    ASSERT_LE(messages.Held(), 4096u + 3);
+    ASSERT_LE(messages.Held(), PrinterMessages::kKept + 3);
   }
   std::string kept = messages.Text();
-  EXPECT_LE(kept.size(), 4096u);
-  EXPECT_GT(kept.size(), 4000u);
+  EXPECT_LE(kept.size(), PrinterMessages::kKept);
+  EXPECT_GT(kept.size(), PrinterMessages::kKept - 100);
   EXPECT_EQ(kept.substr(kept.size() - last.size() - 1), last + "\n");
   EXPECT_EQ(kept.rfind("%%[ PrinterError: flood ", 0), 0u);
 }

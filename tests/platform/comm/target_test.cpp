@@ -123,8 +123,9 @@ TEST(SocketTarget, CloseOfASlowTalkingPrinterDeliversTheWholeJob) {
 }
 
 // What the printer says back is kept for the program as whole messages, one
-// a line, without control characters, the last few kilobytes only, and
-// stays readable after the close until the port is opened again.
+// a line, without control characters, the newest that fit the program's
+// buffer, and stays readable after the close until the port is opened
+// again.
 TEST(SocketTarget, KeepsThePrintersMessagesForTheProgram) {
   std::string greeting = "noise %%[ never ends %%[ Error: undefined ]%%\r\n";
   for (int i = 0; i < 300; ++i) {
@@ -142,14 +143,17 @@ TEST(SocketTarget, KeepsThePrintersMessagesForTheProgram) {
   int n = GetCommMessages("lpt1", text, sizeof text);
   ASSERT_GT(n, 0);
   std::string kept(text, static_cast<size_t>(n));
-  EXPECT_LE(kept.size(), 4096u);
+  EXPECT_LE(kept.size(), sizeof text - 1);
+  EXPECT_GT(kept.size(), sizeof text - 100);
   EXPECT_EQ(kept.find('\x1b'), std::string::npos);
   EXPECT_EQ(kept.find("noise"), std::string::npos);
   const std::string last = "%%[ PrinterError: out of paper 299 ]%%\n";
   ASSERT_GE(kept.size(), last.size());
   EXPECT_EQ(kept.substr(kept.size() - last.size()), last);
-  EXPECT_EQ(kept.compare(0, 3, "%%["), 0);  // whole messages only
-  EXPECT_EQ(GetCommMessages("LPT1:", text, 10), 9);
+  EXPECT_EQ(kept.compare(0, 3, "%%["), 0);            // whole messages only
+  EXPECT_EQ(GetCommMessages("LPT1:", text, 41), 39);  // the newest alone
+  EXPECT_EQ(std::string(text), last);
+  EXPECT_EQ(GetCommMessages("LPT1:", text, 10), 0);  // no whole message fits
 }
 
 // A message that never ends gives way to the next one.

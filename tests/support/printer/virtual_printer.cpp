@@ -114,6 +114,8 @@ VirtualPrinter::VirtualPrinter(const Options &options) {
   if (!options.xonXoff) args.push_back("--no-xonxoff");
   args.push_back("--password=" + options.password);
   args.push_back("--job-timeout=" + std::to_string(options.jobTimeout.count() / 1000.0));
+  if (options.freeMemory >= 0)
+    args.push_back("--free-memory=" + std::to_string(options.freeMemory));
   for (const auto &[name, path] : options.diskFonts)
     args.push_back(std::string("--font=").append(name).append("=").append(path));
 

@@ -83,6 +83,8 @@ class VirtualPrinter {
     // The printer program to run, an installed copy for instance; empty:
     // the source tree's, through python3.
     std::string program;
+    // The free memory vmstatus reports, in bytes; -1: the interpreter's own.
+    long freeMemory = -1;
     // Files put on the printer's disk as fonts/NAME: {NAME, source path}.
     std::vector<std::pair<std::string, std::string>> diskFonts;
   };

@@ -187,10 +187,21 @@ int SetCommState(const DCB *dcb);
 int GetCommState(int16_t port, DCB *dcb);
 // The messages (%%[ ... ]%%) that the printer on the port ("LPT1:" ...) sent
 // back since the port was last opened, its close included: one a line,
-// oldest first, the last 4,096 characters at most, never a control
-// character. Copies at most size - 1 characters and a terminating NUL;
-// returns the number copied, or IE_BADID for a name that is no port.
+// oldest first, the last 32,768 characters at most, never a control
+// character. Copies the newest whole messages that fit in size - 1
+// characters and a terminating NUL; returns the number copied, or IE_BADID
+// for a name that is no port.
 int GetCommMessages(LPCSTR port, LPSTR buffer, int size);
+// 1 when the port's target can send answers back (a device, tty or
+// socket), 0 when it cannot (a file, a print server's queue), IE_BADID for
+// a name that is no port, IE_DEFAULT for a target that names nothing.
+int GetCommBackChannel(LPCSTR port);
+// Waits, dispatching the messages that arrive meanwhile, until the printer
+// on the open port has sent a message that contains text, or timeoutMs
+// pass; the port's input queue is emptied meanwhile, so that a long answer
+// is read whole. 1 when it came, 0 when not, IE_NOPEN for a handle that is
+// not open.
+int WaitCommMessage(int16_t port, LPCSTR text, int timeoutMs);
 
 // WM_COMMNOTIFY as the window manager numbers it, posted to the window
 // that EnableCommNotification names: wParam the port's handle, the low word

@@ -285,6 +285,7 @@ int GetDlgItemText(HWND dialog, int id, LPSTR buffer, int size);
 LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
 
 #define MB_OK 0x0000
+#define MB_OKCANCEL 0x0001
 #define MB_RETRYCANCEL 0x0005
 #define MB_ICONEXCLAMATION 0x0030
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style);

@@ -1,0 +1,79 @@
+// pagelark --printer-fonts: each printer is asked what fonts it holds, one
+// after the other, and its fonts are printed on standard output.
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+
+#include "app/program.h"
+#include "base/state.h"
+#include "jobs/holds.h"
+#include "send.h"
+
+static const char *askingPrinter = "";
+
+// The printer's reasons, one "pagelark: PRINTER: text" line each.
+static void NoteAsking(LPCSTR text) {
+  fputs("pagelark: ", stderr);
+  PrintClean(askingPrinter);
+  fputs(": ", stderr);
+  for (LPCSTR c = text; *c; ++c) {
+    unsigned char ch = (unsigned char)*c;
+    fputc(ch == '\n' ? ' ' : ch < 0x20 || ch == 0x7F ? '?' : ch, stderr);
+  }
+  fputc('\n', stderr);
+}
+
+// A profile's printer name on standard output, never a control character.
+static void PrintPlain(const char *text) {
+  for (const char *c = text; *c; ++c) {
+    unsigned char ch = (unsigned char)*c;
+    putchar(ch < 0x20 || ch == 0x7F ? '?' : ch);
+  }
+}
+
+// One line a font: the name (after the printer's and a tab when prefix is
+// set), or a JSON object.
+static void PrintFonts(const char *printer, const PRINTERHOLDS *holds, BOOL prefix, BOOL json) {
+  for (int i = 0; i < holds->fontCount; ++i) {
+    const HELDFONT &font = holds->fonts[i];
+    if (json) {
+      std::string line = "{";
+      AppendMember(&line, "printer", printer);
+      AppendMember(&line, "font", font.name);
+      AppendMember(&line, "where", font.where == HELD_DISK ? "disk" : "memory");
+      line.append("}\n");
+      fwrite(line.data(), 1, line.size(), stdout);
+      continue;
+    }
+    if (prefix) {
+      PrintPlain(printer);
+      putchar('\t');
+    }
+    puts(font.name);
+  }
+  fflush(stdout);
+}
+
+int RunPrinterFonts(const PROGRAMOPTIONS *options) {
+  static SENDPRINTER printers[SEND_MAXPRINTERS];
+  int count = 0;
+  int started = StartWindowlessRun(options, printers, &count);
+  if (started != 0) return started;
+  if (AllocWorkBuffers() < 0) {
+    fputs("pagelark: Not enough memory\n", stderr);
+    return 1;
+  }
+  static PRINTERHOLDS holds;
+  int failed = 0;
+  for (int i = 0; i < count; ++i) {
+    askingPrinter = printers[i].pair.device;
+    if (AskPrinter(0, printers[i].pair.port, NoteAsking, &holds) < 0) {
+      failed = 1;
+      continue;
+    }
+    PrintFonts(printers[i].pair.device, &holds, count > 1, options->reportJson);
+  }
+  FreeWorkBuffers();
+  return failed;
+}
