@@ -110,13 +110,15 @@ static int ParseCount(const char *text, int *count) {
 
 // --printer-fonts takes --printer and --report json, nothing of --send.
 static int CheckPrinterFontsOptions(const PROGRAMOPTIONS *options, int *exitCode) {
-  if (options->send) return UsageError("--printer-fonts", exitCode);
-  if (options->fileCount > 0) return UsageError(options->files[0], exitCode);
-  if (options->dryRun) return UsageError("--dry-run", exitCode);
-  if (options->jobs > 0) return UsageError("--jobs", exitCode);
-  if (options->retries > 0) return UsageError("--retry", exitCode);
-  if (options->sample) return UsageError("--sample", exitCode);
-  if (options->postCommand) return UsageError("--command", exitCode);
+  const char *wrong = "--printer-fonts cannot be given with this option";
+  if (options->send) return UsageError(wrong, "--send", exitCode);
+  if (options->fileCount > 0)
+    return UsageError("--printer-fonts takes no file", options->files[0], exitCode);
+  if (options->dryRun) return UsageError(wrong, "--dry-run", exitCode);
+  if (options->jobs > 0) return UsageError(wrong, "--jobs", exitCode);
+  if (options->retries > 0) return UsageError(wrong, "--retry", exitCode);
+  if (options->sample) return UsageError(wrong, "--sample", exitCode);
+  if (options->postCommand) return UsageError(wrong, "--command", exitCode);
   return 1;
 }
 

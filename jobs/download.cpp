@@ -34,8 +34,9 @@ static WORD GetEntryFile(HWND hwnd, int index, LPSTR file, LPSTR shown) {
     // Type 1: the entry shows the font name (after the mark of a font the
     // printer holds); its item data designates the file's 8.3 name in
     // fontNameTable.
-    LPCSTR font = HeldFontName(shown);
-    if (font != shown) memmove(shown, font, lstrlen(font) + 1);
+    char font[FILENAME_SIZE];
+    lstrcpy(font, HeldFontName(shown));
+    lstrcpy(shown, font);
     LPCSTR entry = (LPCSTR)SendDlgItemMessage(hwnd, IDC_FONTLIST, LB_GETITEMDATA, index, 0);
     lstrcpy(file, entry);
     face = FontEntryFace(entry);
