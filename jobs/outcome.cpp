@@ -45,7 +45,11 @@ static void RefuseFile(JOBFILES *files, DWORD last, LPCSTR line) {
 
 void TakePrinterErrors(JOBFILES *files, PRINTJOB *job, DWORD last) {
   char line[JOBREASON_SIZE];
-  while (NextPrinterError(job->portName, &job->messagesSeen, line, sizeof line) > 0)
+  // Only the messages that came by now: a printer that keeps sending errors
+  // must not hold the job here.
+  int until = GetCommMessageCount(job->portName);
+  while (job->messagesSeen < until &&
+         NextPrinterError(job->portName, &job->messagesSeen, line, sizeof line) > 0)
     RefuseFile(files, last, line);
 }
 
