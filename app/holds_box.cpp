@@ -5,7 +5,7 @@
 #include "base/boxes.h"
 #include "base/ids.h"
 #include "base/state.h"
-#include "jobs/holds.h"
+#include "jobs/printer_query.h"
 
 #define LINE_SIZE (HOLDS_PRODUCTSIZE + 2 * HOLDS_VERSIONSIZE + TEXTA_SIZE)
 

@@ -4,7 +4,7 @@
 
 #include <string.h>
 
-#include "app/resources.h"
+#include "app/app_resources.h"
 
 // Longer than any valid value, so that a cut value is still seen as too long.
 #define SETTING_BUFFER 64

@@ -7,7 +7,7 @@
 
 #include "app/program.h"
 #include "base/state.h"
-#include "jobs/holds.h"
+#include "jobs/printer_query.h"
 #include "send.h"
 
 static const char *askingPrinter = "";

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/app_resources.h"
 #include "app/password.h"
-#include "app/resources.h"
 #include "base/state.h"
 #include "platform/comm.h"
 #include "platform/platform.h"

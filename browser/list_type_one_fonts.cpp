@@ -5,7 +5,7 @@
 #include "base/state.h"
 #include "browser/browser.h"
 #include "platform/kernel.h"
-#include "transmit/fontfiles.h"
+#include "transmit/font_files.h"
 
 namespace {
 

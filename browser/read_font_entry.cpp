@@ -1,7 +1,7 @@
 // The name and kind of a font file of any kind the list shows: Type 1 from
 // its clear text, TrueType and OpenType from FreeType's reading.
 #include "browser/browser.h"
-#include "transmit/fontfiles.h"
+#include "transmit/font_files.h"
 
 // A copy of the PostScript name, cut to what the list's name buffer holds.
 static void CopyListName(LPCSTR from, LPSTR name) {

@@ -5,7 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "jobs/holds.h"
+#include "jobs/printer_query.h"
 
 static const char LEAD[] = "%%[ Pagelark: ";
 static const char TAIL[] = " ]%%";

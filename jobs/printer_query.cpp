@@ -1,5 +1,7 @@
 // The query job: asks the printer what it holds and reads its answer back
 // over the link, as a built-in job of its own.
+#include "jobs/printer_query.h"
+
 #include <string.h>
 #include <time.h>
 #include <unistd.h>
@@ -7,8 +9,7 @@
 #include "base/boxes.h"
 #include "base/ids.h"
 #include "base/state.h"
-#include "jobframe.h"
-#include "jobs/holds.h"
+#include "job_frame.h"
 #include "platform/comm.h"
 #include "transmit/transmit.h"
 

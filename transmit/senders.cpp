@@ -2,7 +2,7 @@
 // preamble, clear text as it is, binary segments as hexadecimal text) and a
 // macro file byte for byte. A file is read and sent a block at a time, so
 // that a file of any size goes with the same memory.
-#include "transmit/fontsegments.h"
+#include "transmit/font_segments.h"
 #include "transmit/transmit.h"
 
 static const char hexDigits[] = "0123456789ABCDEF";

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "fontout.h"
+#include "font_out.h"
 
 namespace {
 

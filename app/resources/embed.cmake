@@ -1,7 +1,7 @@
 # Turns PostScript text files into a C++ table of byte arrays, byte for byte
 # (line ends included), for the TEXT resources.
 # -DOUTPUT=file.cpp -DINPUTS=name=path;name=path...
-set(body "// Generated from app/resources/*.ps; do not edit.\n#include \"app/resources.h\"\n\n")
+set(body "// Generated from app/resources/*.ps; do not edit.\n#include \"app/app_resources.h\"\n\n")
 set(table "")
 set(index 0)
 foreach(pair IN LISTS INPUTS)

@@ -1,5 +1,5 @@
 // The icon of the main window's class, 32 x 32 in 16 colours.
-#include "app/resources.h"
+#include "app/app_resources.h"
 #include "pagelark.xpm"
 
 const ICONRESOURCE ICON_TABLE[] = {

@@ -2,7 +2,7 @@
 // PostScript texts, and hands the resource table to the platform.
 #include <cstring>
 
-#include "app/resources.h"
+#include "app/app_resources.h"
 #include "platform/kernel.h"
 
 // Every TEXT resource is shorter than 32,768 characters.

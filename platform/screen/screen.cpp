@@ -3,7 +3,7 @@
 #include <set>
 
 #include "draw.h"
-#include "hittest.h"
+#include "hit_test.h"
 
 namespace platform::screen {
 

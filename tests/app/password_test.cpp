@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "app/app_resources.h"
 #include "app/program.h"
-#include "app/resources.h"
 #include "base/ids.h"
 #include "platform/platform.h"
 #include "support/program/scenario.h"

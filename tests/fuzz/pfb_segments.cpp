@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "transmit/fontsegments.h"
+#include "transmit/font_segments.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const DWORD length = static_cast<DWORD>(size);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "jobs/holds.h"
+#include "jobs/printer_query.h"
 
 namespace {
 

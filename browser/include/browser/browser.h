@@ -22,7 +22,7 @@ void ReadTextFontName(LPCSTR path, LPSTR name);
 // Reads the name of face number face of a font file of any kind into name
 // (FONTNAME_SIZE bytes; left as it was when the file names no font) and
 // the number of faces the file holds into *faces. The kind (a FONT_ value
-// of transmit/fontfiles.h), or 0 when the file cannot be read as a font.
+// of transmit/font_files.h), or 0 when the file cannot be read as a font.
 int ReadFontEntry(LPCSTR path, WORD face, LPSTR name, LONG *faces);
 // The face of a collection that a fontNameTable entry stands for.
 WORD FontEntryFace(LPCSTR entry);

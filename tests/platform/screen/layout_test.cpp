@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "screen/hittest.h"
+#include "screen/hit_test.h"
 #include "support/screen/views.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/resources.h"
+#include "app/app_resources.h"
 #include "platform/desktop.h"
 #include "platform/resources.h"
 #include "platform/user.h"

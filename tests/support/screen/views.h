@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/resources.h"
+#include "app/app_resources.h"
 #include "platform/desktop.h"
 
 namespace pagelark::test {

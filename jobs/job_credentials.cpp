@@ -23,7 +23,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "jobframe.h"
+#include "job_frame.h"
 #include "platform/comm.h"
 
 // The longest line of the credentials file.

@@ -1,9 +1,9 @@
 // What became of each file of a job.
-#include "outcome.h"
+#include "job_outcome.h"
 
 #include "base/ids.h"
 #include "base/state.h"
-#include "printer_messages.h"
+#include "job_messages.h"
 #include "transmit/transmit.h"
 
 // The reason of a file the printer refused beyond the ones kept.

@@ -1,7 +1,7 @@
 // What kind of font a file is: by the extension of its name and by its
 // first bytes.
-#include "transmit/fontfiles.h"
-#include "transmit/fontsegments.h"
+#include "transmit/font_files.h"
+#include "transmit/font_segments.h"
 
 namespace {
 

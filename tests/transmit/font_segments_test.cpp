@@ -1,7 +1,7 @@
 // The PFB reader on made files: the segments it finds in a font, and for
 // each kind of file that is no font, the outcome, where it was found and by
 // how many bytes a segment runs past the end.
-#include "transmit/fontsegments.h"
+#include "transmit/font_segments.h"
 
 #include <gtest/gtest.h>
 

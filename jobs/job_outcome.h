@@ -2,7 +2,7 @@
 // the window's box, the status line and --send's summary tell the same.
 #pragma once
 
-#include "jobframe.h"
+#include "job_frame.h"
 
 // Results besides the senders' own (SEND_OK and the reasons nothing was
 // sent): a file not reached yet, one the printer answered with an error,

@@ -3,8 +3,8 @@
 // its file and its kind.
 #include "base/ids.h"
 #include "browser/browser.h"
-#include "jobframe.h"
-#include "transmit/fontfiles.h"
+#include "job_frame.h"
+#include "transmit/font_files.h"
 
 // Room for the line: each of its three strings may grow four times when
 // escaped.

@@ -9,7 +9,7 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
 
-#include "transmit/fontfiles.h"
+#include "transmit/font_files.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "base/holds.h"
 #include "base/ids.h"
 #include "base/state.h"
-#include "jobframe.h"
+#include "job_frame.h"
 
 #define WARNING_SIZE (2 * TEXTA_SIZE + 64)
 

@@ -1,11 +1,11 @@
 // The one frame of a job on the printer port.
-#include "jobframe.h"
+#include "job_frame.h"
 
 #include "base/boxes.h"
 #include "base/busy.h"
 #include "base/ids.h"
-#include "printer_messages.h"
-#include "transmit/fontfiles.h"
+#include "job_messages.h"
+#include "transmit/font_files.h"
 #include "transmit/transmit.h"
 
 // A message line and the port's target or the reason of a failure.

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "send.h"
-#include "transmit/fontfiles.h"
+#include "transmit/font_files.h"
 
 namespace {
 

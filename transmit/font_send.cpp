@@ -1,6 +1,6 @@
 // Sending a font file of any kind: the kind its content shows, checked
 // against what its name claims, decides the writer.
-#include "transmit/fontfiles.h"
+#include "transmit/font_files.h"
 
 int SendTypeOneText(int16_t port, LPCSTR path, LPCSTR preamble, HWND hwnd) {
   int result = WriteWhole(port, hwnd, preamble, lstrlen(preamble));

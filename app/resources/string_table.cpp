@@ -1,6 +1,6 @@
 // The string table. IDS_EXITSERVER is filled in at start-up, once the
 // exitserver password is known (install.cpp).
-#include "app/resources.h"
+#include "app/app_resources.h"
 #include "base/ids.h"
 
 char exitServerText[EXITSERVER_SIZE];

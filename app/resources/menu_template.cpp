@@ -1,6 +1,6 @@
 // The menu bar of the main window. "&About" starts with a backspace so that
 // it stands at the right end of the bar.
-#include "app/resources.h"
+#include "app/app_resources.h"
 #include "base/ids.h"
 
 static const MENUITEMRESOURCE MAIN_MENU_ITEMS[] = {

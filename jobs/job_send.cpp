@@ -3,10 +3,10 @@
 #include "base/ids.h"
 #include "base/state.h"
 #include "browser/browser.h"
-#include "jobframe.h"
+#include "job_frame.h"
+#include "job_messages.h"
 #include "jobs/jobs.h"
-#include "printer_messages.h"
-#include "transmit/fontfiles.h"
+#include "transmit/font_files.h"
 #include "transmit/transmit.h"
 
 // Room for a note: a file name and a reason.

@@ -1,7 +1,7 @@
 // Dialog templates: the main window, the About box, the cancel box and the
 // Printer Fonts box.
 // Positions and sizes are dialog units.
-#include "app/resources.h"
+#include "app/app_resources.h"
 #include "base/ids.h"
 
 #define CHILD (WS_CHILD | WS_VISIBLE)

@@ -2,9 +2,9 @@
 // by end-of-job characters.
 #include "base/ids.h"
 #include "base/state.h"
-#include "jobframe.h"
+#include "job_frame.h"
+#include "job_messages.h"
 #include "jobs/jobs.h"
-#include "printer_messages.h"
 #include "transmit/transmit.h"
 
 struct JOBTEXT {

@@ -2,7 +2,7 @@
 // the paced writer as they fill.
 #pragma once
 
-#include "transmit/fontfiles.h"
+#include "transmit/font_files.h"
 
 struct FONTOUT {
   int16_t port;

@@ -13,7 +13,7 @@
 #include "support/made_fonts.h"
 #include "support/pfb.h"
 #include "support/printer/virtual_printer.h"
-#include "transmit/fontfiles.h"
+#include "transmit/font_files.h"
 
 using namespace pagelark::test;
 

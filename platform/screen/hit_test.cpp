@@ -1,4 +1,4 @@
-#include "hittest.h"
+#include "hit_test.h"
 
 #include <algorithm>
 

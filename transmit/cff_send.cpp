@@ -4,7 +4,7 @@
 // bytes go as hexadecimal text through an ASCIIHexDecode filter that is
 // made the current file: the data then holds no byte a link could take as
 // flow control or as the end of the job.
-#include "fontout.h"
+#include "font_out.h"
 
 int SendCffFont(int16_t port, LPCSTR path, LONG face, LPCSTR preamble, HWND hwnd) {
   BYTE *data;

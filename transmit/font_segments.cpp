@@ -1,7 +1,7 @@
 // Walks the segments of a font file by their type. The font ends at an end
 // segment, at the end of the data, or, once the trailer has been read, at
 // whatever does not begin a whole segment.
-#include "transmit/fontsegments.h"
+#include "transmit/font_segments.h"
 
 void StartFontWalk(FONTWALK *walk) {
   *walk = FONTWALK{0, FALSE, FALSE, FALSE, PFB_FONT, 0, 0};

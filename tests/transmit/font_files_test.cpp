@@ -1,7 +1,7 @@
 // The font files beside PFB: their kind by name and by content, what each
 // writer puts on the port (a Type 42 font's strings and dictionary, a CFF
 // font set's data), and the files refused with nothing sent.
-#include "transmit/fontfiles.h"
+#include "transmit/font_files.h"
 
 #include <gmock/gmock.h>
 

@@ -5,11 +5,11 @@
 #include "base/ids.h"
 #include "base/state.h"
 #include "browser/browser.h"
-#include "jobframe.h"
+#include "job_frame.h"
+#include "job_messages.h"
+#include "job_outcome.h"
 #include "jobs/jobs.h"
-#include "outcome.h"
-#include "printer_messages.h"
-#include "transmit/fontfiles.h"
+#include "transmit/font_files.h"
 #include "transmit/transmit.h"
 
 // How many of the files not sent the closing box names.

@@ -1,6 +1,6 @@
 // What the printer said during a job: shown when it reported an error, and
 // its errors picked out as the reasons of the files it refused.
-#include "printer_messages.h"
+#include "job_messages.h"
 
 #include "base/boxes.h"
 #include "base/state.h"

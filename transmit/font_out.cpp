@@ -1,6 +1,6 @@
 // Generated font text through the paced writer, one chunk of at most
 // HEXCHUNK_SIZE characters at a time, in its check-before form.
-#include "fontout.h"
+#include "font_out.h"
 
 namespace {
 
