@@ -45,13 +45,19 @@ struct ENDEDFILE {
   BOOL font;
   long long bytes;
   std::string reason;
+  std::string messages;
 };
-static ENDEDFILE endedFile = {-1, FALSE, 0, ""};
+static ENDEDFILE endedFile = {-1, FALSE, 0, "", ""};
+// The files sent, with their messages: only the job's close says whether
+// the printer took them, so their lines wait for it.
+static std::vector<ENDEDFILE> sentFiles;
 // Which files of an attempt that did not reach the printer are fonts.
 static std::vector<char> unreachedFonts;
 static volatile sig_atomic_t interrupted;
-// The job has dealt with its last file and is closing.
-static BOOL jobEnding;
+// The job has dealt with its last file and closed.
+static BOOL jobClosed;
+// How many files the job has told the end of.
+static int filesTold;
 
 // Appends text as one field: tabs become blanks, line ends SENDFIELD_LINES.
 static void AppendField(std::string *line, const char *text) {
@@ -77,11 +83,11 @@ static void WriteToParent(std::string line) {
   }
 }
 
-static void FlushEndedFile(void);
+static void WriteSentFiles(void);
 
 static void NoteSend(LPCSTR text) {
-  // Once the last file is done, what the job says comes after its line.
-  if (jobEnding) FlushEndedFile();
+  // Once the job has closed, what it says comes after the files' lines.
+  if (jobClosed) WriteSentFiles();
   if (holdNotes) {
     if (!heldNotes.empty()) heldNotes += '\n';
     heldNotes += text;
@@ -118,12 +124,25 @@ static std::string FileLine(int index, BOOL font, long long bytes, const char *r
   return line;
 }
 
+static void WriteFileLine(const ENDEDFILE &file) {
+  std::string line = FileLine(file.index, file.font, file.bytes, file.reason.c_str());
+  AppendField(&line, file.messages.c_str());
+  WriteToParent(line);
+}
+
+// Sends the lines of the files sent, once the job has closed.
+static void WriteSentFiles(void) {
+  for (const ENDEDFILE &file : sentFiles) WriteFileLine(file);
+  sentFiles.clear();
+}
+
 // Gives the file that ended last its messages and sends its line: a file
-// the printer answered with an error failed, the error its reason.
+// the printer answered with an error failed, the error its reason. The
+// line of a file sent waits for the job's close.
 static void FlushEndedFile(void) {
   if (endedFile.index < 0) return;
   std::string messages = NewMessages();
-  std::string reason = endedFile.reason;
+  std::string &reason = endedFile.reason;
   if (reason.empty() && HoldsPrinterError(messages.c_str()) > 0) {
     for (size_t at = 0; at < messages.size();) {
       size_t end = messages.find('\n', at);
@@ -135,19 +154,21 @@ static void FlushEndedFile(void) {
       at = end == std::string::npos ? messages.size() : end + 1;
     }
   }
-  std::string line = FileLine(endedFile.index, endedFile.font, endedFile.bytes, reason.c_str());
-  AppendField(&line, messages.c_str());
-  WriteToParent(line);
+  endedFile.messages = messages;
+  if (reason.empty())
+    sentFiles.push_back(endedFile);
+  else
+    WriteFileLine(endedFile);
   endedFile.index = -1;
 }
 
 static void ProgressOfSend(int done, int total, LPCSTR next) {
   (void)total;
   if (interrupted) AppState.cancelRequested = 1;
-  // The last file's messages are in once the job has closed: its line
-  // waits for the job's first note after this, or the job's end.
+  // The last file's messages are in once the job has closed.
   if (!next) {
-    jobEnding = TRUE;
+    FlushEndedFile();
+    jobClosed = TRUE;
     return;
   }
   FlushEndedFile();
@@ -169,6 +190,16 @@ static void FileDone(int index, BOOL font, LPCSTR reason) {
     unreachedFonts[index] = (char)font;
     return;
   }
+  // A file told again was lost at the close: one told sent takes the loss
+  // as its reason, one told not sent keeps its own.
+  if (index < filesTold) {
+    for (ENDEDFILE &file : sentFiles) {
+      if (file.index == index && reason) file.reason = reason;
+    }
+    return;
+  }
+  filesTold = index + 1;
+  if (jobClosed) WriteSentFiles();
   FlushEndedFile();
   // A file given up part way counts what went; one refused sent nothing.
   long long bytes = index == currentFile ? currentDone : 0;
@@ -182,7 +213,7 @@ static void FileDone(int index, BOOL font, LPCSTR reason) {
       _lclose(file);
     }
   }
-  endedFile = ENDEDFILE{index, font, bytes, reason ? reason : ""};
+  endedFile = ENDEDFILE{index, font, bytes, reason ? reason : "", ""};
   // The files the printer never got have no messages of their own.
   if (reason) FlushEndedFile();
 }
@@ -271,7 +302,8 @@ int SendToPrinter(const SENDPRINTER *printer, const PROGRAMOPTIONS *options, int
   for (int attempt = 0;; ++attempt) {
     holdNotes = TRUE;
     heldNotes.clear();
-    jobEnding = FALSE;
+    jobClosed = FALSE;
+    filesTold = 0;
     result = options->dryRun
                  ? ReachPrinter()
                  : SendFiles(sendPortName, options->fileCount, (const LPCSTR *)options->files,
@@ -301,6 +333,7 @@ int SendToPrinter(const SENDPRINTER *printer, const PROGRAMOPTIONS *options, int
     NoteSend(heldNotes.c_str());
   }
   FlushEndedFile();
+  WriteSentFiles();
   platform::SetFrontEnd(nullptr);
   FreeWorkBuffers();
   if (interrupted) return EXIT_INTERRUPTED;

@@ -110,11 +110,13 @@ int SendFiles(LPCSTR port, int count, const LPCSTR *paths, BOOL sample, JOBNOTEP
       fileDone(j, font, reason);
     }
   }
-  progress(j, count, NULL);
   delivered = FinishJob(&job);
+  progress(j, count, NULL);
   // A printer lost at the close (a socket printer that never ended the
-  // job) took none of the files for certain.
+  // job) took none of the files for certain: each file told sent is told
+  // again, with the loss as its reason.
   if (delivered < 0 && job.lost[0] && !job.givenUp) {
+    for (int k = 0; k < j; ++k) fileDone(k, IsFontFile(paths[k]), job.lost);
     note(job.lost);
     sent = 0;
   }

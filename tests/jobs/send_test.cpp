@@ -721,6 +721,62 @@ TEST(SendTest, APrinterThatDoesNotTakeTheJobIsNamedWithTheTrueReason) {
   }
 }
 
+// Socket printers lost at the close of the job: one reads everything and
+// then resets the connection, one reads everything and never closes. The
+// count, the events, the report and the exit status all say that neither
+// file was sent.
+TEST(SendTest, APrinterLostAtTheCloseTookNoFileByEveryAccount) {
+  enum class Does { Resets, NeverCloses };
+  struct Case {
+    Does does;
+    const char *reason;
+  } cases[] = {
+      {Does::Resets, "The printer reset the connection"},
+      {Does::NeverCloses, "The printer took the connection but did not read the job"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.reason);
+    TempDir dir;
+    CopyFont("StandardSymbolsPS.pfb", dir.Path(), "SYMBOL.PFB");
+    dir.Write("job.ps", kMacro);
+    // Told when the program has ended, so that the printer that never
+    // closes holds on until then.
+    int ended[2];
+    ASSERT_EQ(pipe(ended), 0);
+    LoopbackPeer printer({}, [&c, &ended](int fd) {
+      char buffer[65536];
+      while (read(fd, buffer, sizeof buffer) > 0) {
+      }
+      if (c.does == Does::Resets) {
+        linger reset{1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        return;
+      }
+      pollfd done{ended[0], POLLIN, 0};
+      poll(&done, 1, 30000);
+    });
+    CommandRun run =
+        RunCommand(dir, Profile({printer.Target()}, "[windows]\nTransmissionRetryTimeout=1\n"),
+                   {"--send", "--report", "json", "SYMBOL.PFB", "job.ps"});
+    close(ended[1]);
+    printer.Join();
+    close(ended[0]);
+    EXPECT_EQ(run.exitCode, 1) << run.errors;
+    EXPECT_NE(run.errors.find(printer.Target() + ": " + c.reason), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("P1 on LPT1:\tnote\t0 of 2 files sent\n"), std::string::npos)
+        << run.errors;
+    EXPECT_EQ(run.errors.find("\tsent\t"), std::string::npos) << run.errors;
+    std::vector<std::string> lines = ParsedReport(dir, run.output);
+    ASSERT_EQ(lines.size(), 2u) << run.output;
+    for (const std::string &line : lines) {
+      EXPECT_NE(line.find("\"status\": \"failed\""), std::string::npos) << line;
+      EXPECT_NE(line.find("\"reason\": \"" + printer.Target() + ": " + c.reason + "\""),
+                std::string::npos)
+          << line;
+    }
+  }
+}
+
 // --send decides by name as the window does: a .pfb that is no font is
 // refused, a PostScript file goes byte for byte.
 TEST(SendTest, AFileNamedAsAFontMustBeOneAndOtherFilesGoAsTheyAre) {
