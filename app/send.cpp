@@ -109,25 +109,30 @@ static std::string NewMessages(void) {
   return fresh;
 }
 
-// Ends the line of a file with its reason and font name; the messages
-// follow when the file's line is sent. The font field is the kind of font
-// (a FONT_ value; -1 for a font file that cannot be read), 0 for a file.
-static std::string FileLine(int index, BOOL font, long long bytes, const char *reason) {
+// The font field is the kind of font (a FONT_ value; -1 for a font file
+// that cannot be read), 0 for a file.
+std::string FileEndLine(const char *path, int index, BOOL font, long long bytes, const char *reason,
+                        const char *messages) {
   char name[FONTNAME_SIZE] = "";
   LONG faces = 0;
-  int kind = font ? ReadFontEntry(sendPaths[index], 0, name, &faces) : 0;
+  int kind = font ? ReadFontEntry(path, 0, name, &faces) : 0;
   if (font && kind == 0) kind = -1;
   std::string line =
       "R\t" + std::to_string(index) + "\t" + std::to_string(kind) + "\t" + std::to_string(bytes);
   AppendField(&line, reason);
   AppendField(&line, name);
+  AppendField(&line, messages);
   return line;
 }
 
+static std::string FileLine(int index, BOOL font, long long bytes, const char *reason,
+                            const char *messages) {
+  return FileEndLine(sendPaths[index], index, font, bytes, reason, messages);
+}
+
 static void WriteFileLine(const ENDEDFILE &file) {
-  std::string line = FileLine(file.index, file.font, file.bytes, file.reason.c_str());
-  AppendField(&line, file.messages.c_str());
-  WriteToParent(line);
+  WriteToParent(
+      FileLine(file.index, file.font, file.bytes, file.reason.c_str(), file.messages.c_str()));
 }
 
 // Sends the lines of the files sent, once the job has closed.
@@ -284,8 +289,8 @@ static int ReachPrinter(void) {
   return 0;
 }
 
-int SendToPrinter(const SENDPRINTER *printer, const PROGRAMOPTIONS *options, int fd) {
-  notePipe = fd;
+// Sends the files, or reaches the printer for a dry run; the exit code.
+static int ServeOwnPrinter(const SENDPRINTER *printer, const PROGRAMOPTIONS *options) {
   sendPaths = options->files;
   lstrcpy(sendPortName, printer->pair.port);
   struct sigaction action = {};
@@ -325,9 +330,7 @@ int SendToPrinter(const SENDPRINTER *printer, const PROGRAMOPTIONS *options, int
       std::string reason = heldNotes;
       for (size_t at; (at = reason.find('\n')) != std::string::npos;) reason.replace(at, 1, ": ");
       BOOL font = k < (int)unreachedFonts.size() && unreachedFonts[k];
-      std::string file = FileLine(k, font, 0, reason.c_str());
-      AppendField(&file, "");
-      WriteToParent(file);
+      WriteToParent(FileLine(k, font, 0, reason.c_str(), ""));
     }
   } else if (!heldNotes.empty()) {
     NoteSend(heldNotes.c_str());
@@ -338,6 +341,14 @@ int SendToPrinter(const SENDPRINTER *printer, const PROGRAMOPTIONS *options, int
   FreeWorkBuffers();
   if (interrupted) return EXIT_INTERRUPTED;
   return result == 0 ? 0 : 1;
+}
+
+int SendToPrinter(const SENDPRINTER *printer, const PROGRAMOPTIONS *options, int fd) {
+  notePipe = fd;
+  int code = ServeOwnPrinter(printer, options);
+  // Without this line the parent knows the process stopped before its end.
+  WriteToParent("D");
+  return code;
 }
 
 // Copies standard input into a new file of the temporary directory, whose

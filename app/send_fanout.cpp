@@ -11,6 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <string>
+
+#include "jobs/jobs.h"
 #include "send.h"
 
 // The signal handler's way into the parent's poll().
@@ -101,6 +104,17 @@ static int SplitFields(char *line, char **fields, int most) {
   return count;
 }
 
+// Takes one line of printer index, its own or one the parent makes for it.
+static void TakeLine(SENDPRINTER *printers, int index, char *line, const SENDFILES *files,
+                     const PROGRAMOPTIONS *options) {
+  SENDPRINTER &printer = printers[index];
+  char *fields[8];
+  int count = SplitFields(line, fields, 8);
+  if (fields[0][0] == 'D') printer.finished = TRUE;
+  if (fields[0][0] == 'R' && options->reportJson) ReportFile(&printer, files, fields, count);
+  ShowSendEvent(index, fields, count);
+}
+
 // Takes the complete lines that arrived from printer index.
 static void TakeLines(SENDPRINTER *printers, int index, const SENDFILES *files,
                       const PROGRAMOPTIONS *options) {
@@ -108,16 +122,39 @@ static void TakeLines(SENDPRINTER *printers, int index, const SENDFILES *files,
   char *end;
   while ((end = (char *)memchr(printer.pending, '\n', printer.pendingLength)) != NULL) {
     *end = '\0';
-    char *fields[8];
-    int count = SplitFields(printer.pending, fields, 8);
-    if (fields[0][0] == 'R' && options->reportJson) ReportFile(&printer, files, fields, count);
-    ShowSendEvent(index, fields, count);
+    TakeLine(printers, index, printer.pending, files, options);
     int used = (int)(end - printer.pending) + 1;
     memmove(printer.pending, end + 1, printer.pendingLength - used);
     printer.pendingLength -= used;
   }
   // A line longer than the buffer is dropped rather than kept in part.
   if (printer.pendingLength == (int)sizeof printer.pending) printer.pendingLength = 0;
+}
+
+// How a process that did not finish ended, for "stopped unexpectedly".
+static std::string HowItStopped(int status) {
+  if (WIFSIGNALED(status))
+    return "killed by signal " + std::to_string(WTERMSIG(status)) + " (" +
+           strsignal(WTERMSIG(status)) + ")";
+  return "it exited with status " + std::to_string(WEXITSTATUS(status)) +
+         " before telling how its files went";
+}
+
+// A printer whose process stopped before its end: each file it did not
+// tell the end of failed, with the reason, and the view says so.
+static void EndStoppedPrinter(SENDPRINTER *printers, int index, int status, const SENDFILES *files,
+                              const PROGRAMOPTIONS *options) {
+  SENDPRINTER &printer = printers[index];
+  std::string how = HowItStopped(status);
+  std::string reason = "stopped unexpectedly: " + how;
+  for (int k = 0; k < files->count && !files->dryRun; ++k) {
+    if (printer.outcome[k]) continue;
+    long long bytes = k == printer.fileIndex ? printer.fileDone : 0;
+    std::string line =
+        FileEndLine(files->paths[k], k, IsFontFile(files->paths[k]), bytes, reason.c_str(), "");
+    TakeLine(printers, index, line.data(), files, options);
+  }
+  ShowOwnEvent(index, "S", how.c_str());
 }
 
 // Reads what printer index wrote; at the end of its pipe, its exit.
@@ -138,6 +175,10 @@ static void ReadPrinter(SENDPRINTER *printers, int index, const SENDFILES *files
   while (waitpid(printer.child, &status, 0) < 0 && errno == EINTR) {
   }
   printer.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+  if (!printer.finished || !WIFEXITED(status)) {
+    printer.exitCode = 1;
+    EndStoppedPrinter(printers, index, status, files, options);
+  }
   printer.state = SEND_ENDED;
   ShowOwnEvent(index, "E", "");
 }
@@ -145,6 +186,7 @@ static void ReadPrinter(SENDPRINTER *printers, int index, const SENDFILES *files
 int ServePrinters(const PROGRAMOPTIONS *options, SENDPRINTER *printers, int count,
                   const SENDFILES *files) {
   CatchInterrupts();
+  for (int i = 0; i < count; ++i) printers[i].outcome.assign(files->count, 0);
   StartSendView(printers, count, files);
   BOOL interrupted = FALSE;
   for (;;) {

@@ -12,9 +12,7 @@
 // Room for a note: a file name and a reason.
 #define NOTE_SIZE (FILENAME_SIZE + JOBREASON_SIZE + 8)
 
-// TRUE when the file is to go as a font: its name or its first bytes say
-// it is one.
-static BOOL IsFontFile(LPCSTR path) {
+BOOL IsFontFile(LPCSTR path) {
   return FontKindOfName(path) != 0 || ReadFontKind(path) > 0;
 }
 

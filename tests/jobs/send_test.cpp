@@ -777,6 +777,71 @@ TEST(SendTest, APrinterLostAtTheCloseTookNoFileByEveryAccount) {
   }
 }
 
+// A printer whose process dies part way, killed or crashed, while another
+// printer is served: the other gets its files; the dead one is named as
+// stopped unexpectedly with the files it did not send, in the events and
+// the report, and the exit status is 1.
+TEST(SendTest, APrinterWhoseProcessDiesIsNamedWithTheFilesItDidNotSend) {
+  struct Case {
+    int signal;
+    const char *how;  // how it stopped, where the signal always says the same
+  } cases[] = {{SIGKILL, "killed by signal 9 (Killed)"}, {SIGSEGV, ""}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.signal);
+    TempDir dir;
+    // More than the pty's buffers hold: the slow printer is still in it.
+    dir.Write("one.ps", kMacro + std::string(300000, '%') + "\n");
+    dir.Write("two.ps", kMacro);
+    VirtualPrinter::Options options;
+    options.pages = VirtualPrinter::Pages::None;
+    options.rate = 100000;
+    VirtualPrinter survivor(options);
+    options.link = VirtualPrinter::Link::Pty;
+    options.rate = 2000;
+    VirtualPrinter victim(options);
+    CommandRun run = RunCommand(
+        dir, Profile({survivor.Address(), victim.Address()}),
+        {"--send", "--report", "json", "--printer", "P1", "--printer", "P2", "one.ps", "two.ps"},
+        [&](pid_t pid) {
+          pid_t child = -1;
+          EXPECT_TRUE(Eventually([&] {
+            child = ChildWithOpenFile(pid, victim.Address());
+            return child > 0 && victim.Received().size() > 100;
+          }));
+          if (child > 0) kill(child, c.signal);
+        });
+    EXPECT_EQ(run.exitCode, 1) << run.errors;
+    EXPECT_NE(run.errors.find("P1 on LPT1:\tnote\t2 of 2 files sent\n"), std::string::npos)
+        << run.errors;
+    std::smatch stopped;
+    ASSERT_TRUE(std::regex_search(
+        run.errors, stopped,
+        std::regex("P2 on LPT2:\tstopped\tstopped unexpectedly: ([^;\n]+); 0 of 2 files sent; "
+                   "not sent: one\\.ps, two\\.ps\n")))
+        << run.errors;
+    if (c.how[0]) {
+      EXPECT_EQ(stopped[1], c.how);
+    }
+    std::vector<std::string> lines = ParsedReport(dir, run.output);
+    ASSERT_EQ(lines.size(), 4u) << run.output;
+    int failed = 0;
+    for (const std::string &line : lines) {
+      bool dead = line.find("\"printer\": \"P2\"") != std::string::npos;
+      EXPECT_NE(line.find(dead ? "\"status\": \"failed\"" : "\"status\": \"sent\""),
+                std::string::npos)
+          << line;
+      if (dead) {
+        EXPECT_NE(line.find("\"reason\": \"stopped unexpectedly: " + stopped[1].str() + "\""),
+                  std::string::npos)
+            << line;
+        failed++;
+      }
+    }
+    EXPECT_EQ(failed, 2) << run.output;
+    ASSERT_TRUE(survivor.WaitForJobs(2));
+  }
+}
+
 // --send decides by name as the window does: a .pfb that is no font is
 // refused, a PostScript file goes byte for byte.
 TEST(SendTest, AFileNamedAsAFontMustBeOneAndOtherFilesGoAsTheyAre) {

@@ -42,6 +42,9 @@ typedef void (*JOBFILEPROC)(int index, BOOL font, LPCSTR reason);
 // 1 when a message of the lines (each "%%[ ... ]%%") begins with "Error:"
 // or "PrinterError:", else -1.
 int HoldsPrinterError(LPCSTR messages);
+// TRUE when SendFiles sends the file as a font: its name or its first
+// bytes say it is one.
+BOOL IsFontFile(LPCSTR path);
 // What SendFiles returns beyond 0 and 1: the printer could not be reached
 // and was sent nothing.
 #define SENDFILES_UNREACHED 2
