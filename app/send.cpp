@@ -45,9 +45,10 @@ struct ENDEDFILE {
   BOOL font;
   long long bytes;
   std::string reason;
+  std::string job;  // the print server's name of its job
   std::string messages;
 };
-static ENDEDFILE endedFile = {-1, FALSE, 0, "", ""};
+static ENDEDFILE endedFile = {-1, FALSE, 0, "", "", ""};
 // The files sent, with their messages: only the job's close says whether
 // the printer took them, so their lines wait for it.
 static std::vector<ENDEDFILE> sentFiles;
@@ -112,7 +113,7 @@ static std::string NewMessages(void) {
 // The font field is the kind of font (a FONT_ value; -1 for a font file
 // that cannot be read), 0 for a file.
 std::string FileEndLine(const char *path, int index, BOOL font, long long bytes, const char *reason,
-                        const char *messages) {
+                        const char *job, const char *messages) {
   char name[FONTNAME_SIZE] = "";
   LONG faces = 0;
   int kind = font ? ReadFontEntry(path, 0, name, &faces) : 0;
@@ -121,18 +122,14 @@ std::string FileEndLine(const char *path, int index, BOOL font, long long bytes,
       "R\t" + std::to_string(index) + "\t" + std::to_string(kind) + "\t" + std::to_string(bytes);
   AppendField(&line, reason);
   AppendField(&line, name);
+  AppendField(&line, job);
   AppendField(&line, messages);
   return line;
 }
 
-static std::string FileLine(int index, BOOL font, long long bytes, const char *reason,
-                            const char *messages) {
-  return FileEndLine(sendPaths[index], index, font, bytes, reason, messages);
-}
-
 static void WriteFileLine(const ENDEDFILE &file) {
-  WriteToParent(
-      FileLine(file.index, file.font, file.bytes, file.reason.c_str(), file.messages.c_str()));
+  WriteToParent(FileEndLine(sendPaths[file.index], file.index, file.font, file.bytes,
+                            file.reason.c_str(), file.job.c_str(), file.messages.c_str()));
 }
 
 // Sends the lines of the files sent, once the job has closed.
@@ -187,7 +184,7 @@ static void ProgressOfSend(int done, int total, LPCSTR next) {
   WriteToParent("F\t" + std::to_string(done));
 }
 
-static void FileDone(int index, BOOL font, LPCSTR reason) {
+static void FileDone(int index, BOOL font, LPCSTR reason, LPCSTR job) {
   // Before its first file the job has not reached the printer: the files
   // are told once no attempt is left.
   if (holdNotes) {
@@ -218,7 +215,7 @@ static void FileDone(int index, BOOL font, LPCSTR reason) {
       _lclose(file);
     }
   }
-  endedFile = ENDEDFILE{index, font, bytes, reason ? reason : "", ""};
+  endedFile = ENDEDFILE{index, font, bytes, reason ? reason : "", job ? job : "", ""};
   // The files the printer never got have no messages of their own.
   if (reason) FlushEndedFile();
 }
@@ -330,7 +327,7 @@ static int ServeOwnPrinter(const SENDPRINTER *printer, const PROGRAMOPTIONS *opt
       std::string reason = heldNotes;
       for (size_t at; (at = reason.find('\n')) != std::string::npos;) reason.replace(at, 1, ": ");
       BOOL font = k < (int)unreachedFonts.size() && unreachedFonts[k];
-      WriteToParent(FileLine(k, font, 0, reason.c_str(), ""));
+      WriteFileLine(ENDEDFILE{k, font, 0, reason, "", ""});
     }
   } else if (!heldNotes.empty()) {
     NoteSend(heldNotes.c_str());

@@ -20,7 +20,8 @@
 //   F index             the file begins
 //   P done total        bytes of the file sent so far
 //   N text              a note: a file not sent, a printer's error, the count
-//   R index font bytes reason fontname messages   a file has ended
+//   R index font bytes reason fontname job messages   a file has ended
+//                       (job: the print server's name of its job, or empty)
 //   U reason            the printer could not be reached; nothing was sent
 //   T delay reason      it could not be reached and is tried again
 //   D                   the process has told everything; it ends
@@ -75,7 +76,7 @@ int ServePrinters(const PROGRAMOPTIONS *options, SENDPRINTER *printers, int coun
                   const SENDFILES *files);
 // The line "R ..." of the file at path, index of the run.
 std::string FileEndLine(const char *path, int index, BOOL font, long long bytes, const char *reason,
-                        const char *messages);
+                        const char *job, const char *messages);
 // Runs in a printer's process: sends the files (or opens and closes the
 // port for a dry run) and writes its events to fd. Its exit code.
 int SendToPrinter(const SENDPRINTER *printer, const PROGRAMOPTIONS *options, int fd);

@@ -151,7 +151,7 @@ static void EndStoppedPrinter(SENDPRINTER *printers, int index, int status, cons
     if (printer.outcome[k]) continue;
     long long bytes = k == printer.fileIndex ? printer.fileDone : 0;
     std::string line =
-        FileEndLine(files->paths[k], k, IsFontFile(files->paths[k]), bytes, reason.c_str(), "");
+        FileEndLine(files->paths[k], k, IsFontFile(files->paths[k]), bytes, reason.c_str(), "", "");
     TakeLine(printers, index, line.data(), files, options);
   }
   ShowOwnEvent(index, "S", how.c_str());

@@ -274,10 +274,20 @@ class SendToServerTest : public ::testing::Test {
 };
 
 TEST_F(SendToServerTest, EachFileIsAJobNamedAndNumbered) {
-  CommandRun run =
-      RunCommand(dir_, Profile({Uri("ps")}), {"--send", "SYMBOL.PFB", "gone.ps", "job.ps"});
+  CommandRun run = RunCommand(dir_, Profile({Uri("ps")}),
+                              {"--send", "--report", "json", "SYMBOL.PFB", "gone.ps", "job.ps"});
   EXPECT_EQ(run.exitCode, 1) << run.errors;
   EXPECT_NE(run.errors.find("\tSYMBOL.PFB: queued as ps-1\n"), std::string::npos) << run.errors;
+  // The report names each file's job.
+  EXPECT_NE(
+      run.output.find("\"file\":\"SYMBOL.PFB\",\"kind\":\"Type 1\",\"font\":\"StandardSymbolsPS\","
+                      "\"bytes\":31464,\"status\":\"sent\",\"reason\":\"\",\"job\":\"ps-1\""),
+      std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("\"file\":\"job.ps\",\"kind\":\"file\",\"font\":null,\"bytes\":30,"
+                            "\"status\":\"sent\",\"reason\":\"\",\"job\":\"ps-2\""),
+            std::string::npos)
+      << run.output;
   // A file that cannot be read is said with its reason before any is sent.
   EXPECT_NE(run.errors.find("pagelark: gone.ps: No such file or directory\n"), std::string::npos)
       << run.errors;

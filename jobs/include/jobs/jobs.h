@@ -35,10 +35,11 @@ typedef void (*JOBNOTEPROC)(LPCSTR text);
 // (NULL once the last is done and the job has closed).
 typedef void (*JOBPROGRESSPROC)(int done, int total, LPCSTR next);
 // Told how each file ended, in order: font when it went as a font (by its
-// name or first bytes), reason NULL when it was sent, else why not. A
+// name or first bytes), reason NULL when it was sent, else why not, and
+// job the print server's name of the file's job, NULL when it made none. A
 // printer lost at the close took none: every file dealt with is then told
 // again, with the loss as its reason (one told not sent keeps its own).
-typedef void (*JOBFILEPROC)(int index, BOOL font, LPCSTR reason);
+typedef void (*JOBFILEPROC)(int index, BOOL font, LPCSTR reason, LPCSTR job);
 // 1 when a message of the lines (each "%%[ ... ]%%") begins with "Error:"
 // or "PrinterError:", else -1.
 int HoldsPrinterError(LPCSTR messages);
