@@ -13,6 +13,8 @@
 
 #include <string>
 
+#include "base/ids.h"
+#include "base/state.h"
 #include "jobs/jobs.h"
 #include "send.h"
 
@@ -68,30 +70,6 @@ static BOOL StartPrinter(const PROGRAMOPTIONS *options, SENDPRINTER *printers, i
   return TRUE;
 }
 
-// Starts every waiting printer that may start now: below the limit, and
-// once the printer before it on its target has ended.
-static void StartReady(const PROGRAMOPTIONS *options, SENDPRINTER *printers, int count) {
-  int running = 0;
-  for (int i = 0; i < count; ++i) running += printers[i].state == SEND_RUNNING;
-  for (int i = 0; i < count; ++i) {
-    SENDPRINTER &printer = printers[i];
-    if (printer.state != SEND_WAITING) continue;
-    if (printer.after >= 0 && printers[printer.after].state != SEND_ENDED) {
-      if (!printer.toldWaiting) ShowOwnEvent(i, "W", printers[printer.after].label);
-      printer.toldWaiting = TRUE;
-      continue;
-    }
-    if (options->jobs > 0 && running >= options->jobs) continue;
-    if (StartPrinter(options, printers, count, i)) {
-      running++;
-    } else {
-      printer.state = SEND_ENDED;
-      printer.exitCode = 1;
-      ShowOwnEvent(i, "U", "cannot start a process for it");
-    }
-  }
-}
-
 // Splits a line at its tabs, in place.
 static int SplitFields(char *line, char **fields, int most) {
   int count = 0;
@@ -140,21 +118,54 @@ static std::string HowItStopped(int status) {
          " before telling how its files went";
 }
 
-// A printer whose process stopped before its end: each file it did not
-// tell the end of failed, with the reason, and the view says so.
-static void EndStoppedPrinter(SENDPRINTER *printers, int index, int status, const SENDFILES *files,
-                              const PROGRAMOPTIONS *options) {
+// Ends each file of printer index that has not ended as failed, with
+// reason, so that the report has a line for every file at every printer.
+static void EndUntoldFiles(SENDPRINTER *printers, int index, const char *reason,
+                           const SENDFILES *files, const PROGRAMOPTIONS *options) {
   SENDPRINTER &printer = printers[index];
-  std::string how = HowItStopped(status);
-  std::string reason = "stopped unexpectedly: " + how;
   for (int k = 0; k < files->count && !files->dryRun; ++k) {
     if (printer.outcome[k]) continue;
     long long bytes = k == printer.fileIndex ? printer.fileDone : 0;
     std::string line =
-        FileEndLine(files->paths[k], k, IsFontFile(files->paths[k]), bytes, reason.c_str(), "", "");
+        FileEndLine(files->paths[k], k, IsFontFile(files->paths[k]), bytes, reason, "", "");
     TakeLine(printers, index, line.data(), files, options);
   }
+}
+
+// A printer whose process stopped before its end: each file it did not
+// tell the end of failed, and the view says so.
+static void EndStoppedPrinter(SENDPRINTER *printers, int index, int status, const SENDFILES *files,
+                              const PROGRAMOPTIONS *options) {
+  std::string how = HowItStopped(status);
+  EndUntoldFiles(printers, index, ("stopped unexpectedly: " + how).c_str(), files, options);
   ShowOwnEvent(index, "S", how.c_str());
+}
+
+// Starts every waiting printer that may start now: below the limit, and
+// once the printer before it on its target has ended.
+static void StartReady(const PROGRAMOPTIONS *options, SENDPRINTER *printers, int count,
+                       const SENDFILES *files) {
+  int running = 0;
+  for (int i = 0; i < count; ++i) running += printers[i].state == SEND_RUNNING;
+  for (int i = 0; i < count; ++i) {
+    SENDPRINTER &printer = printers[i];
+    if (printer.state != SEND_WAITING) continue;
+    if (printer.after >= 0 && printers[printer.after].state != SEND_ENDED) {
+      if (!printer.toldWaiting) ShowOwnEvent(i, "W", printers[printer.after].label);
+      printer.toldWaiting = TRUE;
+      continue;
+    }
+    if (options->jobs > 0 && running >= options->jobs) continue;
+    if (StartPrinter(options, printers, count, i)) {
+      running++;
+    } else {
+      printer.state = SEND_ENDED;
+      printer.exitCode = 1;
+      const char reason[] = "cannot start a process for it";
+      EndUntoldFiles(printers, i, reason, files, options);
+      ShowOwnEvent(i, "U", reason);
+    }
+  }
 }
 
 // Reads what printer index wrote; at the end of its pipe, its exit.
@@ -186,11 +197,14 @@ static void ReadPrinter(SENDPRINTER *printers, int index, const SENDFILES *files
 int ServePrinters(const PROGRAMOPTIONS *options, SENDPRINTER *printers, int count,
                   const SENDFILES *files) {
   CatchInterrupts();
+  // The reason of the files of a printer that Ctrl+C kept from starting.
+  char cancelled[TEXTA_SIZE];
+  LoadString(AppState.hInstance, IDS_CANCELLED, cancelled, sizeof cancelled);
   for (int i = 0; i < count; ++i) printers[i].outcome.assign(files->count, 0);
   StartSendView(printers, count, files);
   BOOL interrupted = FALSE;
   for (;;) {
-    if (!interrupted) StartReady(options, printers, count);
+    if (!interrupted) StartReady(options, printers, count, files);
     struct pollfd fds[SEND_MAXPRINTERS + 1];
     int owner[SEND_MAXPRINTERS + 1];
     int polled = 0;
@@ -216,6 +230,7 @@ int ServePrinters(const PROGRAMOPTIONS *options, SENDPRINTER *printers, int coun
           if (printers[i].state != SEND_WAITING) continue;
           printers[i].state = SEND_ENDED;
           printers[i].exitCode = EXIT_INTERRUPTED;
+          EndUntoldFiles(printers, i, cancelled, files, options);
           ShowOwnEvent(i, "I", "");
         }
       }

@@ -558,13 +558,14 @@ TEST(SendSiteTest, InterruptEndsEveryJobAfterItsFileWithASummary) {
   std::string profile =
       "[devices]\nP1=PSCRIPT,LPT1:\nP2=PSCRIPT,LPT2:\n[targets]\nLPT1:=" + printer.Target() +
       "\nLPT2:=" + printer.Target() + "\n";
-  CommandRun run =
-      RunCommand(dir, profile,
-                 {"--send", "--printer", "P1", "--printer", "P2", "one.ps", "two.ps", "three.ps"},
-                 [&printer](pid_t pid) {
-                   for (int i = 0; i < 200 && printer.Received() < 2000; ++i) usleep(20000);
-                   kill(pid, SIGINT);
-                 });
+  CommandRun run = RunCommand(dir, profile,
+                              {"--send", "--report", "json", "--printer", "P1", "--printer", "P2",
+                               "one.ps", "two.ps", "three.ps"},
+                              [&printer](pid_t pid) {
+                                for (int i = 0; i < 200 && printer.Received() < 2000; ++i)
+                                  usleep(20000);
+                                kill(pid, SIGINT);
+                              });
   EXPECT_EQ(run.exitCode, 130) << run.errors;
   EXPECT_NE(run.errors.find("P1 on LPT1:\tsent\tone.ps\n"), std::string::npos) << run.errors;
   EXPECT_NE(run.errors.find("P1 on LPT1:\tnote\ttwo.ps: cancelled\n"), std::string::npos)
@@ -573,6 +574,15 @@ TEST(SendSiteTest, InterruptEndsEveryJobAfterItsFileWithASummary) {
       << run.errors;
   EXPECT_NE(run.errors.find("P2 on LPT2:\tinterrupted\t3 files not sent\n"), std::string::npos)
       << run.errors;
+  // The report has every file at both printers: one sent, the others
+  // cancelled.
+  std::vector<std::string> lines = ParsedReport(dir, run.output);
+  ASSERT_EQ(lines.size(), 6u) << run.output;
+  int cancelled = 0;
+  for (const std::string &line : lines)
+    cancelled +=
+        line.find("\"reason\": \"cancelled\", \"status\": \"failed\"") != std::string::npos;
+  EXPECT_EQ(cancelled, 5) << run.output;
 }
 
 // --retry tries a busy printer again, waiting longer each time, until it
