@@ -295,7 +295,11 @@ static int ServeOwnPrinter(const SENDPRINTER *printer, const PROGRAMOPTIONS *opt
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, NULL);
   SetConsoleCtrlHandler(StopOnCtrl, TRUE);
   if (AllocWorkBuffers() < 0) {
-    NoteSend("Not enough memory");
+    const char reason[] = "Not enough memory";
+    NoteSend(reason);
+    // The report still has a line for each file.
+    for (int k = 0; k < options->fileCount && !options->dryRun; ++k)
+      WriteFileLine(ENDEDFILE{k, IsFontFile(options->files[k]), 0, reason, "", ""});
     return 1;
   }
   ProgressWatch watch(platform::CurrentFrontEnd());

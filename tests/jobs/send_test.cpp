@@ -815,7 +815,7 @@ TEST(SendTest, APrinterWhoseProcessDiesIsNamedWithTheFilesItDidNotSend) {
     TempDir dir;
     // More than the pty's buffers hold: the slow printer is still in it.
     dir.Write("one.ps", kMacro + std::string(300000, '%') + "\n");
-    dir.Write("two.ps", kMacro);
+    CopyFont("StandardSymbolsPS.pfb", dir.Path(), "SYMBOL.PFB");
     VirtualPrinter::Options options;
     options.pages = VirtualPrinter::Pages::None;
     options.rate = 100000;
@@ -823,17 +823,17 @@ TEST(SendTest, APrinterWhoseProcessDiesIsNamedWithTheFilesItDidNotSend) {
     options.link = VirtualPrinter::Link::Pty;
     options.rate = 2000;
     VirtualPrinter victim(options);
-    CommandRun run = RunCommand(
-        dir, Profile({survivor.Address(), victim.Address()}),
-        {"--send", "--report", "json", "--printer", "P1", "--printer", "P2", "one.ps", "two.ps"},
-        [&](pid_t pid) {
-          pid_t child = -1;
-          EXPECT_TRUE(Eventually([&] {
-            child = ChildWithOpenFile(pid, victim.Address());
-            return child > 0 && victim.Received().size() > 100;
-          }));
-          if (child > 0) kill(child, c.signal);
-        });
+    CommandRun run = RunCommand(dir, Profile({survivor.Address(), victim.Address()}),
+                                {"--send", "--report", "json", "--printer", "P1", "--printer", "P2",
+                                 "one.ps", "SYMBOL.PFB"},
+                                [&](pid_t pid) {
+                                  pid_t child = -1;
+                                  EXPECT_TRUE(Eventually([&] {
+                                    child = ChildWithOpenFile(pid, victim.Address());
+                                    return child > 0 && victim.Received().size() > 100;
+                                  }));
+                                  if (child > 0) kill(child, c.signal);
+                                });
     EXPECT_EQ(run.exitCode, 1) << run.errors;
     EXPECT_NE(run.errors.find("P1 on LPT1:\tnote\t2 of 2 files sent\n"), std::string::npos)
         << run.errors;
@@ -841,7 +841,7 @@ TEST(SendTest, APrinterWhoseProcessDiesIsNamedWithTheFilesItDidNotSend) {
     ASSERT_TRUE(std::regex_search(
         run.errors, stopped,
         std::regex("P2 on LPT2:\tstopped\tstopped unexpectedly: ([^;\n]+); 0 of 2 files sent; "
-                   "not sent: one\\.ps, two\\.ps\n")))
+                   "not sent: one\\.ps, SYMBOL\\.PFB\n")))
         << run.errors;
     if (c.how[0]) {
       EXPECT_EQ(stopped[1], c.how);
@@ -859,6 +859,13 @@ TEST(SendTest, APrinterWhoseProcessDiesIsNamedWithTheFilesItDidNotSend) {
                   std::string::npos)
             << line;
         failed++;
+      }
+      // The font it did not get is named as the font it is.
+      if (dead && line.find("SYMBOL.PFB") != std::string::npos) {
+        EXPECT_NE(line.find("\"bytes\": 0, \"file\": \"SYMBOL.PFB\", \"font\": "
+                            "\"StandardSymbolsPS\", \"job\": null, \"kind\": \"Type 1\""),
+                  std::string::npos)
+            << line;
       }
     }
     EXPECT_EQ(failed, 2) << run.output;
