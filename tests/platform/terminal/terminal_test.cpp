@@ -130,8 +130,10 @@ TEST_P(TerminalTest, MouseClicksDoubleClicksAndTheWheelReachTheList) {
   const std::string between[] = {"x", pagelark::test::MouseBytes(Sgr(), 65, row, col)};
   for (int i = 0; i < 2; ++i) {
     MarkLog();
-    std::string press = pagelark::test::MouseBytes(Sgr(), 0, row + 2 + i, col);
-    tmux_.Bytes(press + between[i] + press);
+    const std::string press = pagelark::test::MouseBytes(Sgr(), 0, row + 2 + i, col);
+    std::string bytes = press;
+    bytes.append(between[i]).append(press);
+    tmux_.Bytes(bytes);
     const std::string down = "down id=12 row=" + std::to_string(4 + i) + " col=3\n";
     EXPECT_TRUE(Eventually([&] {
       std::string log = LogSinceMark();
