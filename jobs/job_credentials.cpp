@@ -68,6 +68,15 @@ static BOOL SplitLine(char *line, char **server, char **user, char **password) {
   return **password != '\0';
 }
 
+// A line longer than CREDENTIALS_LINE is passed over whole: what is past
+// the buffer is the rest of that line, not a line of its own.
+static void SkipRestOfLine(FILE *file) {
+  int c;
+  do {
+    c = getc(file);
+  } while (c != EOF && c != '\n');
+}
+
 // Looks the server up in the credentials file: the line for the user asked
 // for, else the first for the server (whose user is then taken). 1 found,
 // 0 not there, -1 when the file may not be used (reported).
@@ -104,6 +113,10 @@ static int FindInFile(LPCSTR server, LPSTR user, int userSize, LPSTR password, i
   int found = 0;
   while (found < 2 && fgets(line, sizeof line, file)) {
     char *field, *name, *secret;
+    if (!strchr(line, '\n') && !feof(file)) {
+      SkipRestOfLine(file);
+      continue;
+    }
     if (!SplitLine(line, &field, &name, &secret) || !SameServer(field, server)) continue;
     BOOL exact = strcmp(name, user) == 0;
     if (exact || found == 0) {

@@ -343,8 +343,15 @@ TEST_F(SendToServerTest, ThePasswordComesFromTheUrlOrTheFileAndIsNeverShown) {
   EXPECT_NE(run.errors.find("can be read by other users or is not yours: it is not used"),
             std::string::npos)
       << run.errors;
+  // The rest of a line too long to read is no line of its own: the wrong
+  // password at the end of a long comment is not taken.
+  std::string comment = "#" + std::string(1022, 'x');
+  WriteCredentials(
+      server_.Address() + " alice s3cret\n" + comment + server_.Address() + " alice wr0ng", 0600);
+  run = RunCommand(dir_, Profile({Uri("private")}), {"--send", "job.ps"});
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
   std::vector<PrintServer::Job> jobs = server_.Jobs("private");
-  ASSERT_EQ(jobs.size(), 2u);
+  ASSERT_EQ(jobs.size(), 3u);
   for (const PrintServer::Job &job : jobs) EXPECT_EQ(job.user, "alice");
 }
 
