@@ -93,6 +93,8 @@ static LRESULT DoCommand(HWND hwnd, WPARAM command, LPARAM lParam) {
       return ToggleRunMode(hwnd);
     case IDM_ABOUT:
       return ShowAboutBox(hwnd);
+    case IDM_PATHLINE:
+      return Remarked(hwnd, ShowPathLine(hwnd));
     case IDM_PRINTERFONTS:
       return ShowPrinterFonts(hwnd);
   }

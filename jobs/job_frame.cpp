@@ -99,6 +99,10 @@ BOOL RunningJobIsWindowless(void) {
   return runningJob && !runningJob->hwnd;
 }
 
+HWND RunningJobWindow(void) {
+  return runningJob ? runningJob->hwnd : 0;
+}
+
 // What the status line says while the printer takes nothing.
 static const char STALLED_TEXT[] = "The printer is not taking data";
 // The stall box while it is open, so that the printer taking bytes again

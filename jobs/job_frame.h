@@ -77,6 +77,8 @@ int CopyCut(LPSTR buffer, LPCSTR text, int size);
 // what its port's open asks of the program.
 void ReportToRunningJob(LPCSTR text);
 BOOL RunningJobIsWindowless(void);
+// The running job's window; 0 when no job runs or it has none.
+HWND RunningJobWindow(void);
 // Where the ports keep the certificates of ipps servers (credentials.cpp).
 void UseKnownServersFile(void);
 // The password procedure of the job's ports (credentials.cpp).

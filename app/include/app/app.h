@@ -8,6 +8,7 @@ int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR commandLine, int
 LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL ABOUTDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PRINTERFONTSDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL PATHDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 
 // When a copy of the program already runs for this user, restores its
 // window if minimised, else raises it, and returns TRUE, with the copy's
@@ -18,6 +19,9 @@ BOOL ActivateRunningCopy(LPCSTR className, DWORD *processId);
 LRESULT CancelOrQuit(HWND hwnd);   // IDCANCEL
 LRESULT ToggleRunMode(HWND hwnd);  // IDM_RUNMODE
 LRESULT ShowAboutBox(HWND hwnd);   // IDM_ABOUT
+// IDM_PATHLINE: the path line's box; Enter makes the typed directory
+// current, or says why it cannot be entered and opens the box again.
+LRESULT ShowPathLine(HWND hwnd);
 // IDM_PRINTERFONTS: asks the checked printer what it holds and shows the
 // answer in the Printer Fonts box (or why it cannot be asked).
 LRESULT ShowPrinterFonts(HWND hwnd);
