@@ -27,8 +27,13 @@ LRESULT SelectPrinter(HWND hwnd, UINT id) {
   }
   SetDlgItemText(hwnd, IDC_PRINTER, textA);
 
+  // A print server's queue is an item of its name alone, which is its port
+  // (the driver maps it to the queue).
   LPSTR blank = FindLastChar(textA, ' ');
-  if (blank == NULL) return 0;
+  if (blank == NULL) {
+    for (int i = 0; i < PORTNAME_SIZE - 1 && textA[i] != '\0'; i++) portName[i] = textA[i];
+    return 0;
+  }
   PortNameOfField(blank + 1, portName);
   return 0;
 }

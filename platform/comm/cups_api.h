@@ -36,6 +36,7 @@ namespace platform::comm {
   X(ippAddStrings)             \
   X(ippDelete)                 \
   X(ippFindAttribute)          \
+  X(ippFindNextAttribute)      \
   X(ippGetBoolean)             \
   X(ippGetCount)               \
   X(ippGetInteger)             \

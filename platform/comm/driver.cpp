@@ -149,7 +149,7 @@ void SetPortStandIn(PortStandIn *replacement) {
   standIn.store(replacement);
 }
 
-bool ParsePortName(const char *text, size_t length, PortName *name) {
+bool ParseProfilePortName(const char *text, size_t length, PortName *name) {
   if (length > 0 && text[length - 1] == ':') --length;
   std::string given(text, length);
   std::string upper = given;
@@ -182,6 +182,19 @@ bool ParsePortName(const char *text, size_t length, PortName *name) {
     return true;
   }
   return false;
+}
+
+bool ParsePortName(const char *text, size_t length, PortName *name) {
+  if (ParseProfilePortName(text, length, name)) return true;
+  std::string key(text, length);
+  std::string target;
+  if (!ListedQueueTarget(key, &target)) return false;
+  name->lpt = false;
+  name->number = 0;
+  name->named = true;
+  name->key = key;
+  for (char &c : name->key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return true;
 }
 
 // Ports past LPT128: and COM128:, and ports of other names, share the ids
