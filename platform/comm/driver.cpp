@@ -149,6 +149,19 @@ void SetPortStandIn(PortStandIn *replacement) {
   standIn.store(replacement);
 }
 
+namespace {
+
+// A port of another name than LPTn: or COMn:, under its key in upper case.
+void NameOtherPort(const std::string &key, PortName *name) {
+  name->lpt = false;
+  name->number = 0;
+  name->named = true;
+  name->key = key;
+  for (char &c : name->key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+
+}  // namespace
+
 bool ParseProfilePortName(const char *text, size_t length, PortName *name) {
   if (length > 0 && text[length - 1] == ':') --length;
   std::string given(text, length);
@@ -174,11 +187,7 @@ bool ParseProfilePortName(const char *text, size_t length, PortName *name) {
   for (const std::string &key : {given + ":", given}) {
     char value[2];
     if (GetProfileString("targets", key.c_str(), "", value, sizeof value) == 0) continue;
-    name->lpt = false;
-    name->number = 0;
-    name->named = true;
-    name->key = key;
-    for (char &c : name->key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    NameOtherPort(key, name);
     return true;
   }
   return false;
@@ -189,11 +198,7 @@ bool ParsePortName(const char *text, size_t length, PortName *name) {
   std::string key(text, length);
   std::string target;
   if (!ListedQueueTarget(key, &target)) return false;
-  name->lpt = false;
-  name->number = 0;
-  name->named = true;
-  name->key = key;
-  for (char &c : name->key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  NameOtherPort(key, name);
   return true;
 }
 
