@@ -11,6 +11,7 @@ namespace platform::comm {
 
 #define PAGELARK_CUPS_CALLS(X) \
   X(cupsArrayFirst)            \
+  X(cupsArrayNext)             \
   X(cupsDoRequest)             \
   X(cupsEncryption)            \
   X(cupsFinishDocument)        \

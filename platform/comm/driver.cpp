@@ -14,6 +14,7 @@
 #include "platform/kernel.h"
 #include "platform/loop.h"
 #include "port.h"
+#include "tls_trust.h"
 
 namespace platform::comm {
 namespace {
@@ -480,6 +481,10 @@ void SetCommPasswordProc(COMMPASSWORDPROC proc) {
 
 void SetCommKnownServers(LPCSTR path) {
   SetPrintQueueKnownServers(path ? path : "");
+}
+
+void SetCommTrustFile(LPCSTR path) {
+  SetExtraTrustFile(path ? path : "");
 }
 
 int StartCommDoc(int16_t port, LPCSTR name) {

@@ -239,10 +239,16 @@ typedef BOOL (*COMMPASSWORDPROC)(LPCSTR server, LPSTR user, int userSize, LPSTR 
 void SetCommPasswordProc(COMMPASSWORDPROC proc);
 // The file that keeps the SHA-256 fingerprints of ipps servers'
 // certificates, one "host:port FINGERPRINT" a line. A server seen for the
-// first time has its certificate trusted and kept; one whose certificate
+// first time whose certificate the system does not trust (SetCommTrustFile)
+// has its certificate trusted and kept; one whose certificate
 // differs from the kept one is refused, the reason showing both and how to
 // accept the new one. NULL or "": certificates are not checked.
 void SetCommKnownServers(LPCSTR path);
+// A certificate that the system's trust store vouches for (the chain valid
+// and naming the server's host) passes without being kept. path: a PEM file
+// of further authorities trusted so, such as an organisation's own; NULL or
+// "": the system's alone.
+void SetCommTrustFile(LPCSTR path);
 // A queue's name, as EnumCommQueues takes it, is shorter than this.
 #define QUEUENAME_SIZE 32
 // Told one queue of a print server (failure NULL), or that the server could
