@@ -35,7 +35,7 @@ std::map<std::string, std::string> listedTargets;
 // One server's listing, shared with its thread: a thread left behind in a
 // name lookup finds it still there.
 struct Listing {
-  std::string server;  // as the profile writes it
+  std::string server;  // as the caller writes it
   PrintQueue address;  // its host, port, encryption and user
   std::string base;    // scheme and authority of its queues' targets
   Clock::time_point deadline;
@@ -189,7 +189,9 @@ int EnumCommQueues(const LPCSTR *servers, int count, int timeoutMs, COMMQUEUEPRO
   BOOL goOn = TRUE;
   for (const auto &listing : listings) {
     std::lock_guard<std::mutex> lock(listing->mutex);
-    const char *server = listing->server.c_str();
+    // The server as it may be shown: without a URL's password.
+    std::string shown = ShownTarget(listing->server);
+    const char *server = shown.c_str();
     if (!listing->done || !listing->failure.empty()) {
       ++failed;
       std::string failure = listing->done ? listing->failure : "did not answer in time";

@@ -50,7 +50,10 @@ class ServerQueuesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!server_.Running()) GTEST_SKIP() << server_.Failure();
-    down_ = "ipp://127.0.0.1:" + std::to_string(FreeLoopbackPort());
+    // Its URL holds a password, which nothing shows.
+    std::string port = std::to_string(FreeLoopbackPort());
+    down_ = "ipp://alice:s3cret@127.0.0.1:" + port;
+    shownDown_ = "ipp://alice@127.0.0.1:" + port;
   }
 
   // The virtual printer behind both queues, made by the process that waits
@@ -74,6 +77,7 @@ class ServerQueuesTest : public ::testing::Test {
 
   PrintServer server_;  // the parent stops it: a run's child ends without destructors
   std::string down_;
+  std::string shownDown_;
   TempDir dir_;
 };
 
@@ -93,8 +97,9 @@ TEST_F(ServerQueuesTest, QueuesFollowThePrintersAndOneChosenTakesTheFonts) {
       EXPECT_EQ(PrinterItems(),
                 (std::vector<std::string>{"PostScript Printer on LPT1:", "-", "annex", "ps", "-",
                                           "Printer &Fonts..."}));
-      EXPECT_EQ(ItemText(IDC_STATUS).rfind("The print server " + down_ + " cannot be reached", 0),
-                0u)
+      EXPECT_EQ(
+          ItemText(IDC_STATUS).rfind("The print server " + shownDown_ + " cannot be reached", 0),
+          0u)
           << ItemText(IDC_STATUS);
       UINT ps = PrinterCommand("ps");
       ASSERT_NE(ps, 0u);
@@ -127,7 +132,7 @@ TEST_F(ServerQueuesTest, AServerDownLeavesTheProfilesPrinters) {
       EXPECT_EQ(PrinterItems(), (std::vector<std::string>{"PostScript Printer on LPT1:", "-",
                                                           "Printer &Fonts..."}));
       EXPECT_EQ(ItemText(IDC_PRINTER), "PostScript Printer on LPT1:");
-      EXPECT_NE(ItemText(IDC_STATUS).find(down_), std::string::npos) << ItemText(IDC_STATUS);
+      EXPECT_NE(ItemText(IDC_STATUS).find(shownDown_), std::string::npos) << ItemText(IDC_STATUS);
       PostQuitMessage(0);
     });
     EXPECT_EQ(RunProgram(fe, profile), 0);
@@ -144,9 +149,10 @@ TEST_F(ServerQueuesTest, SendReachesAQueueByItsName) {
   std::string profile = Profile(down_ + "," + "ipp://" + server_.Address());
   CommandRun run = RunCommand(dir_, profile, {"--send", "--printer", "PS", "job.ps"});
   EXPECT_EQ(run.exitCode, 0) << run.errors;
-  EXPECT_NE(run.errors.find("pagelark: the print server " + down_ + " cannot be reached"),
+  EXPECT_NE(run.errors.find("pagelark: the print server " + shownDown_ + " cannot be reached"),
             std::string::npos)
       << run.errors;
+  EXPECT_EQ(run.errors.find("s3cret"), std::string::npos) << run.errors;
   EXPECT_NE(run.errors.find("job.ps: queued as ps-"), std::string::npos) << run.errors;
   ASSERT_TRUE(printer.WaitForJobs(1));
   EXPECT_NE(printer.Received().find("(through the queue)"), std::string::npos);

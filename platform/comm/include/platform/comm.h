@@ -252,8 +252,8 @@ void SetCommTrustFile(LPCSTR path);
 // A queue's name, as EnumCommQueues takes it, is shorter than this.
 #define QUEUENAME_SIZE 32
 // Told one queue of a print server (failure NULL), or that the server could
-// not be asked (queue NULL, failure saying why, in plain text); FALSE ends
-// the telling.
+// not be asked (queue NULL, failure saying why, in plain text); server as
+// given, without a URL's password. FALSE ends the telling.
 typedef BOOL (*COMMQUEUEPROC)(LPCSTR server, LPCSTR queue, LPCSTR failure, LPVOID data);
 // Asks each print server (ipp://host[:port] or ipps://host[:port], port 631
 // by default) for its queues, all of them at once, within timeoutMs, and
