@@ -45,6 +45,7 @@ static int SetUpMainWindow(HWND hwnd) {
 static LRESULT ReactToProfileChange(HWND hwnd, LPCSTR section) {
   UINT chosen = BuildPrinterMenu(hwnd, section);
   if (!chosen) return 0;
+  AddServerQueueItems(hwnd);
   AddPrinterFontsItem(hwnd);
   SelectPrinter(hwnd, chosen);
   MarkHeldFonts(hwnd);

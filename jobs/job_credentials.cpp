@@ -224,6 +224,12 @@ void UseKnownServersFile(void) {
   SetCommKnownServers(path);
 }
 
+void UseTrustedCertificatesFile(void) {
+  char path[4096];
+  GetProfileString("Pagelark", "TrustedCertificates", "", path, sizeof path);
+  SetCommTrustFile(path);
+}
+
 BOOL ProvideServerPassword(LPCSTR server, LPSTR user, int userSize, LPSTR password,
                            int passwordSize, BOOL refused) {
   if (!refused) {

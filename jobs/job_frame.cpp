@@ -212,6 +212,7 @@ static int OpenJob(PRINTJOB *job, BOOL keepCancel, LPCSTR caption) {
   runningJob = job;
   SetCommPasswordProc(ProvideServerPassword);
   UseKnownServersFile();
+  UseTrustedCertificatesFile();
   for (;;) {
     job->port = OpenComm(job->portName, INQUEUE_SIZE, OUTQUEUE_SIZE);
     if (job->port >= 0) break;

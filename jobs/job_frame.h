@@ -81,6 +81,9 @@ BOOL RunningJobIsWindowless(void);
 HWND RunningJobWindow(void);
 // Where the ports keep the certificates of ipps servers (credentials.cpp).
 void UseKnownServersFile(void);
+// The authorities that [Pagelark] TrustedCertificates= adds to the system's
+// for ipps servers' certificates (credentials.cpp).
+void UseTrustedCertificatesFile(void);
 // The password procedure of the job's ports (credentials.cpp).
 BOOL ProvideServerPassword(LPCSTR server, LPSTR user, int userSize, LPSTR password,
                            int passwordSize, BOOL refused);

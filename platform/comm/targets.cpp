@@ -394,13 +394,17 @@ bool DeviceExists(const std::string &path) {
 
 bool HasTarget(const PortName &name) {
   char value[2];
-  return GetProfileString("targets", name.key.c_str(), "", value, sizeof value) > 0;
+  std::string listed;
+  return GetProfileString("targets", name.key.c_str(), "", value, sizeof value) > 0 ||
+         ListedQueueTarget(name.key, &listed);
 }
 
 std::string TargetOf(const PortName &name) {
   char value[256];
   GetProfileString("targets", name.key.c_str(), "", value, sizeof value);
-  if (value[0] || name.named) return value;
+  if (value[0]) return value;
+  std::string listed;
+  if (name.named) return ListedQueueTarget(name.key, &listed) ? listed : "";
   std::string number = std::to_string(name.number - 1);
   if (!name.lpt) return "/dev/ttyS" + number;
   std::string usb = "/dev/usb/lp" + number;
