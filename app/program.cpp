@@ -108,7 +108,8 @@ static int ParseCount(const char *text, int *count) {
   return 1;
 }
 
-// --printer-fonts takes --printer and --report json, nothing of --send.
+// --printer-fonts takes --printer and --report json or answer, nothing of
+// --send.
 static int CheckPrinterFontsOptions(const PROGRAMOPTIONS *options, int *exitCode) {
   const char *wrong = "--printer-fonts cannot be given with this option";
   if (options->send) return UsageError(wrong, "--send", exitCode);
@@ -181,9 +182,11 @@ int ParseOptions(int argc, char **argv, PROGRAMOPTIONS *options, int *exitCode) 
       options->dryRun = TRUE;
       continue;
     }
-    if (strcmp(arg, "--report") == 0 && i + 1 < argc && strcmp(argv[i + 1], "json") == 0) {
+    if (strcmp(arg, "--report") == 0 && i + 1 < argc &&
+        (strcmp(argv[i + 1], "json") == 0 || strcmp(argv[i + 1], "answer") == 0)) {
       options->sendOption = arg;
-      options->reportJson = TRUE;
+      options->reportJson = strcmp(argv[i + 1], "json") == 0;
+      options->reportAnswer = !options->reportJson;
       ++i;
       continue;
     }
@@ -204,6 +207,8 @@ int ParseOptions(int argc, char **argv, PROGRAMOPTIONS *options, int *exitCode) 
   options->files = argv + i;
   options->fileCount = argc - i;
   if (options->printerFonts) return CheckPrinterFontsOptions(options, exitCode);
+  if (options->reportAnswer)
+    return UsageError("--report answer goes with --printer-fonts", NULL, exitCode);
   if (options->send && options->fileCount == 0 && !options->dryRun)
     return UsageError("--send needs at least one file", NULL, exitCode);
   if (options->send && options->postCommand)
