@@ -67,17 +67,18 @@ static LRESULT CheckPrinter(HWND hwnd, WPARAM command) {
 }
 
 // A job takes the port from the window's own question, and the printer is
-// asked again once it has ended, since the job may have changed what it
-// holds.
+// asked again once a job that reached it has ended, since the job may have
+// changed what it holds.
 static LRESULT RunJobCommand(HWND hwnd, WPARAM command) {
   EndHoldsQuestion();
+  DWORD opened = AppState.jobsOpened;
   if (command == IDOK)
     RunDownload(hwnd);
   else if (command == IDM_SAMPLE)
     RunSampleDownload(hwnd);
   else
     RunPrinterJob(hwnd, command);
-  AskHoldsInBackground(hwnd);
+  if (AppState.jobsOpened != opened) AskHoldsInBackground(hwnd);
   return 0;
 }
 
