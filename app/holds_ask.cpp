@@ -77,8 +77,9 @@ LRESULT TakeHoldsAnswer(HWND hwnd, WPARAM task, LPARAM exitCode) {
   HLOCAL output = LocalAlloc(LPTR, PRINTERTAG_SIZE + PRINTERANSWER_SIZE);
   HLOCAL answer = LocalAlloc(LPTR, sizeof(PRINTERHOLDS));
   PRINTERHOLDS *kept = KeptHolds();
-  BOOL read = output && answer && kept && exitCode == 0 &&
-              GetChildTaskOutput((HTASK)task, (LPSTR)output, PRINTERTAG_SIZE + PRINTERANSWER_SIZE) > 0;
+  BOOL read =
+      output && answer && kept && exitCode == 0 &&
+      GetChildTaskOutput((HTASK)task, (LPSTR)output, PRINTERTAG_SIZE + PRINTERANSWER_SIZE) > 0;
   EndChildTask((HTASK)task);
   if (read && ParseTaskAnswer((LPSTR)output, (PRINTERHOLDS *)answer) > 0) {
     memcpy(kept, answer, sizeof(PRINTERHOLDS));

@@ -4,6 +4,7 @@
 // printer on a socket and a pty, and a silent printer on a socket: a
 // download is never held up by a question, and a printer that does not
 // answer leaves the window as it was, with no box.
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,8 +15,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "base/ids.h"
 #include "support/comm/loopback.h"
@@ -188,8 +187,7 @@ TEST(HoldsAskMenu, CheckingAPrinterAsksItAndTheMarksFollow) {
                   EXPECT_FALSE(std::filesystem::exists(file) && !ReadFile(file).empty());
                   PostMessage(MainWindow(), WM_COMMAND, PrinterItem("PostScript A"), 0);
                   ThenWhen(
-                      fe, [&] { return FontEntries() == marks(true); },
-                      [] { PostQuitMessage(0); });
+                      fe, [&] { return FontEntries() == marks(true); }, [] { PostQuitMessage(0); });
                 });
               });
         });

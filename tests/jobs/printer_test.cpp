@@ -241,7 +241,8 @@ TEST(PrinterTest, TheHeaderStaysResidentForLaterJobsAndInitDropsEverything) {
     fe.Then([&] { PostMessage(MainWindow(), WM_COMMAND, IDM_PSHEADER, 0); });
     fe.Then([&] {
       ASSERT_TRUE(WaitForJobsBesideQuestions(printer, 1));
-      EXPECT_EQ(JobsBesideQuestions(printer)[0].end, "ok") << JobsBesideQuestions(printer)[0].backChannel;
+      EXPECT_EQ(JobsBesideQuestions(printer)[0].end, "ok")
+          << JobsBesideQuestions(printer)[0].backChannel;
       // A built-in job tells its outcome on the status line too.
       EXPECT_EQ(platform::SnapshotDesktop().progress.text,
                 "PS header sent to PostScript Printer on LPT1:");
@@ -257,7 +258,8 @@ TEST(PrinterTest, TheHeaderStaysResidentForLaterJobsAndInitDropsEverything) {
     fe.Then([&] { fe.Key(VK_RETURN); });
     fe.Then([&] {
       ASSERT_TRUE(WaitForJobsBesideQuestions(printer, 3));
-      EXPECT_NE(JobsBesideQuestions(printer)[2].backChannel.find("HEADER-RESIDENT"), std::string::npos)
+      EXPECT_NE(JobsBesideQuestions(printer)[2].backChannel.find("HEADER-RESIDENT"),
+                std::string::npos)
           << JobsBesideQuestions(printer)[2].backChannel;
       PostMessage(MainWindow(), WM_COMMAND, IDM_INITPRINTER, 0);
     });
@@ -272,7 +274,8 @@ TEST(PrinterTest, TheHeaderStaysResidentForLaterJobsAndInitDropsEverything) {
     fe.Then([&] { fe.Key(VK_RETURN); });
     fe.Then([&] {
       ASSERT_TRUE(WaitForJobsBesideQuestions(printer, 5));
-      EXPECT_NE(JobsBesideQuestions(printer)[4].backChannel.find("HEADER-MISSING"), std::string::npos)
+      EXPECT_NE(JobsBesideQuestions(printer)[4].backChannel.find("HEADER-MISSING"),
+                std::string::npos)
           << JobsBesideQuestions(printer)[4].backChannel;
       EXPECT_FALSE(Contains(printer.ResidentFonts(), kFonts[0].fontName));
       PostQuitMessage(0);
@@ -310,7 +313,8 @@ TEST(PrinterTest, TheFontListJobPrintsTheResidentAndDiskFontsSortedWithTheMemory
       });
       fe.Then([&] {
         ASSERT_TRUE(WaitForJobsBesideQuestions(printer, 3));
-        EXPECT_EQ(JobsBesideQuestions(printer)[2].end, "ok") << JobsBesideQuestions(printer)[2].backChannel;
+        EXPECT_EQ(JobsBesideQuestions(printer)[2].end, "ok")
+            << JobsBesideQuestions(printer)[2].backChannel;
         PostQuitMessage(0);
       });
       EXPECT_EQ(RunProgram(fe, PrinterProfile(printer)), 0);

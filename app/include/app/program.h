@@ -53,8 +53,8 @@ int RunSend(const PROGRAMOPTIONS *options);
 // is named) what fonts it holds and prints them on standard output, one a
 // line (with several printers, after the printer's name and a tab), or as
 // JSON, or (--report answer) each question's tag on a line and the
-// printer's messages after it, one a line. 0 when every printer answered, 1 when one did not (the reason on
-// standard error), EXIT_USAGE for a printer that is not in the profile.
+// printer's messages after it, one a line. 0 when every printer answered, 1 when one did not (the
+// reason on standard error), EXIT_USAGE for a printer that is not in the profile.
 int RunPrinterFonts(const PROGRAMOPTIONS *options);
 // Loads the password setting and installs the resources with it; -1 after
 // saying on stderr why not.
