@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "base/boxes.h"
 #include "base/ids.h"
 #include "base/state.h"
 #include "jobs/printer_query.h"
@@ -84,7 +85,11 @@ LRESULT TakeHoldsAnswer(HWND hwnd, WPARAM task, LPARAM exitCode) {
   if (read && ParseTaskAnswer((LPSTR)output, (PRINTERHOLDS *)answer) > 0) {
     memcpy(kept, answer, sizeof(PRINTERHOLDS));
     MarkHeldFonts(hwnd);
-    ShowCaretHolding(hwnd);
+    // The status line is left alone while it tells how the last job went.
+    char status[TEXTA_SIZE];
+    GetDlgItemText(hwnd, IDC_STATUS, status, sizeof status);
+    if (lstrcmp(status, RunModeStatusText()) == 0 || lstrcmp(status, "on the printer") == 0)
+      ShowCaretHolding(hwnd);
   }
   if (output) LocalFree(output);
   if (answer) LocalFree(answer);

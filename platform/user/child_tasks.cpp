@@ -77,7 +77,11 @@ void Reap(HTASK id) {
   if (found == Tasks().end()) return;
   ChildTask &task = found->second;
   int status = 0;
-  if (waitpid(task.pid, &status, WNOHANG) != task.pid) return;
+  // The pidfd is ready only once the process has exited; a process that
+  // someone else reaped has exited too, its status unknown.
+  pid_t reaped = waitpid(task.pid, &status, WNOHANG);
+  if (reaped == 0) return;
+  if (reaped < 0) task.killed = true;
   task.exited = true;
   if (task.outFd >= 0) ReadOutput(&task);
   CloseSource(&task.outFd);
