@@ -35,6 +35,7 @@ const std::string kMark = "\x95 ";
 std::vector<std::string> FontEntries() {
   std::vector<std::string> entries;
   int count = (int)SendDlgItemMessage(MainWindow(), IDC_FONTLIST, LB_GETCOUNT, 0, 0);
+  entries.reserve((size_t)count);
   for (int i = 0; i < count; ++i) entries.push_back(EntryName(i));
   return entries;
 }

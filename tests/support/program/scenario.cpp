@@ -79,8 +79,8 @@ int RunProgram(platform::HeadlessFrontEnd &fe, const std::string &profileText) {
   return exitCode;
 }
 
-void ThenWhen(platform::HeadlessFrontEnd &fe, std::function<bool()> condition,
-              std::function<void()> then, int timeoutMs) {
+void ThenWhen(platform::HeadlessFrontEnd &fe, const std::function<bool()> &condition,
+              const std::function<void()> &then, int timeoutMs) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   // The step queues itself again until the condition holds; it lives as
   // long as the front end that runs it.

@@ -33,8 +33,8 @@ int RunProgram(platform::HeadlessFrontEnd &fe, const std::string &profileText);
 // of the program's waits and serving the platform's events between (so that
 // what the program hears of meanwhile arrives); after timeoutMs the test
 // fails and the program is ended. then queues the steps that follow it.
-void ThenWhen(platform::HeadlessFrontEnd &fe, std::function<bool()> condition,
-              std::function<void()> then, int timeoutMs = 30000);
+void ThenWhen(platform::HeadlessFrontEnd &fe, const std::function<bool()> &condition,
+              const std::function<void()> &then, int timeoutMs = 30000);
 
 // Starts the built pagelark program with args and no terminal (a copy that
 // tried to take one would fail to start); returns its pid.
