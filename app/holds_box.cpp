@@ -9,12 +9,6 @@
 
 #define LINE_SIZE (HOLDS_PRODUCTSIZE + 2 * HOLDS_VERSIONSIZE + TEXTA_SIZE)
 
-// The last answer's record, made at the first question.
-static PRINTERHOLDS *TheHolds(void) {
-  if (!AppState.printerHolds) AppState.printerHolds = LocalAlloc(LPTR, sizeof(PRINTERHOLDS));
-  return (PRINTERHOLDS *)AppState.printerHolds;
-}
-
 // "PRODUCT, version V[, revision R]"; what the printer did not say is left
 // out.
 static void ShowProduct(HWND hDlg, const PRINTERHOLDS *holds) {
@@ -71,7 +65,7 @@ BOOL PRINTERFONTSDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 LRESULT ShowPrinterFonts(HWND hwnd) {
-  PRINTERHOLDS *holds = TheHolds();
+  PRINTERHOLDS *holds = KeptHolds();
   if (!holds) {
     LoadString(AppState.hInstance, IDS_NOMEMORY, textA, TEXTA_SIZE);
     LoadString(AppState.hInstance, IDS_APPNAME, textB, TEXTB_SIZE);

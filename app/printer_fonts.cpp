@@ -55,6 +55,17 @@ static void PrintFonts(const char *printer, const PRINTERHOLDS *holds, BOOL pref
   fflush(stdout);
 }
 
+// The question's tag on a line, then the printer's messages as they came,
+// for a reader that parses them itself (the window's own question).
+static int PrintAnswer(LPCSTR port) {
+  static char answer[PRINTERANSWER_SIZE];
+  char tag[PRINTERTAG_SIZE];
+  if (FetchPrinterAnswer(port, NoteAsking, tag, answer) < 0) return -1;
+  printf("%s\n%s", tag, answer);
+  fflush(stdout);
+  return 1;
+}
+
 int RunPrinterFonts(const PROGRAMOPTIONS *options) {
   static SENDPRINTER printers[SEND_MAXPRINTERS];
   int count = 0;
@@ -68,6 +79,10 @@ int RunPrinterFonts(const PROGRAMOPTIONS *options) {
   int failed = 0;
   for (int i = 0; i < count; ++i) {
     askingPrinter = printers[i].pair.device;
+    if (options->reportAnswer) {
+      if (PrintAnswer(printers[i].pair.port) < 0) failed = 1;
+      continue;
+    }
     if (AskPrinter(0, printers[i].pair.port, NoteAsking, &holds) < 0) {
       failed = 1;
       continue;

@@ -29,7 +29,7 @@ static const char USAGE[] =
     "       pagelark [--profile FILE] --send [--printer NAME]... [--jobs N] [--retry N]\n"
     "                [--dry-run] [--report json] [--sample] FILE...\n"
     "       pagelark [--profile FILE] --printer-fonts [--printer NAME]...\n"
-    "                [--report json]\n"
+    "                [--report json|answer]\n"
     "Downloads fonts and PostScript files to a PostScript printer.\n"
     "\n"
     "  --profile FILE  read printers, ports and settings from FILE\n"
@@ -54,6 +54,8 @@ static const char USAGE[] =
     "  --report json   with --send: one JSON object a line on standard output for\n"
     "                  each file at each printer (see pagelark(1)); with\n"
     "                  --printer-fonts: one for each font\n"
+    "  --report answer with --printer-fonts: each question's tag on a line, then\n"
+    "                  the printer's answer as it came (the window reads it)\n"
     "  --printer-fonts list the fonts each printer holds, in memory and on its disk,\n"
     "                  asked over its link (a print server's queue cannot be\n"
     "                  asked); --printer names the printers as for --send\n"
@@ -108,7 +110,8 @@ static int ParseCount(const char *text, int *count) {
   return 1;
 }
 
-// --printer-fonts takes --printer and --report json, nothing of --send.
+// --printer-fonts takes --printer and --report json or answer, nothing of
+// --send.
 static int CheckPrinterFontsOptions(const PROGRAMOPTIONS *options, int *exitCode) {
   const char *wrong = "--printer-fonts cannot be given with this option";
   if (options->send) return UsageError(wrong, "--send", exitCode);
@@ -181,9 +184,11 @@ int ParseOptions(int argc, char **argv, PROGRAMOPTIONS *options, int *exitCode) 
       options->dryRun = TRUE;
       continue;
     }
-    if (strcmp(arg, "--report") == 0 && i + 1 < argc && strcmp(argv[i + 1], "json") == 0) {
+    if (strcmp(arg, "--report") == 0 && i + 1 < argc &&
+        (strcmp(argv[i + 1], "json") == 0 || strcmp(argv[i + 1], "answer") == 0)) {
       options->sendOption = arg;
-      options->reportJson = TRUE;
+      options->reportJson = strcmp(argv[i + 1], "json") == 0;
+      options->reportAnswer = !options->reportJson;
       ++i;
       continue;
     }
@@ -204,6 +209,8 @@ int ParseOptions(int argc, char **argv, PROGRAMOPTIONS *options, int *exitCode) 
   options->files = argv + i;
   options->fileCount = argc - i;
   if (options->printerFonts) return CheckPrinterFontsOptions(options, exitCode);
+  if (options->reportAnswer)
+    return UsageError("--report answer goes with --printer-fonts", NULL, exitCode);
   if (options->send && options->fileCount == 0 && !options->dryRun)
     return UsageError("--send needs at least one file", NULL, exitCode);
   if (options->send && options->postCommand)

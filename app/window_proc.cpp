@@ -59,14 +59,37 @@ static LRESULT Remarked(HWND hwnd, LRESULT result) {
   return result;
 }
 
+// A printer checked in the menu is asked what it holds: its marks come
+// from its own answer.
+static LRESULT CheckPrinter(HWND hwnd, WPARAM command) {
+  Remarked(hwnd, SelectPrinter(hwnd, command));
+  AskHoldsInBackground(hwnd);
+  return 0;
+}
+
+// A job takes the port from the window's own question, and the printer is
+// asked again once a job that reached it has ended, since the job may have
+// changed what it holds.
+static LRESULT RunJobCommand(HWND hwnd, WPARAM command) {
+  EndHoldsQuestion();
+  DWORD opened = AppState.jobsOpened;
+  if (command == IDOK)
+    RunDownload(hwnd);
+  else if (command == IDM_SAMPLE)
+    RunSampleDownload(hwnd);
+  else
+    RunPrinterJob(hwnd, command);
+  if (AppState.jobsOpened != opened) AskHoldsInBackground(hwnd);
+  return 0;
+}
+
 static LRESULT DoCommand(HWND hwnd, WPARAM command, LPARAM lParam) {
-  if (command >= IDM_PRINTER_FIRST) return Remarked(hwnd, SelectPrinter(hwnd, command));
+  if (command >= IDM_PRINTER_FIRST) return CheckPrinter(hwnd, command);
   switch (command) {
     case IDOK:
       // Enter in the directory list enters the entry, as a double click does.
       if (GetFocus() == GetDlgItem(hwnd, IDC_DIRLIST)) return Remarked(hwnd, ChangeDirectory(hwnd));
-      RunDownload(hwnd);
-      return 0;
+      return RunJobCommand(hwnd, command);
     case IDCANCEL:
       return CancelOrQuit(hwnd);
     case IDC_DIRLIST:
@@ -81,12 +104,10 @@ static LRESULT DoCommand(HWND hwnd, WPARAM command, LPARAM lParam) {
       if (HIWORD(lParam) == LBN_DBLCLK) return PostDownloadCommand(hwnd);
       break;
     case IDM_SAMPLE:
-      return RunSampleDownload(hwnd);
     case IDM_PSHEADER:
     case IDM_INITPRINTER:
     case IDM_FONTLIST:
-      RunPrinterJob(hwnd, command);
-      return 0;
+      return RunJobCommand(hwnd, command);
     case IDM_TYPE1:
     case IDM_MACRO:
       return Remarked(hwnd, SwitchFileMode(hwnd, command));
@@ -97,6 +118,7 @@ static LRESULT DoCommand(HWND hwnd, WPARAM command, LPARAM lParam) {
     case IDM_PATHLINE:
       return Remarked(hwnd, ShowPathLine(hwnd));
     case IDM_PRINTERFONTS:
+      EndHoldsQuestion();
       return ShowPrinterFonts(hwnd);
   }
   return DefWindowProc(hwnd, WM_COMMAND, command, lParam);
@@ -105,6 +127,7 @@ static LRESULT DoCommand(HWND hwnd, WPARAM command, LPARAM lParam) {
 LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_DESTROY:
+      EndHoldsQuestion();
       if (AppState.fontNameTable) LocalFree(AppState.fontNameTable);
       AppState.fontNameTable = NULL;
       if (AppState.printerHolds) LocalFree(AppState.printerHolds);
@@ -127,6 +150,8 @@ LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return CloseMainWindow(hwnd);
     case WM_COMMNOTIFY:
       return TakeCommNotify(hwnd, lParam);
+    case WM_HOLDSANSWER:
+      return TakeHoldsAnswer(hwnd, wParam, lParam);
     case WM_COMMAND:
       if (!AppState.WorkBuffers) break;
       {

@@ -229,6 +229,7 @@ static int OpenJob(PRINTJOB *job, BOOL keepCancel, LPCSTR caption) {
     return -1;
   }
   AppState.jobRunning = 1;
+  ++AppState.jobsOpened;
   SetStallProc(job->port, AskToWaitForPrinter, job);
   HWND hwnd = job->hwnd;
   if (hwnd) {

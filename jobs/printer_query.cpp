@@ -16,10 +16,7 @@
 // The answer may take the printer a while to gather, but never longer than
 // the time it may stand still during a job, nor than this.
 #define ANSWER_MAXSECONDS 20
-#define ANSWER_SIZE 32769
 #define REASON_SIZE (TEXTA_SIZE + 300)
-
-#define TAG_SIZE 12
 
 // A tag for one question: its answer carries it, so that what an earlier
 // question left on the line is told apart.
@@ -56,8 +53,8 @@ static int AnswerTimeoutMs(void) {
 // and waits for the end of the answer, bounded; a socket's last answers
 // may come only with its close, so what came is read after it.
 static void RunQuery(PRINTJOB *frame, LPCSTR tag) {
-  char call[TAG_SIZE + 32];
-  char end[TAG_SIZE + 32];
+  char call[PRINTERTAG_SIZE + 32];
+  char end[PRINTERTAG_SIZE + 32];
   wsprintf(call, "(%s) pl$answer\r\n", tag);
   wsprintf(end, "%%%%[ Pagelark: end %s ", tag);
   int sent = SendJobText(frame->port, frame->hwnd, "Query");
@@ -70,10 +67,10 @@ static void RunQuery(PRINTJOB *frame, LPCSTR tag) {
     WaitCommMessage(frame->port, end, AnswerTimeoutMs());
 }
 
-int AskPrinter(HWND hwnd, LPCSTR port, JOBNOTEPROC note, PRINTERHOLDS *holds) {
-  strncpy(holds->port, port, sizeof holds->port - 1);
-  holds->port[sizeof holds->port - 1] = '\0';
-  holds->answered = FALSE;
+// Runs the query job on port and copies the printer's messages into
+// answer, tag receiving the question's tag. 1, or -1 when no job could run
+// (said to the note or in a box).
+static int QueryPrinter(HWND hwnd, LPCSTR port, JOBNOTEPROC note, LPSTR tag, LPSTR answer) {
   if (GetCommBackChannel(port) == 0) {
     ReportCannotAsk(hwnd, port, note, IDS_NOWAYBACK);
     return -1;
@@ -89,17 +86,29 @@ int AskPrinter(HWND hwnd, LPCSTR port, JOBNOTEPROC note, PRINTERHOLDS *holds) {
     started = StartWindowlessJob(&frame, port, note);
   }
   if (started < 0) return -1;
-  char tag[TAG_SIZE];
   MakeTag(tag);
   RunQuery(&frame, tag);
   FinishJob(&frame);
-  HLOCAL block = LocalAlloc(LPTR, ANSWER_SIZE);
+  GetCommMessages(frame.portName, answer, PRINTERANSWER_SIZE);
+  return 1;
+}
+
+int FetchPrinterAnswer(LPCSTR port, JOBNOTEPROC note, LPSTR tag, LPSTR answer) {
+  return QueryPrinter(0, port, note, tag, answer);
+}
+
+int AskPrinter(HWND hwnd, LPCSTR port, JOBNOTEPROC note, PRINTERHOLDS *holds) {
+  strncpy(holds->port, port, sizeof holds->port - 1);
+  holds->port[sizeof holds->port - 1] = '\0';
+  holds->answered = FALSE;
+  HLOCAL block = LocalAlloc(LPTR, PRINTERANSWER_SIZE);
   if (!block) return -1;
   LPSTR answer = (LPSTR)block;
-  GetCommMessages(frame.portName, answer, ANSWER_SIZE);
-  int parsed = ParsePrinterAnswer(answer, tag, holds);
+  char tag[PRINTERTAG_SIZE];
+  int asked = QueryPrinter(hwnd, port, note, tag, answer);
+  int parsed = asked > 0 ? ParsePrinterAnswer(answer, tag, holds) : -1;
   LocalFree(block);
   if (parsed > 0) return 1;
-  ReportCannotAsk(hwnd, port, note, IDS_NOANSWER);
+  if (asked > 0) ReportCannotAsk(hwnd, port, note, IDS_NOANSWER);
   return -1;
 }

@@ -216,8 +216,8 @@ TEST(PagelarkDownloadTest, FontsGoToThePrinterWhileCaptionAndStatusLineTellThePr
   EXPECT_TRUE(s.Shows("\u255a\u2550 2 fonts sent to ")) << s.Screen();
   EXPECT_TRUE(s.Hides("Downloading"));
   EXPECT_EQ(s.tmux().Format("#{window_bell_flag}"), "1\n") << "the end of a download beeps";
-  ASSERT_TRUE(printer.WaitForJobs(2));
-  std::vector<pagelark::test::PrinterJob> jobs = printer.Jobs();
+  ASSERT_TRUE(WaitForJobsBesideQuestions(printer, 2));
+  std::vector<pagelark::test::PrinterJob> jobs = JobsBesideQuestions(printer);
   ASSERT_EQ(jobs.size(), 2u);
   EXPECT_EQ(jobs[0].end, "ok") << jobs[0].backChannel;
   EXPECT_EQ(jobs[1].end, "ok") << jobs[1].backChannel;
@@ -241,7 +241,7 @@ TEST(PagelarkDownloadTest, FontsGoToThePrinterWhileCaptionAndStatusLineTellThePr
            lines[23].find(" bytes, ") != std::string::npos &&
            s.Screen().find("Fonts Selected:") == std::string::npos;
   })) << s.Screen();
-  ASSERT_TRUE(printer.WaitForJobs(3));
+  ASSERT_TRUE(WaitForJobsBesideQuestions(printer, 3));
   EXPECT_TRUE(pagelark::test::Eventually([&] {
     std::vector<std::string> lines = s.Lines();
     return lines.size() == 24 && lines[22].find("Pagelark") != std::string::npos &&
@@ -373,7 +373,7 @@ TEST_P(PagelarkInputTest, ClicksAndKeysActOnWhatIsUnderThemAndNeverStick) {
 
   // A double click on a font downloads it, minimised, to its end.
   ASSERT_TRUE(s.DoubleClick("D050000L"));
-  ASSERT_TRUE(printer.WaitForJobs(1)) << s.Screen();
+  ASSERT_TRUE(WaitForJobsBesideQuestions(printer, 1)) << s.Screen();
   EXPECT_TRUE(s.Hides("Downloading")) << s.Screen();
   // The icon takes no key of its hidden controls; Enter restores it.
   s.Keys({"Tab", "Space", "x", "Down"});
@@ -391,7 +391,7 @@ TEST_P(PagelarkInputTest, ClicksAndKeysActOnWhatIsUnderThemAndNeverStick) {
   ASSERT_TRUE(s.Shows("Downloading StandardSymbolsPS")) << s.Screen();
   ASSERT_TRUE(s.Click("D050000L"));
   EXPECT_EQ(s.Screen().find("Cancel Downloading"), std::string::npos) << s.Screen();
-  ASSERT_TRUE(printer.WaitForJobs(2)) << s.Screen();
+  ASSERT_TRUE(WaitForJobsBesideQuestions(printer, 2)) << s.Screen();
   EXPECT_TRUE(s.ShowsAll({"Run Windowed", "Fonts Selected:0"})) << s.Screen();
   EXPECT_TRUE(s.CellOf("D050000L", Plain)) << "the click during the download selected nothing";
 

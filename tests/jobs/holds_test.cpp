@@ -72,6 +72,17 @@ TEST_P(PrinterFontsTest, ListsWhatWasDownloadedTheOwnFontsAndTheDisk) {
             std::string::npos);
   EXPECT_NE(json.output.find(JsonFont("PostScript Printer", "Symbolic", "disk")),
             std::string::npos);
+
+  // The answer as it came: the tag, then messages only, the answer's end
+  // carrying the tag.
+  CommandRun answer = RunCommand(dir, profile, {"--printer-fonts", "--report", "answer"});
+  EXPECT_EQ(answer.exitCode, 0) << answer.errors;
+  std::string tag = answer.output.substr(0, answer.output.find('\n'));
+  EXPECT_EQ(tag.size(), 8u) << answer.output;
+  for (size_t at = tag.size() + 1; at < answer.output.size(); at = answer.output.find('\n', at) + 1)
+    EXPECT_EQ(answer.output.compare(at, 3, "%%["), 0) << answer.output.substr(at, 40);
+  EXPECT_NE(answer.output.find("Pagelark: end " + tag + " "), std::string::npos);
+  EXPECT_NE(answer.output.find("Symbolic"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, PrinterFontsTest,
@@ -172,6 +183,7 @@ TEST(PrinterFontsUsage, WrongCommandLinesExitTwo) {
       {"--report", "json"},
       {"--printer-fonts", "--report", "xml"},
       {"--printer-fonts", "--send", "x.ps"},
+      {"--send", "--report", "answer", "x.ps"},
   };
   for (const std::vector<std::string> &args : lines) {
     CommandRun run = RunCommand(dir, profile, args);

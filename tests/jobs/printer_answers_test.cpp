@@ -70,9 +70,9 @@ TEST(PrinterAnswersTest, APostScriptErrorInAMacroFileIsShownByPrinter) {
     });
     fe.Then([&] {
       EXPECT_EQ(TopBox(), 0);
-      ASSERT_TRUE(printer.WaitForJobs(1));
-      EXPECT_EQ(printer.Jobs()[0].end, "error");
-      EXPECT_TRUE(printer.Jobs()[0].bytes == PriceList());
+      ASSERT_TRUE(WaitForJobsBesideQuestions(printer, 1));
+      EXPECT_EQ(JobsBesideQuestions(printer)[0].end, "error");
+      EXPECT_TRUE(JobsBesideQuestions(printer)[0].bytes == PriceList());
       EXPECT_EQ(ViewProgress().caption, "Pagelark");
       EXPECT_EQ(fe.beeps(), 0);
       PostQuitMessage(0);

@@ -84,12 +84,12 @@ TEST(PrinterFailureTest, APrinterHoldingXoffPastItsTimeOutIsWaitedFor) {
           fe.Then(done);
           return;
         }
-        ASSERT_TRUE(printer.WaitForJobs(2));
-        std::vector<pagelark::test::PrinterJob> jobs = printer.Jobs();
+        ASSERT_TRUE(WaitForJobsBesideQuestions(printer, 2));
+        std::vector<pagelark::test::PrinterJob> jobs = JobsBesideQuestions(printer);
         ASSERT_EQ(jobs.size(), 2u);
         for (int i = 0; i < 2; ++i)
           EXPECT_TRUE(jobs[i].bytes == ExpectedFontJob(kFonts[i].fileName));
-        std::string received = printer.Received();
+        std::string received = ReceivedBesideQuestions(printer);
         EXPECT_EQ(std::count(received.begin(), received.end(), '\x04'), 3);
         EXPECT_TRUE(SelectedEntries().empty());
         EXPECT_EQ(fe.beeps(), 1);

@@ -37,7 +37,7 @@ void DownloadThen(HeadlessFrontEnd &fe, VirtualPrinter &printer, int fonts, size
     fe.Key(VK_RETURN);
   });
   fe.Then([&printer, jobs, after] {
-    ASSERT_TRUE(printer.WaitForJobs(jobs));
+    ASSERT_TRUE(WaitForJobsBesideQuestions(printer, jobs));
     after();
   });
 }
@@ -57,7 +57,7 @@ void DownloadThreeFonts(PrintServer &server, bool viaServer) {
   std::vector<PROGRESS> seen;
   RecordProgress(fe, &seen);
   DownloadThen(fe, printer, 3, 3, [&, viaServer] {
-    std::vector<pagelark::test::PrinterJob> jobs = printer.Jobs();
+    std::vector<pagelark::test::PrinterJob> jobs = JobsBesideQuestions(printer);
     ASSERT_EQ(jobs.size(), 3u);
     for (int i = 0; i < 3; ++i) {
       EXPECT_TRUE(jobs[i].bytes == ExpectedFontJob(kFonts[i].fileName)) << i;
@@ -65,7 +65,7 @@ void DownloadThreeFonts(PrintServer &server, bool viaServer) {
     }
     // Through the server each font is a job of its own, framed as the whole
     // download is.
-    std::string received = printer.Received();
+    std::string received = ReceivedBesideQuestions(printer);
     EXPECT_EQ(received.front(), '\x04');
     EXPECT_EQ(received.back(), '\x04');
     EXPECT_EQ(std::count(received.begin(), received.end(), '\x04'), viaServer ? 6 : 4);
@@ -136,8 +136,8 @@ TEST(PrinterTest, PrintSampleDownloadsEachFontThenPrintsItsPage) {
       PostMessage(MainWindow(), WM_COMMAND, IDM_SAMPLE, 0);
     });
     fe.Then([&] {
-      ASSERT_TRUE(printer.WaitForJobs(6));
-      std::vector<pagelark::test::PrinterJob> jobs = printer.Jobs();
+      ASSERT_TRUE(WaitForJobsBesideQuestions(printer, 6));
+      std::vector<pagelark::test::PrinterJob> jobs = JobsBesideQuestions(printer);
       ASSERT_EQ(jobs.size(), 6u);
       EXPECT_TRUE(jobs[0].bytes == ExpectedFontJob(files[0]));
       for (int i = 0; i < 3; ++i) {
@@ -207,8 +207,8 @@ TEST(PrinterTest, OnlyThePrintersPasswordMakesTheFontResident) {
       }
       fe.Then([&] {
         EXPECT_EQ(TopBox(), 0);
-        ASSERT_TRUE(printer.WaitForJobs(1));
-        pagelark::test::PrinterJob job = printer.Jobs()[0];
+        ASSERT_TRUE(WaitForJobsBesideQuestions(printer, 1));
+        pagelark::test::PrinterJob job = JobsBesideQuestions(printer)[0];
         EXPECT_TRUE(job.bytes == ExpectedFontJob(kFonts[0].fileName, c.token));
         EXPECT_EQ(Contains(printer.ResidentFonts(), kFonts[0].fontName), c.resident);
         EXPECT_EQ(job.end, c.resident ? "ok" : "error") << job.backChannel;
@@ -240,8 +240,9 @@ TEST(PrinterTest, TheHeaderStaysResidentForLaterJobsAndInitDropsEverything) {
     HeadlessFrontEnd fe(80, 30);
     fe.Then([&] { PostMessage(MainWindow(), WM_COMMAND, IDM_PSHEADER, 0); });
     fe.Then([&] {
-      ASSERT_TRUE(printer.WaitForJobs(1));
-      EXPECT_EQ(printer.Jobs()[0].end, "ok") << printer.Jobs()[0].backChannel;
+      ASSERT_TRUE(WaitForJobsBesideQuestions(printer, 1));
+      EXPECT_EQ(JobsBesideQuestions(printer)[0].end, "ok")
+          << JobsBesideQuestions(printer)[0].backChannel;
       // A built-in job tells its outcome on the status line too.
       EXPECT_EQ(platform::SnapshotDesktop().progress.text,
                 "PS header sent to PostScript Printer on LPT1:");
@@ -256,14 +257,15 @@ TEST(PrinterTest, TheHeaderStaysResidentForLaterJobsAndInitDropsEverything) {
     });
     fe.Then([&] { fe.Key(VK_RETURN); });
     fe.Then([&] {
-      ASSERT_TRUE(printer.WaitForJobs(3));
-      EXPECT_NE(printer.Jobs()[2].backChannel.find("HEADER-RESIDENT"), std::string::npos)
-          << printer.Jobs()[2].backChannel;
+      ASSERT_TRUE(WaitForJobsBesideQuestions(printer, 3));
+      EXPECT_NE(JobsBesideQuestions(printer)[2].backChannel.find("HEADER-RESIDENT"),
+                std::string::npos)
+          << JobsBesideQuestions(printer)[2].backChannel;
       PostMessage(MainWindow(), WM_COMMAND, IDM_INITPRINTER, 0);
     });
     fe.Then([&] {
-      ASSERT_TRUE(printer.WaitForJobs(4));
-      EXPECT_EQ(printer.Jobs()[3].end, "quit");
+      ASSERT_TRUE(WaitForJobsBesideQuestions(printer, 4));
+      EXPECT_EQ(JobsBesideQuestions(printer)[3].end, "quit");
       EXPECT_EQ(platform::SnapshotDesktop().progress.text,
                 "Printer initialized: PostScript Printer on LPT1:");
       SelectEntries({"CHECK.PS"});  // the check again, on the restarted printer
@@ -271,9 +273,10 @@ TEST(PrinterTest, TheHeaderStaysResidentForLaterJobsAndInitDropsEverything) {
     });
     fe.Then([&] { fe.Key(VK_RETURN); });
     fe.Then([&] {
-      ASSERT_TRUE(printer.WaitForJobs(5));
-      EXPECT_NE(printer.Jobs()[4].backChannel.find("HEADER-MISSING"), std::string::npos)
-          << printer.Jobs()[4].backChannel;
+      ASSERT_TRUE(WaitForJobsBesideQuestions(printer, 5));
+      EXPECT_NE(JobsBesideQuestions(printer)[4].backChannel.find("HEADER-MISSING"),
+                std::string::npos)
+          << JobsBesideQuestions(printer)[4].backChannel;
       EXPECT_FALSE(Contains(printer.ResidentFonts(), kFonts[0].fontName));
       PostQuitMessage(0);
     });
@@ -309,8 +312,9 @@ TEST(PrinterTest, TheFontListJobPrintsTheResidentAndDiskFontsSortedWithTheMemory
         PostMessage(MainWindow(), WM_COMMAND, IDM_FONTLIST, 0);  // no menu item offers it
       });
       fe.Then([&] {
-        ASSERT_TRUE(printer.WaitForJobs(3));
-        EXPECT_EQ(printer.Jobs()[2].end, "ok") << printer.Jobs()[2].backChannel;
+        ASSERT_TRUE(WaitForJobsBesideQuestions(printer, 3));
+        EXPECT_EQ(JobsBesideQuestions(printer)[2].end, "ok")
+            << JobsBesideQuestions(printer)[2].backChannel;
         PostQuitMessage(0);
       });
       EXPECT_EQ(RunProgram(fe, PrinterProfile(printer)), 0);
@@ -415,8 +419,8 @@ TEST(PrinterTest, BoxesOpenedDuringASlowSerialTransferLoseNoByte) {
       fe.Key(VK_ESCAPE);
     });
     fe.Then([&] {
-      ASSERT_TRUE(printer.WaitForJobs(2));
-      std::vector<pagelark::test::PrinterJob> jobs = printer.Jobs();
+      ASSERT_TRUE(WaitForJobsBesideQuestions(printer, 2));
+      std::vector<pagelark::test::PrinterJob> jobs = JobsBesideQuestions(printer);
       ASSERT_EQ(jobs.size(), 2u);
       EXPECT_TRUE(jobs[0].bytes == files[0]);
       EXPECT_TRUE(jobs[1].bytes == files[1]);
@@ -451,12 +455,12 @@ TEST(PrinterTest, AFontListCommandFromAnotherProcessWaitsForTheDownloadToEnd) {
       return ItemText(IDC_STATUS) == "Downloading font 2 of 2";
     });
     fe.Then([&] {
-      ASSERT_TRUE(printer.WaitForJobs(3));
+      ASSERT_TRUE(WaitForJobsBesideQuestions(printer, 3));
       PostQuitMessage(0);
     });
     EXPECT_EQ(RunProgram(fe, PrinterProfile(printer)), 0);
     EXPECT_EQ(statusWhenPosted, "Downloading font 1 of 2");
-    std::vector<pagelark::test::PrinterJob> jobs = printer.Jobs();
+    std::vector<pagelark::test::PrinterJob> jobs = JobsBesideQuestions(printer);
     ASSERT_EQ(jobs.size(), 3u);
     for (int i = 0; i < 2; ++i) EXPECT_TRUE(jobs[i].bytes == ExpectedFontJob(kFonts[i].fileName));
     EXPECT_NE(jobs[2].bytes.find("FontsSort&Print"), std::string::npos);

@@ -148,8 +148,9 @@ TEST(StreamTest, EveryFileAndTextArrivesWholeWithOneEndOfJobCharacterAfterIt) {
           });
           fe.Then([&] {
             Release(hold);
-            ASSERT_TRUE(printer.WaitForJobs(6)) << printer.JobsEnded() << " jobs ended, "
-                                                << printer.Received().size() << " bytes received";
+            ASSERT_TRUE(WaitForJobsBesideQuestions(printer, 6))
+                << printer.JobsEnded() << " jobs ended, " << printer.Received().size()
+                << " bytes received";
             std::string fontJob = ExpectedFontJob(dir + "/FONTA.PFB");
             // After the opening end-of-job character, every run ends with
             // one: each file and text, and the empty run where a batch opens.
@@ -157,10 +158,10 @@ TEST(StreamTest, EveryFileAndTextArrivesWholeWithOneEndOfJobCharacterAfterIt) {
             for (const std::string &job : {macros[0], macros[1], macros[2], std::string(), fontJob,
                                            fontJob, std::string(), header})
               expected.append(job).append("\x04");
-            std::string received = printer.Received();
+            std::string received = ReceivedBesideQuestions(printer);
             EXPECT_EQ(received.size(), expected.size());
             EXPECT_TRUE(received == expected);
-            std::vector<pagelark::test::PrinterJob> jobs = printer.Jobs();
+            std::vector<pagelark::test::PrinterJob> jobs = JobsBesideQuestions(printer);
             ASSERT_EQ(jobs.size(), 6u);
             for (int i = 0; i < 3; ++i) {
               EXPECT_NE(jobs[i].backChannel.find("status: macro file of"), std::string::npos)

@@ -52,7 +52,7 @@ TEST(TerminalJobTest, KeysDownloadAFontAndTheCommandPrintsTheFontList) {
   std::string said = pagelark::test::RunProgram({kPagelark, "--command", "34"}, &status);
   EXPECT_EQ(status, 0) << said;
   EXPECT_EQ(said, "");
-  ASSERT_TRUE(printer.WaitForJobs(2)) << terminal.CaptureAll();
+  ASSERT_TRUE(WaitForJobsBesideQuestions(printer, 2)) << terminal.CaptureAll();
   std::vector<pagelark::test::PrintedPage> pages = printer.Pages();
   ASSERT_EQ(pages.size(), 1u);
   bool listed = false;

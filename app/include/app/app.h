@@ -40,6 +40,22 @@ void AddPrinterFontsItem(HWND hwnd);
 // Marks the font list's entries whose fonts the checked printer holds, as
 // its last answer said, and unmarks the others.
 void MarkHeldFonts(HWND hwnd);
+// The checked printer's last answer, the record made at the first need;
+// NULL when it cannot be had.
+struct PRINTERHOLDS *KeptHolds(void);
+// Posted when the window's own question of the printer has ended (wParam
+// the child task, lParam its exit code).
+#define WM_HOLDSANSWER (WM_USER + 1)
+// Asks the checked printer what it holds without waiting on it, ending a
+// question still running; nothing while a job runs or when the printer
+// cannot answer (a file, a print server's queue).
+void AskHoldsInBackground(HWND hwnd);
+// Ends the running question, letting go of the port it holds; for a job
+// that needs the port, and for the window's end.
+void EndHoldsQuestion(void);
+// WM_HOLDSANSWER: a whole answer becomes the kept one and the marks follow
+// it; no answer leaves them as they were.
+LRESULT TakeHoldsAnswer(HWND hwnd, WPARAM task, LPARAM exitCode);
 // While marks stand: the status line says "on the printer" when the
 // font list's caret is on a marked entry, else the run mode.
 void ShowCaretHolding(HWND hwnd);

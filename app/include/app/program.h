@@ -29,6 +29,7 @@ struct PROGRAMOPTIONS {
   int retries;             // --retry N: tries again of a printer that cannot be reached
   BOOL dryRun;             // --dry-run: resolve and open every printer, send nothing
   BOOL reportJson;         // --report json: JSON lines on stdout (--send, --printer-fonts)
+  BOOL reportAnswer;       // --report answer: the printer's own answer (--printer-fonts)
   const char *sendOption;  // the last of the four above or --sample given, for a usage error
   const char *directory;   // DIR: where the window opens, or NULL
 };
@@ -51,8 +52,9 @@ int RunSend(const PROGRAMOPTIONS *options);
 // --printer-fonts: asks each printer (the profile's checked one when none
 // is named) what fonts it holds and prints them on standard output, one a
 // line (with several printers, after the printer's name and a tab), or as
-// JSON. 0 when every printer answered, 1 when one did not (the reason on
-// standard error), EXIT_USAGE for a printer that is not in the profile.
+// JSON, or (--report answer) each question's tag on a line and the
+// printer's messages after it, one a line. 0 when every printer answered, 1 when one did not (the
+// reason on standard error), EXIT_USAGE for a printer that is not in the profile.
 int RunPrinterFonts(const PROGRAMOPTIONS *options);
 // Loads the password setting and installs the resources with it; -1 after
 // saying on stderr why not.

@@ -42,6 +42,9 @@ struct APPSTATE {
   // What the checked printer said it holds when it was last asked: a
   // PRINTERHOLDS from the first question to WM_DESTROY, else NULL.
   HLOCAL printerHolds;
+  // Jobs that opened their port: the window asks the printer again only
+  // after a job that reached it.
+  DWORD jobsOpened;
 };
 
 extern APPSTATE AppState;

@@ -20,3 +20,12 @@ int ParsePrinterAnswer(LPCSTR messages, LPCSTR tag, PRINTERHOLDS *holds);
 // nothing back (a file, a print server's queue) is not opened. 1 with
 // holds filled when the printer answered, else -1.
 int AskPrinter(HWND hwnd, LPCSTR port, JOBNOTEPROC note, PRINTERHOLDS *holds);
+
+#define PRINTERTAG_SIZE 12
+#define PRINTERANSWER_SIZE 32769
+// Asks as AskPrinter does without a window, and leaves the answer to be
+// parsed elsewhere: tag (PRINTERTAG_SIZE bytes) receives the question's tag
+// and answer (PRINTERANSWER_SIZE bytes) the printer's messages as
+// GetCommMessages gives them. 1 when the query ran, else -1 after saying
+// why to note.
+int FetchPrinterAnswer(LPCSTR port, JOBNOTEPROC note, LPSTR tag, LPSTR answer);

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -288,6 +289,48 @@ void VirtualPrinter::Stop() {
   if (events_ >= 0) {
     close(events_);
     events_ = -1;
+  }
+}
+
+// How the query text begins; a question the next job cut short may have
+// sent less.
+static const std::string kQuestionStart = "%!PS-Adobe-2.0\r\n%%Title: What the printer holds";
+
+bool IsQuestionJob(const std::string &bytes) {
+  size_t n = std::min(bytes.size(), kQuestionStart.size());
+  return n > 0 && bytes.compare(0, n, kQuestionStart, 0, n) == 0;
+}
+
+std::vector<PrinterJob> JobsBesideQuestions(const VirtualPrinter &printer) {
+  std::vector<PrinterJob> jobs;
+  for (PrinterJob &job : printer.Jobs())
+    if (!IsQuestionJob(job.bytes)) jobs.push_back(std::move(job));
+  return jobs;
+}
+
+std::string ReceivedBesideQuestions(const VirtualPrinter &printer) {
+  std::string received = printer.Received();
+  std::string kept;
+  for (size_t at = 0; at < received.size();) {
+    size_t end = std::min(received.find('\x04', at), received.size());
+    std::string run = received.substr(at, end - at);
+    at = end + 1;
+    if (IsQuestionJob(run)) {
+      // The question's opening end-of-job character follows the one that
+      // ended what came before.
+      if (kept.size() >= 2 && kept.compare(kept.size() - 2, 2, "\x04\x04") == 0) kept.pop_back();
+      continue;
+    }
+    kept += run;
+    if (end < received.size()) kept += '\x04';
+  }
+  return kept;
+}
+
+bool WaitForJobsBesideQuestions(VirtualPrinter &printer, std::size_t n) {
+  for (std::size_t ended = n;; ++ended) {
+    if (!printer.WaitForJobs(ended)) return false;
+    if (JobsBesideQuestions(printer).size() >= n) return true;
   }
 }
 

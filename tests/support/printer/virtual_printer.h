@@ -157,4 +157,15 @@ inline void PrintTo(VirtualPrinter::Link link, std::ostream *out) {
 // page of the given height in points.
 std::vector<PageString> ParseTextPage(const std::string &xml, double pageHeight = 792);
 
+// The window asks a printer that can answer what it holds, on its own,
+// after each job: these leave those questions out, whole or cut short by
+// the next job, for tests of what the jobs themselves sent.
+bool IsQuestionJob(const std::string &bytes);
+std::vector<PrinterJob> JobsBesideQuestions(const VirtualPrinter &printer);
+// Received() without the questions and the end-of-job characters framing
+// them.
+std::string ReceivedBesideQuestions(const VirtualPrinter &printer);
+// Waits, as WaitForJobs does, until n jobs beside the questions have ended.
+bool WaitForJobsBesideQuestions(VirtualPrinter &printer, std::size_t n);
+
 }  // namespace pagelark::test

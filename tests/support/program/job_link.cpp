@@ -91,11 +91,13 @@ class PrinterLink : public JobLink {
       ASSERT_TRUE(printer_.SetOnline(false));
     }
   }
-  bool WaitForJobs(std::size_t n) override { return printer_.WaitForJobs(n); }
-  std::string Stream() const override { return printer_.Received(); }
+  // The window's questions after the jobs are not the scenarios' concern.
+  bool WaitForJobs(std::size_t n) override { return WaitForJobsBesideQuestions(printer_, n); }
+  std::string Stream() const override { return ReceivedBesideQuestions(printer_); }
   std::vector<std::string> Jobs() const override {
     std::vector<std::string> jobs;
-    for (const pagelark::test::PrinterJob &job : printer_.Jobs()) jobs.push_back(job.bytes);
+    for (const pagelark::test::PrinterJob &job : JobsBesideQuestions(printer_))
+      jobs.push_back(job.bytes);
     return jobs;
   }
   void StallAfter(platform::HeadlessFrontEnd &fe, std::size_t bytes) override {

@@ -7,10 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "app/program.h"
@@ -64,7 +66,38 @@ void CopyFont(const std::string &fontFile, const std::string &dir, const std::st
 int RunProgram(platform::HeadlessFrontEnd &fe, const std::string &profileText) {
   platform::UseProfileText(profileText);
   platform::SetMemoryChecking(true);
-  return RunPagelark(&fe);
+  // The window's own questions of a printer run the built program, which
+  // takes the same profile from the environment, as a start without a
+  // profile file would.
+  TempDir profileDir;
+  std::string profileFile = profileDir.Path() + "/win.ini";
+  WriteFile(profileFile, profileText);
+  setenv("PAGELARK_PROFILE", profileFile.c_str(), 1);
+  platform::SetModuleFileName(std::string(PAGELARK_BINARY_DIR) + "/app/pagelark");
+  int exitCode = RunPagelark(&fe);
+  unsetenv("PAGELARK_PROFILE");
+  return exitCode;
+}
+
+void ThenWhen(platform::HeadlessFrontEnd &fe, const std::function<bool()> &condition,
+              const std::function<void()> &then, int timeoutMs) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  // The step queues itself again until the condition holds; it lives as
+  // long as the front end that runs it.
+  static std::vector<std::unique_ptr<std::function<void()>>> steps;
+  steps.push_back(std::make_unique<std::function<void()>>());
+  std::function<void()> *step = steps.back().get();
+  *step = [&fe, condition, then, end, step] {
+    if (condition()) return then();
+    if (std::chrono::steady_clock::now() > end) {
+      ADD_FAILURE() << "the awaited state did not come";
+      PostQuitMessage(98);
+      return;
+    }
+    platform::WaitForEvents(20);
+    fe.Then(*step);
+  };
+  fe.Then(*step);
 }
 
 pid_t SpawnPagelark(const std::vector<std::string> &args) {

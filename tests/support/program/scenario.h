@@ -29,6 +29,13 @@ void CopyFont(const std::string &fontFile, const std::string &dir, const std::st
 // returns its exit code.
 int RunProgram(platform::HeadlessFrontEnd &fe, const std::string &profileText);
 
+// Queues a step that runs then once condition holds, checking it at each
+// of the program's waits and serving the platform's events between (so that
+// what the program hears of meanwhile arrives); after timeoutMs the test
+// fails and the program is ended. then queues the steps that follow it.
+void ThenWhen(platform::HeadlessFrontEnd &fe, const std::function<bool()> &condition,
+              const std::function<void()> &then, int timeoutMs = 30000);
+
 // Starts the built pagelark program with args and no terminal (a copy that
 // tried to take one would fail to start); returns its pid.
 pid_t SpawnPagelark(const std::vector<std::string> &args);

@@ -165,6 +165,12 @@ int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR out,
 // the key is missing.
 UINT GetProfileInt(LPCSTR section, LPCSTR key, int defaultValue);
 
+// ---- Modules -------------------------------------------------------------
+// Copies the full path of the program's own file (see
+// platform::SetModuleFileName), cut to size - 1; the length, 0 when the
+// system cannot say.
+int GetModuleFileName(HINSTANCE instance, LPSTR buffer, int size);
+
 // ---- Resources -----------------------------------------------------------
 #define RT_MENU MAKEINTRESOURCE(4)
 #define RT_DIALOG MAKEINTRESOURCE(5)

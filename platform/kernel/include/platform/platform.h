@@ -54,6 +54,12 @@ int OpenPrivateFolder(const std::string &path, bool make, std::string *reason);
 // call; *path names the one taken. -1 with *reason when neither will do.
 int OpenUserRuntimeFolder(std::string *path, std::string *reason);
 
+// ---- The program's file --------------------------------------------------
+// The file GetModuleFileName names: by default the running executable; a
+// process that runs the program without being it (a test) names the
+// program's file here.
+void SetModuleFileName(const std::string &path);
+
 // ---- Memory checking -----------------------------------------------------
 // In checking mode a movable block moves at every lock that follows an
 // unlock, and its old address is poisoned and released.

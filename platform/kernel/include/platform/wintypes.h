@@ -33,6 +33,7 @@ typedef uint16_t HCURSOR;
 typedef uint16_t HBRUSH;
 typedef uint16_t HGLOBAL;
 typedef uint16_t HRSRC;
+typedef uint16_t HTASK;
 // A fixed local block: its handle is its address.
 typedef void *HLOCAL;
 // A DOS file handle; HFILE_ERROR on failure.

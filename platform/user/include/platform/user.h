@@ -400,3 +400,21 @@ typedef BOOL (*PHANDLER_ROUTINE)(DWORD ctrlType);
 // instead of ending the process. One routine at a time; add FALSE removes
 // it.
 BOOL SetConsoleCtrlHandler(PHANDLER_ROUTINE routine, BOOL add);
+
+// ---- Child tasks -----------------------------------------------------------
+// Starts the program file path with args (args[0] first, a NULL after the
+// last) as a child task: standard input and standard error on /dev/null,
+// standard output read on the program's thread as it comes (the first 64 KB
+// kept), other descriptors closed. When the task has ended, by itself or
+// killed once timeoutMs have passed, message is posted to hwnd: wParam the
+// task, lParam its exit code, -1 when it was killed. 0 when it cannot start.
+HTASK ExecChildTask(HWND hwnd, UINT message, LPCSTR path, LPCSTR const *args, int timeoutMs);
+// Copies what the task wrote so far, cut to size - 1 characters and a NUL;
+// the length, or -1 for a task not known (never started, or ended with
+// EndChildTask).
+int GetChildTaskOutput(HTASK task, LPSTR buffer, int size);
+// Ends the task: kills it when it runs and waits in the platform's wait, at
+// most a few seconds, until it has exited and so let go of all it held;
+// then forgets it, its output and its message. FALSE when it had not exited
+// within the bound.
+BOOL EndChildTask(HTASK task);
