@@ -184,6 +184,9 @@ TEST(SendTest, WhatIsNotSentIsNamedAndTheExitCodeSaysSo) {
 
   run = RunCommand(dir, profile, {"--send", "-"}, nullptr, kMacro);
   EXPECT_EQ(run.exitCode, 0) << run.errors;
+  // The lines name it as the user did, not by the copy the program keeps.
+  EXPECT_NE(run.errors.find("P1 on LPT1:\tsent\t-\n"), std::string::npos) << run.errors;
+  EXPECT_EQ(run.errors.find("pagelark-stdin"), std::string::npos) << run.errors;
   ASSERT_TRUE(printer.WaitForJobs(2));
   EXPECT_TRUE(printer.Received() == "\x04\x04" + kMacro + "\x04" + "\x04" + kMacro + "\x04");
 
