@@ -5,13 +5,10 @@
 // by the port's own thread so that no network wait blocks the caller, and
 // followed after its last byte until the server says how it ended. Bytes
 // written outside a document go at the head of the next one's job.
-#include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,6 +19,8 @@
 #include <vector>
 
 #include "cups_api.h"
+#include "fingerprint_file.h"
+#include "ipp_answers.h"
 #include "platform/loop.h"
 #include "port.h"
 #include "tls_trust.h"
@@ -126,14 +125,6 @@ int GoOn(http_t *, void *data) {
   return deadline == 0 || Clock::now().time_since_epoch().count() < deadline;
 }
 
-// The server's words as one line of plain text.
-std::string PlainText(std::string text) {
-  for (char &c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-  }
-  return text;
-}
-
 std::string ServerName(const PrintQueue &queue, const CupsCalls &cups) {
   if (queue.defaultServer) return cups.cupsServer();
   std::string host =
@@ -197,31 +188,6 @@ bool AuthenticationFailed(const CupsCalls &cups) {
          status == IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED;
 }
 
-// The keywords of a list attribute, joined, without "none".
-std::string Keywords(const CupsCalls &cups, ipp_t *response, const char *name) {
-  ipp_attribute_t *found = cups.ippFindAttribute(response, name, IPP_TAG_KEYWORD);
-  std::string text;
-  for (int i = 0; found && i < cups.ippGetCount(found); ++i) {
-    const char *word = cups.ippGetString(found, i, nullptr);
-    if (!word || strcmp(word, "none") == 0) continue;
-    text += (text.empty() ? "" : ", ") + std::string(word);
-  }
-  return text;
-}
-
-std::string Text(const CupsCalls &cups, ipp_t *response, const char *name) {
-  ipp_attribute_t *found = cups.ippFindAttribute(response, name, IPP_TAG_TEXT);
-  const char *text = found ? cups.ippGetString(found, 0, nullptr) : nullptr;
-  return text ? text : "";
-}
-
-// "message (reasons)", or the one of them there is.
-std::string Said(const std::string &message, const std::string &reasons) {
-  if (message.empty()) return reasons;
-  if (reasons.empty()) return message;
-  return message + " (" + reasons + ")";
-}
-
 // Why a request failed: libcups says nothing useful of a wait that its
 // time-out ended, nor of a refused password.
 std::string RefusalOf(const Job &job) {
@@ -276,18 +242,11 @@ int CheckQueue(Job &job, http_t *http, std::string *reason) {
     *reason = RefusalOf(job);
     return IE_HARDWARE;
   }
-  ipp_attribute_t *state = cups.ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
-  ipp_attribute_t *accepting =
-      cups.ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
-  bool stopped = state && cups.ippGetInteger(state, 0) == IPP_PSTATE_STOPPED;
-  bool rejecting = accepting && !cups.ippGetBoolean(accepting, 0);
-  std::string said = Said(Text(cups, response, "printer-state-message"),
-                          Keywords(cups, response, "printer-state-reasons"));
+  std::string refusal =
+      QueueRefusal(cups, response, QueueName(job.queue), ServerName(job.queue, cups));
   cups.ippDelete(response);
-  if (stopped || rejecting) {
-    *reason = "The queue " + QueueName(job.queue) + " on " + ServerName(job.queue, cups) + " " +
-              (rejecting ? "is not accepting jobs" : "is stopped") +
-              (said.empty() ? "." : ": " + said);
+  if (!refusal.empty()) {
+    *reason = refusal;
     return IE_REFUSED;
   }
   // A server that wants a password asks for it here, before any job.
@@ -322,38 +281,6 @@ std::string Fingerprint(const CupsCalls &cups, http_t *http) {
   }
   cups.httpFreeCredentials(credentials);
   return hex;
-}
-
-// The fingerprint kept for server, or empty.
-std::string KnownFingerprint(const std::string &path, const std::string &server) {
-  FILE *file = fopen(path.c_str(), "re");
-  if (!file) return "";
-  char line[512];
-  std::string found;
-  while (found.empty() && fgets(line, sizeof line, file)) {
-    std::string text(line, strcspn(line, "\r\n"));
-    size_t blank = text.find(' ');
-    if (blank != std::string::npos && text.substr(0, blank) == server)
-      found = text.substr(blank + 1);
-  }
-  fclose(file);
-  return found;
-}
-
-// Keeps the fingerprint of a server seen for the first time.
-void KeepFingerprint(const std::string &path, const std::string &server,
-                     const std::string &fingerprint) {
-  std::string dir = path.substr(0, path.rfind('/'));
-  for (size_t slash = 1; (slash = dir.find('/', slash)) != std::string::npos; ++slash) {
-    mkdir(dir.substr(0, slash).c_str(), 0700);
-  }
-  mkdir(dir.c_str(), 0700);
-  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return;
-  std::string line = server + " " + fingerprint + "\n";
-  ssize_t ignored = write(fd, line.data(), line.size());
-  (void)ignored;
-  close(fd);
 }
 
 // An encrypted connection's certificate: one the system trusts for the host
@@ -411,7 +338,7 @@ void EndDocument(Job &job, int result, const std::string &text) {
   std::lock_guard<std::mutex> lock(job.mutex);
   job.doc = Doc::Done;
   job.docResult = result;
-  job.docText = PlainText(text);
+  job.docText = PrintableText(text);
   job.size = 0;
   job.changed.notify_all();
   platform::WakeWaiter();
@@ -482,29 +409,16 @@ bool LookAtJob(Job &job, http_t *http, int *result, std::string *text) {
   cups.ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job.jobId);
   ipp_t *response = Query(job, http, request, wanted, sizeof wanted / sizeof *wanted);
   if (!response) return false;
-  ipp_attribute_t *found = cups.ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
-  int state = found ? cups.ippGetInteger(found, 0) : 0;
-  std::string reasons = Keywords(cups, response, "job-state-reasons");
-  std::string message = Text(cups, response, "job-state-message");
-  std::string printer = Said(Text(cups, response, "job-printer-state-message"),
-                             Keywords(cups, response, "job-printer-state-reasons"));
+  JOBANSWER answer = ReadJobAnswer(cups, response, JobName(job));
   cups.ippDelete(response);
-  std::string now = std::to_string(state) + reasons + printer;
-  if (now != job.seen) {
-    job.seen = now;
+  if (answer.seen != job.seen) {
+    job.seen = answer.seen;
     std::lock_guard<std::mutex> lock(job.mutex);
     job.lastChange = Clock::now();
   }
-  if (state < IPP_JSTATE_CANCELED) return false;
-  if (state == IPP_JSTATE_COMPLETED) {
-    *result = 1;
-    *text = JobName(job);
-    return true;
-  }
-  *result = IE_HARDWARE;
-  *text = "The print server " + std::string(state == IPP_JSTATE_CANCELED ? "canceled" : "aborted") +
-          " the job " + JobName(job) + ": " + Said(message, reasons);
-  if (!printer.empty()) *text += "; printer: " + printer;
+  if (!answer.ended) return false;
+  *result = answer.result;
+  *text = answer.text;
   return true;
 }
 
@@ -584,8 +498,7 @@ void ServeDocument(Job &job, http_t **http, const Timeouts &timeouts) {
   ipp_t *request = NewRequest(job, IPP_OP_CREATE_JOB);
   cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, name.c_str());
   ipp_t *response = cups.cupsDoRequest(*http, request, job.queue.resource.c_str());
-  ipp_attribute_t *id = cups.ippFindAttribute(response, "job-id", IPP_TAG_INTEGER);
-  int jobId = id ? cups.ippGetInteger(id, 0) : 0;
+  int jobId = CreatedJobId(cups, response);
   cups.ippDelete(response);
   if (Failed(cups) || jobId <= 0) {
     {
@@ -658,7 +571,7 @@ void Serve(std::shared_ptr<Job> job, Timeouts timeouts) {
     if (error < 0) {
       job->phase = Phase::Refused;
       job->openError = error;
-      job->reason = PlainText(reason);
+      job->reason = PrintableText(reason);
     } else {
       job->phase = Phase::Open;
     }
@@ -1044,7 +957,7 @@ int ProbePrintQueue(const std::string &target, const Timeouts &timeouts, std::st
   int result = OpenQueue(job, &http, reason);
   if (http) job.cups->httpClose(http);
   job.cups->cupsSetPasswordCB2(NoPassword, nullptr);
-  *reason = PlainText(*reason);
+  *reason = PrintableText(*reason);
   return result;
 }
 

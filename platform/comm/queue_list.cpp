@@ -2,7 +2,6 @@
 // (CUPS-Get-Printers) on a thread of its own, all of them within one bound,
 // and every queue listed becomes a port of its own name, whose target is
 // the queue on the server that listed it.
-#include <string.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "cups_api.h"
+#include "ipp_answers.h"
 #include "platform/comm.h"
 #include "platform/loop.h"
 #include "port.h"
@@ -55,27 +55,6 @@ const char *NoPassword(const char *, http_t *, const char *, const char *, void 
   return nullptr;
 }
 
-// A queue's name as the server gives it is taken only when it can stand as
-// a port name and in a URL's path: printable ASCII without blanks or the
-// characters a path or a port name gives a meaning, short enough for a port name.
-bool IsTakenName(const char *name) {
-  size_t length = strlen(name);
-  if (length == 0 || length >= QUEUENAME_SIZE) return false;
-  for (size_t i = 0; i < length; ++i) {
-    unsigned char c = static_cast<unsigned char>(name[i]);
-    if (c <= 0x20 || c >= 0x7F || strchr("/#?%:\\\"'", c) != nullptr) return false;
-  }
-  return true;
-}
-
-// The server's words as one line of plain text.
-std::string PlainLine(std::string text) {
-  for (char &c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-  }
-  return text;
-}
-
 // Runs on the listing's own thread: connects, asks for the queues' names.
 void ListQueues(const std::shared_ptr<Listing> &listing) {
   std::string reason;
@@ -104,19 +83,14 @@ void ListQueues(const std::shared_ptr<Listing> &listing) {
                      ? std::string("did not answer in time")
                      : std::string("did not list its queues: ") + cups->cupsLastErrorString();
       }
-      for (ipp_attribute_t *name = cups->ippFindAttribute(response, "printer-name", IPP_TAG_NAME);
-           reason.empty() && name;
-           name = cups->ippFindNextAttribute(response, "printer-name", IPP_TAG_NAME)) {
-        const char *text = cups->ippGetString(name, 0, nullptr);
-        if (text && IsTakenName(text)) queues.emplace_back(text);
-      }
+      if (reason.empty()) queues = ListedQueueNames(*cups, response);
       cups->ippDelete(response);
       cups->httpClose(http);
     }
   }
   std::lock_guard<std::mutex> lock(listing->mutex);
   listing->queues = std::move(queues);
-  listing->failure = PlainLine(reason);
+  listing->failure = PrintableText(reason);
   listing->done = true;
   platform::WakeWaiter();
 }

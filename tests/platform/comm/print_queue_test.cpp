@@ -161,6 +161,11 @@ TEST_P(RefusalTest, FailsTheOpenWithTheServersReason) {
   ASSERT_TRUE(server_.RejectJobs("closed", "Toner replaced, back at noon"));
   ASSERT_TRUE(server_.AddRawQueue("stopped", printer.Address()));
   ASSERT_TRUE(server_.StopQueue("stopped", "Paper jam in tray 2"));
+  // The terminal would take the escape and the C1 control (CSI in UTF-8).
+  ASSERT_TRUE(server_.AddRawQueue("garbled", printer.Address()));
+  ASSERT_TRUE(server_.StopQueue("garbled",
+                                "Jam\x1b[2J in\xc2\x9b"
+                                "31mtray"));
   ASSERT_TRUE(server_.AddRawQueue("private", printer.Address()));
   ASSERT_TRUE(server_.RequireAuthentication("private")) << server_.Log();
   std::string target = refusal.target;
@@ -183,7 +188,7 @@ TEST_P(RefusalTest, FailsTheOpenWithTheServersReason) {
   EXPECT_EQ(port, nullptr);
   EXPECT_THAT(reason, HasSubstr(refusal.reason)) << target << server_.Log();
   // Nothing is left on the server.
-  for (const char *queue : {"closed", "stopped", "private"})
+  for (const char *queue : {"closed", "stopped", "garbled", "private"})
     EXPECT_TRUE(server_.Jobs(queue).empty());
 }
 
@@ -196,6 +201,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"NotAcceptingJobsSaysWhy", "QUEUE/closed", IE_REFUSED,
                 "is not accepting jobs: Toner replaced, back at noon"},
         Refusal{"Stopped", "QUEUE/stopped", IE_REFUSED, "is stopped: Paper jam in tray 2 (paused)"},
+        Refusal{"StoppedSaysWhyWithoutControlCharacters", "QUEUE/garbled", IE_REFUSED,
+                "is stopped: Jam [2J in 31mtray (paused)"},
         Refusal{"AuthenticationNeeded", "QUEUE/private", IE_HARDWARE,
                 "The print server wants a password for the user"},
         Refusal{"Unreachable", "CLOSED/ps", IE_HARDWARE, "cannot be reached"},
