@@ -25,15 +25,17 @@ int barsShown;  // bar lines below the notes, the cursor under the last
 // Text from outside as it may reach the terminal: control characters shown
 // as '?', the lines of a text joined by ": ".
 std::string Clean(const char *text) {
-  std::string clean;
-  for (const char *c = text; *c; ++c) {
-    unsigned char ch = (unsigned char)*c;
-    if (ch == (unsigned char)SENDFIELD_LINES || ch == '\n')
-      clean += ": ";
-    else
-      clean += ch < 0x20 || ch == 0x7F ? '?' : (char)ch;
+  std::string clean, part;
+  for (const char *c = text;; ++c) {
+    if (*c && *c != SENDFIELD_LINES && *c != '\n') {
+      part += *c;
+      continue;
+    }
+    clean += CleanText(part.c_str());
+    part.clear();
+    if (!*c) return clean;
+    clean += ": ";
   }
-  return clean;
 }
 
 // Cuts text to width characters (bytes: the texts are single-byte or

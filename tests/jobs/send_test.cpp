@@ -520,7 +520,7 @@ TEST(SendSiteTest, TheReportCarriesEveryFieldOfEachFile) {
   EXPECT_NE(run.errors.find("Gone on LPT2:\tunreachable\t" + reason + "; 2 files not sent"),
             std::string::npos)
       << run.errors;
-  EXPECT_NE(run.errors.find("P1 on LPT1:\tsent\todd \"name\"??\xff.ps\n"), std::string::npos)
+  EXPECT_NE(run.errors.find("P1 on LPT1:\tsent\todd \"name\"???.ps\n"), std::string::npos)
       << run.errors;
 }
 
