@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,8 +21,9 @@ constexpr unsigned kFileNotFound = 2;
 constexpr unsigned kPathNotFound = 3;
 constexpr unsigned kNoMoreFiles = 18;
 
+// A match: its entry in the listing, with its time and size.
 struct Match {
-  std::string name;
+  uint32_t entry;
   WORD time;
   WORD date;
   DWORD size;
@@ -29,9 +31,15 @@ struct Match {
 
 // A search is a snapshot of its matches, kept until find next runs past the
 // last one; the caller's find_t carries the search's number and position.
+// The names stay in the listing the search was made from.
+struct Search {
+  std::shared_ptr<const platform::dos::Listing> listing;
+  std::vector<Match> matches;
+};
+
 struct Searches {
   std::mutex mutex;
-  std::map<uint32_t, std::vector<Match>> running;
+  std::map<uint32_t, Search> running;
   uint32_t lastId = 0;
 };
 
@@ -57,7 +65,9 @@ void DosTime(time_t when, WORD *time, WORD *date) {
   *date = static_cast<WORD>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
 }
 
-void Fill(find_t *found, const Match &match, uint32_t id, uint32_t position) {
+void Fill(find_t *found, const Search &search, uint32_t id, uint32_t position) {
+  const Match &match = search.matches[position];
+  const std::string &name = search.listing->entries[match.entry].shortName;
   std::memset(found, 0, sizeof *found);
   std::memcpy(found->reserved, &id, sizeof id);
   std::memcpy(found->reserved + sizeof id, &position, sizeof position);
@@ -65,7 +75,7 @@ void Fill(find_t *found, const Match &match, uint32_t id, uint32_t position) {
   found->wr_time = match.time;
   found->wr_date = match.date;
   found->size = match.size;
-  std::memcpy(found->name, match.name.c_str(), std::min(match.name.size(), sizeof found->name - 1));
+  std::memcpy(found->name, name.c_str(), std::min(name.size(), sizeof found->name - 1));
 }
 
 }  // namespace
@@ -79,24 +89,26 @@ unsigned _dos_findfirst(const char *pattern, unsigned, find_t *found) {
   auto listing = platform::dos::ListDirectory(directory);
   if (!listing) return kPathNotFound;
 
-  std::vector<Match> matches;
-  for (const platform::dos::Entry &entry : listing->entries) {
+  Search search{listing, {}};
+  for (uint32_t at = 0; at < listing->entries.size(); ++at) {
+    const platform::dos::Entry &entry = listing->entries[at];
     if (!platform::dos::MatchesPattern(filePattern, entry)) continue;
     struct stat info {};
     if (stat(platform::dos::JoinPath(directory, entry.realName).c_str(), &info) != 0) continue;
-    Match match{entry.shortName, 0, 0, 0};
+    Match match{at, 0, 0, 0};
     DosTime(info.st_mtime, &match.time, &match.date);
     match.size = info.st_size > UINT32_MAX ? UINT32_MAX : static_cast<DWORD>(info.st_size);
-    matches.push_back(match);
+    search.matches.push_back(match);
   }
-  if (matches.empty()) return kFileNotFound;
+  if (search.matches.empty()) return kFileNotFound;
+  search.matches.shrink_to_fit();
 
   Searches &searches = TheSearches();
   std::lock_guard<std::mutex> lock(searches.mutex);
   if (searches.running.size() >= kRunningSearches) searches.running.erase(searches.running.begin());
   uint32_t id = ++searches.lastId;
-  Fill(found, matches.front(), id, 0);
-  searches.running[id] = std::move(matches);
+  Fill(found, search, id, 0);
+  searches.running[id] = std::move(search);
   return 0;
 }
 
@@ -110,10 +122,10 @@ unsigned _dos_findnext(find_t *found) {
   std::lock_guard<std::mutex> lock(searches.mutex);
   auto search = searches.running.find(id);
   if (search == searches.running.end()) return kNoMoreFiles;
-  if (++position >= search->second.size()) {
+  if (++position >= search->second.matches.size()) {
     searches.running.erase(search);
     return kNoMoreFiles;
   }
-  Fill(found, search->second[position], id, position);
+  Fill(found, search->second, id, position);
   return 0;
 }

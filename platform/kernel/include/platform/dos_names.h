@@ -6,10 +6,9 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace platform::dos {
@@ -26,16 +25,17 @@ struct Entry {
 // directory gains or loses, and a name once given never passes to another
 // file, so that a name handed out opens the file it was found for or none.
 struct Listing {
-  std::vector<Entry> entries;
+  std::vector<Entry> entries;  // sorted by real name, byte by byte
   dev_t device = 0;
-  // Positions in entries: by 8.3 name, by real name as it stands, and by
-  // real name in capitals (the first of names that differ only in case).
-  std::unordered_map<std::string, size_t> byShortName;
-  std::unordered_map<std::string, size_t> byExactName;
-  std::unordered_map<std::string, size_t> byRealName;
-  // 8.3 names given to files that have gone: they designate nothing, not
-  // even a file that now has such a name as its real name.
-  std::unordered_set<std::string> retired;
+  // Positions in entries, sorted by 8.3 name and by real name in capitals
+  // (names that differ only in case in the order of entries): sorted
+  // positions rather than hash tables, so that a directory of 100,000 files
+  // costs a few bytes a file beyond its names.
+  std::vector<uint32_t> byShortName;
+  std::vector<uint32_t> byRealName;
+  // 8.3 names given to files that have gone, sorted: they designate
+  // nothing, not even a file that now has such a name as its real name.
+  std::vector<std::string> retired;
   // The entry a DOS-style name designates, tried in this order: an 8.3
   // name as the search hands it out, a real name as it stands, a real name
   // and then an 8.3 name without regard to case. Null when none matches.
