@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dos_file_stats.h"
 #include "platform/dos_names.h"
 #include "platform/kernel.h"
 
@@ -89,19 +90,25 @@ unsigned _dos_findfirst(const char *pattern, unsigned, find_t *found) {
   auto listing = platform::dos::ListDirectory(directory);
   if (!listing) return kPathNotFound;
 
-  Search search{listing, {}};
+  std::vector<uint32_t> matching;
   for (uint32_t at = 0; at < listing->entries.size(); ++at) {
-    const platform::dos::Entry &entry = listing->entries[at];
-    if (!platform::dos::MatchesPattern(filePattern, entry)) continue;
-    struct stat info {};
-    if (stat(platform::dos::JoinPath(directory, entry.realName).c_str(), &info) != 0) continue;
-    Match match{at, 0, 0, 0};
-    DosTime(info.st_mtime, &match.time, &match.date);
-    match.size = info.st_size > UINT32_MAX ? UINT32_MAX : static_cast<DWORD>(info.st_size);
-    search.matches.push_back(match);
+    if (platform::dos::MatchesPattern(filePattern, listing->entries[at])) matching.push_back(at);
   }
+  // A match that has gone since the listing is not found.
+  Search search{listing, {}};
+  search.matches.reserve(matching.size());
+  platform::dos::StatFiles(
+      matching.size(),
+      [&](size_t i) {
+        return platform::dos::JoinPath(directory, listing->entries[matching[i]].realName);
+      },
+      [&](size_t i, const struct statx &info) {
+        Match match{matching[i], 0, 0, 0};
+        DosTime(info.stx_mtime.tv_sec, &match.time, &match.date);
+        match.size = info.stx_size > UINT32_MAX ? UINT32_MAX : static_cast<DWORD>(info.stx_size);
+        search.matches.push_back(match);
+      });
   if (search.matches.empty()) return kFileNotFound;
-  search.matches.shrink_to_fit();
 
   Searches &searches = TheSearches();
   std::lock_guard<std::mutex> lock(searches.mutex);

@@ -130,17 +130,23 @@ struct ScannedEntry {
   std::string name;
   bool ordinary;
   ino_t inode;
+  bool link;
 };
 
 // Whether the entry is an ordinary file, or a link to one; a link's inode
 // becomes its target's. Only links and entries of unknown type are looked
 // at: the type of the others comes with the directory's entries.
-bool IsOrdinary(int directoryFd, const dirent *entry, ino_t *inode) {
+bool IsOrdinary(int directoryFd, const dirent *entry, ino_t *inode, bool *link) {
   *inode = entry->d_ino;
+  *link = false;
   if (entry->d_type == DT_REG) return true;
   if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) return false;
   struct stat info {};
-  if (fstatat(directoryFd, entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode)) return false;
+  bool unknown = entry->d_type == DT_UNKNOWN;
+  if (unknown && fstatat(directoryFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  *link = !unknown || S_ISLNK(info.st_mode);
+  if (*link && fstatat(directoryFd, entry->d_name, &info, 0) != 0) return false;
+  if (!S_ISREG(info.st_mode)) return false;
   *inode = info.st_ino;
   return true;
 }
@@ -152,8 +158,9 @@ bool ScanDirectory(const std::string &directory, std::vector<ScannedEntry> *entr
     std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
     ino_t inode = 0;
-    bool ordinary = name[0] != '.' && IsOrdinary(dirfd(stream), entry, &inode);
-    entries->push_back({name, ordinary, inode});
+    bool link = false;
+    bool ordinary = name[0] != '.' && IsOrdinary(dirfd(stream), entry, &inode, &link);
+    entries->push_back({name, ordinary, inode, link});
   }
   closedir(stream);
   std::sort(entries->begin(), entries->end(),
@@ -236,7 +243,7 @@ Listing AssignShortNames(std::vector<ScannedEntry> scanned, NameBook *book) {
           std::count_if(same.first, same.second, [&](uint32_t at) { return !booked[at]; });
       if (!IsGiven(*book, upper) && (newOnes == 1 || upper == entry.name)) shortName = upper;
     }
-    listing.entries.push_back({entry.name, shortName, entry.inode});
+    listing.entries.push_back({entry.name, shortName, entry.inode, entry.link});
   }
 
   std::unordered_set<std::string> aliases;  // given in this listing

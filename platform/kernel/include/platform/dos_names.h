@@ -17,6 +17,7 @@ struct Entry {
   std::string realName;   // the name on disk, bytes unchanged
   std::string shortName;  // its 8.3 name in capitals, or its alias
   ino_t inode;            // the file's (a link's: its target's) inode
+  bool link;              // a link to an ordinary file, not the file itself
 };
 
 // The ordinary files of a directory (links to ordinary files included; no
