@@ -424,6 +424,13 @@ std::shared_ptr<const Listing> LastListing(const std::string &directory) {
   return found == cache.last.end() ? nullptr : found->second;
 }
 
+void ForgetRelativeListings() {
+  ListingCache &cache = TheCache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  std::erase_if(cache.last,
+                [](const auto &last) { return last.first.empty() || last.first[0] != '/'; });
+}
+
 bool ResolveName(const std::string &name, std::string *path) {
   std::string directory;
   std::string last;

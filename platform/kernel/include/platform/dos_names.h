@@ -46,8 +46,11 @@ struct Listing {
 // Null when the directory cannot be read.
 std::shared_ptr<const Listing> ListDirectory(const std::string &directory);
 // The listing last made of directory (as the caller named it), without
-// looking at the directory again; null when there is none.
+// looking at the directory again; null when there is none. Names are
+// opened from it with no look at the directory, so whoever changes the
+// current directory forgets the listings of relative directories.
 std::shared_ptr<const Listing> LastListing(const std::string &directory);
+void ForgetRelativeListings();
 
 // Splits "dir/name" into its directory ("" for the current one) and name.
 void SplitPath(const std::string &path, std::string *directory, std::string *name);
