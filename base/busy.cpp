@@ -1,4 +1,5 @@
-// The two window locks used while a printer job runs, and the focus rule.
+// The window disabled while a printer job runs, wholly or all but Cancel,
+// and the focus rule.
 #include "base/busy.h"
 
 #include "base/ids.h"

@@ -194,7 +194,7 @@ static BOOL AskToRetryQueue(const PRINTJOB *job) {
 }
 
 // Opens the job's port, sets it up and writes the test character, with the
-// window locked around it when the job has one. 1, or -1 once the failure
+// window disabled around it when the job has one. 1, or -1 once the failure
 // has been reported and undone.
 static int OpenJob(PRINTJOB *job, BOOL keepCancel, LPCSTR caption) {
   job->givenUp = FALSE;

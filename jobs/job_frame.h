@@ -1,5 +1,5 @@
 // The frame of every job on the printer port, shared by the download and
-// the built-in jobs: open, lock, serial set-up, test, the end-of-job
+// the built-in jobs: open, window disabled, serial set-up, test, the end-of-job
 // character after each file or text, the drain and the close, with every
 // failure reported and undone.
 #pragma once
@@ -15,7 +15,7 @@
 #define JOBNAME_SIZE 64
 
 // One job, from StartJob to FinishJob. A job without a window (hwnd 0)
-// locks nothing, asks nothing and gives what it reports to its note
+// disables nothing, asks nothing and gives what it reports to its note
 // procedure.
 struct PRINTJOB {
   HWND hwnd;
@@ -35,7 +35,7 @@ struct PRINTJOB {
 
 // Opens portName and starts the job. A download minimises the window when
 // runMinimized is set and sets downloadBusy; caption, when not NULL, becomes
-// the window's caption. The window is locked (keepCancel leaves Cancel
+// the window's caption. The window is disabled (keepCancel leaves Cancel
 // usable), a COM port gets its serial settings and one end-of-job character
 // tests the printer. 1 when the job runs; -1 when it could not start: the
 // reason has been shown and everything undone.
@@ -63,7 +63,7 @@ int EndSentFile(PRINTJOB *job, int result);
 void GiveUpJob(PRINTJOB *job);
 
 // Waits until the printer has every byte, closes the port, clears the job
-// flags, unlocks the window and shows the idle texts. 1 when the printer
+// flags, enables the window again and shows the idle texts. 1 when the printer
 // took the whole job; -1 when not, with the reason in job->lost (not shown:
 // the caller tells it with what became of the job).
 int FinishJob(PRINTJOB *job);

@@ -50,6 +50,10 @@ class Port {
   virtual int AbortDoc() { return 0; }
 };
 
+// A socket's first send buffer, set at the open; the queued port sizes it
+// to the printer's pace from there.
+constexpr int kSocketSendBufferStart = 16384;
+
 // "LPTn:" or "COMn:" (any case, the colon optional), n from 1 on, of at
 // most kPortNumberDigits digits; or a port of another name that the
 // [targets] section maps.

@@ -63,9 +63,13 @@ constexpr char kNotRead[] = "The printer took the connection but did not read th
 // slower of the last two spans counts, so that those buffers filling at
 // the start do not pass for the printer's pace.
 constexpr size_t kSocketQueueMin = 512;
+// Before the pace is known: few enough bytes ahead that a slow printer's
+// progress is told within seconds, enough that a fast one's first
+// megabyte does not go a few hundred bytes a wake.
+constexpr size_t kSocketQueueStart = 4096;
 constexpr int kSendBufferMin = 4096;
 constexpr int kSendBufferMax = 4 * 1024 * 1024;
-constexpr int kPaceSpanMs = 10;
+constexpr int kPaceSpanMs = 2;
 constexpr uint64_t kPaceSpanBytes = 256 * 1024;
 constexpr int kPaceSpanLongMs = 250;
 
@@ -83,7 +87,7 @@ class QueuedPort final : public Port {
         timeouts_(timeouts),
         id_(id),
         ring_(outQueue),
-        limit_(channel.kind == TargetKind::Socket ? std::min<size_t>(kSocketQueueMin, outQueue)
+        limit_(channel.kind == TargetKind::Socket ? std::min<size_t>(kSocketQueueStart, outQueue)
                                                   : outQueue),
         inCapacity_(inQueue),
         countsKernel_(channel.kind == TargetKind::Socket || channel.tty) {
@@ -171,7 +175,7 @@ class QueuedPort final : public Port {
   Clock::time_point paceStart_{};
   uint64_t paceFrom_ = 0;
   long long lastPace_ = -1;
-  int sendBuffer_ = kSendBufferMin;
+  int sendBuffer_ = kSocketSendBufferStart;
 
   const bool countsKernel_;
   // The program's thread: the first write is the test; what the last

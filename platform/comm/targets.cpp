@@ -28,8 +28,6 @@ namespace {
 
 constexpr int kDefaultSocketPort = 9100;
 constexpr int kDefaultIppPort = 631;
-// A socket's first send buffer; the port sizes it to the printer's pace.
-constexpr int kSendBuffer = 4096;
 // A socket is writable once no byte waits unsent, so that its poll tells
 // when everything written has left.
 constexpr int kUnsentLow = 1;
@@ -182,7 +180,7 @@ int OpenSocket(const std::string &address, const Timeouts &timeouts, Channel *ch
     // this machine few, so that the queue's level follows the printer; the
     // last bytes of a job go at once rather than wait for an acknowledgement.
     const int on = 1;
-    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSendBuffer, sizeof kSendBuffer);
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSocketSendBufferStart, sizeof kSocketSendBufferStart);
     setsockopt(fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &kUnsentLow, sizeof kUnsentLow);
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     error = connect(fd, each->ai_addr, each->ai_addrlen) == 0 ? 0 : errno;

@@ -700,9 +700,13 @@ TEST(SendTest, APrinterThatDoesNotTakeTheJobIsNamedWithTheTrueReason) {
         poll(&ended, 1, 30000);
         std::this_thread::sleep_for(std::chrono::seconds(3));
       } else {
-        // Its end of the connection closes; what still comes is read and
-        // dropped, so that nothing resets it.
+        // Its end of the connection closes and it reads no more, so that
+        // the job cannot go whole however fast the program writes; once the
+        // program has given up, what still came is read and dropped, so
+        // that nothing resets it.
         shutdown(peer, SHUT_WR);
+        pollfd ended{peer, POLLRDHUP, 0};
+        poll(&ended, 1, 30000);
         char rest[65536];
         while (read(peer, rest, sizeof rest) > 0) {
         }

@@ -11,7 +11,8 @@ LRESULT RunSampleDownload(HWND hwnd);
 LRESULT RunPrinterJob(HWND hwnd, UINT command);
 
 BOOL CANCELDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
-// The effect of a confirmed cancel: flag, status text and the full lock.
+// The effect of a confirmed cancel: flag, status text and the window wholly
+// disabled.
 void ConfirmCancel(HWND hwnd);
 // IDCANCEL while a job runs: a download asks in the cancel box and, on OK,
 // stops after the file being sent; a built-in job holds the quit until its

@@ -15,7 +15,7 @@
 int ParsePrinterAnswer(LPCSTR messages, LPCSTR tag, PRINTERHOLDS *holds);
 // Asks the printer on port what it holds, as a job of its own: the query
 // text, then its answer read back over the link, bounded in time. With a
-// window (hwnd), the window is locked for the job and a failure is shown in
+// window (hwnd), the window is disabled for the job and a failure is shown in
 // a box; without one (hwnd 0) it goes to note. A port whose target sends
 // nothing back (a file, a print server's queue) is not opened. 1 with
 // holds filled when the printer answered, else -1.
