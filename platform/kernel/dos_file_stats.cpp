@@ -128,7 +128,8 @@ bool LookupRing::Run(const std::vector<std::string> &paths) {
   const io_uring_cqe *cqes = At<io_uring_cqe>(cq_, params_.cq_off.cqes);
   unsigned done = 0;
   while (done < submitted) {
-    // The one sleep: until every look-up handed over is done.
+    // Sleeps as the statx calls it stands for would, on the file system,
+    // until every look-up handed over is done.
     if (Enter(0, submitted - done, IORING_ENTER_GETEVENTS) < 0 && errno != EINTR) return false;
     unsigned head = *cqHead;
     for (unsigned end = __atomic_load_n(cqTail, __ATOMIC_ACQUIRE); head != end; ++head) {
