@@ -45,13 +45,20 @@ struct ENDEDFILE {
   BOOL font;
   long long bytes;
   std::string reason;
+  std::string job;  // the print server's name of its job
+  std::string messages;
 };
-static ENDEDFILE endedFile = {-1, FALSE, 0, ""};
+static ENDEDFILE endedFile = {-1, FALSE, 0, "", "", ""};
+// The files sent, with their messages: only the job's close says whether
+// the printer took them, so their lines wait for it.
+static std::vector<ENDEDFILE> sentFiles;
 // Which files of an attempt that did not reach the printer are fonts.
 static std::vector<char> unreachedFonts;
 static volatile sig_atomic_t interrupted;
-// The job has dealt with its last file and is closing.
-static BOOL jobEnding;
+// The job has dealt with its last file and closed.
+static BOOL jobClosed;
+// How many files the job has told the end of.
+static int filesTold;
 
 // Appends text as one field: tabs become blanks, line ends SENDFIELD_LINES.
 static void AppendField(std::string *line, const char *text) {
@@ -77,11 +84,11 @@ static void WriteToParent(std::string line) {
   }
 }
 
-static void FlushEndedFile(void);
+static void WriteSentFiles(void);
 
 static void NoteSend(LPCSTR text) {
-  // Once the last file is done, what the job says comes after its line.
-  if (jobEnding) FlushEndedFile();
+  // Once the job has closed, what it says comes after the files' lines.
+  if (jobClosed) WriteSentFiles();
   if (holdNotes) {
     if (!heldNotes.empty()) heldNotes += '\n';
     heldNotes += text;
@@ -103,27 +110,41 @@ static std::string NewMessages(void) {
   return fresh;
 }
 
-// Ends the line of a file with its reason and font name; the messages
-// follow when the file's line is sent. The font field is the kind of font
-// (a FONT_ value; -1 for a font file that cannot be read), 0 for a file.
-static std::string FileLine(int index, BOOL font, long long bytes, const char *reason) {
+// The font field is the kind of font (a FONT_ value; -1 for a font file
+// that cannot be read), 0 for a file.
+std::string FileEndLine(const char *path, int index, BOOL font, long long bytes, const char *reason,
+                        const char *job, const char *messages) {
   char name[FONTNAME_SIZE] = "";
   LONG faces = 0;
-  int kind = font ? ReadFontEntry(sendPaths[index], 0, name, &faces) : 0;
+  int kind = font ? ReadFontEntry(path, 0, name, &faces) : 0;
   if (font && kind == 0) kind = -1;
   std::string line =
       "R\t" + std::to_string(index) + "\t" + std::to_string(kind) + "\t" + std::to_string(bytes);
   AppendField(&line, reason);
   AppendField(&line, name);
+  AppendField(&line, job);
+  AppendField(&line, messages);
   return line;
 }
 
+static void WriteFileLine(const ENDEDFILE &file) {
+  WriteToParent(FileEndLine(sendPaths[file.index], file.index, file.font, file.bytes,
+                            file.reason.c_str(), file.job.c_str(), file.messages.c_str()));
+}
+
+// Sends the lines of the files sent, once the job has closed.
+static void WriteSentFiles(void) {
+  for (const ENDEDFILE &file : sentFiles) WriteFileLine(file);
+  sentFiles.clear();
+}
+
 // Gives the file that ended last its messages and sends its line: a file
-// the printer answered with an error failed, the error its reason.
+// the printer answered with an error failed, the error its reason. The
+// line of a file sent waits for the job's close.
 static void FlushEndedFile(void) {
   if (endedFile.index < 0) return;
   std::string messages = NewMessages();
-  std::string reason = endedFile.reason;
+  std::string &reason = endedFile.reason;
   if (reason.empty() && HoldsPrinterError(messages.c_str()) > 0) {
     for (size_t at = 0; at < messages.size();) {
       size_t end = messages.find('\n', at);
@@ -135,19 +156,21 @@ static void FlushEndedFile(void) {
       at = end == std::string::npos ? messages.size() : end + 1;
     }
   }
-  std::string line = FileLine(endedFile.index, endedFile.font, endedFile.bytes, reason.c_str());
-  AppendField(&line, messages.c_str());
-  WriteToParent(line);
+  endedFile.messages = messages;
+  if (reason.empty())
+    sentFiles.push_back(endedFile);
+  else
+    WriteFileLine(endedFile);
   endedFile.index = -1;
 }
 
 static void ProgressOfSend(int done, int total, LPCSTR next) {
   (void)total;
   if (interrupted) AppState.cancelRequested = 1;
-  // The last file's messages are in once the job has closed: its line
-  // waits for the job's first note after this, or the job's end.
+  // The last file's messages are in once the job has closed.
   if (!next) {
-    jobEnding = TRUE;
+    FlushEndedFile();
+    jobClosed = TRUE;
     return;
   }
   FlushEndedFile();
@@ -161,7 +184,7 @@ static void ProgressOfSend(int done, int total, LPCSTR next) {
   WriteToParent("F\t" + std::to_string(done));
 }
 
-static void FileDone(int index, BOOL font, LPCSTR reason) {
+static void FileDone(int index, BOOL font, LPCSTR reason, LPCSTR job) {
   // Before its first file the job has not reached the printer: the files
   // are told once no attempt is left.
   if (holdNotes) {
@@ -169,6 +192,16 @@ static void FileDone(int index, BOOL font, LPCSTR reason) {
     unreachedFonts[index] = (char)font;
     return;
   }
+  // A file told again was lost at the close: one told sent takes the loss
+  // as its reason, one told not sent keeps its own.
+  if (index < filesTold) {
+    for (ENDEDFILE &file : sentFiles) {
+      if (file.index == index && reason) file.reason = reason;
+    }
+    return;
+  }
+  filesTold = index + 1;
+  if (jobClosed) WriteSentFiles();
   FlushEndedFile();
   // A file given up part way counts what went; one refused sent nothing.
   long long bytes = index == currentFile ? currentDone : 0;
@@ -182,7 +215,7 @@ static void FileDone(int index, BOOL font, LPCSTR reason) {
       _lclose(file);
     }
   }
-  endedFile = ENDEDFILE{index, font, bytes, reason ? reason : ""};
+  endedFile = ENDEDFILE{index, font, bytes, reason ? reason : "", job ? job : "", ""};
   // The files the printer never got have no messages of their own.
   if (reason) FlushEndedFile();
 }
@@ -253,8 +286,8 @@ static int ReachPrinter(void) {
   return 0;
 }
 
-int SendToPrinter(const SENDPRINTER *printer, const PROGRAMOPTIONS *options, int fd) {
-  notePipe = fd;
+// Sends the files, or reaches the printer for a dry run; the exit code.
+static int ServeOwnPrinter(const SENDPRINTER *printer, const PROGRAMOPTIONS *options) {
   sendPaths = options->files;
   lstrcpy(sendPortName, printer->pair.port);
   struct sigaction action = {};
@@ -262,7 +295,11 @@ int SendToPrinter(const SENDPRINTER *printer, const PROGRAMOPTIONS *options, int
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, NULL);
   SetConsoleCtrlHandler(StopOnCtrl, TRUE);
   if (AllocWorkBuffers() < 0) {
-    NoteSend("Not enough memory");
+    const char reason[] = "Not enough memory";
+    NoteSend(reason);
+    // The report still has a line for each file.
+    for (int k = 0; k < options->fileCount && !options->dryRun; ++k)
+      WriteFileLine(ENDEDFILE{k, IsFontFile(options->files[k]), 0, reason, "", ""});
     return 1;
   }
   ProgressWatch watch(platform::CurrentFrontEnd());
@@ -271,7 +308,8 @@ int SendToPrinter(const SENDPRINTER *printer, const PROGRAMOPTIONS *options, int
   for (int attempt = 0;; ++attempt) {
     holdNotes = TRUE;
     heldNotes.clear();
-    jobEnding = FALSE;
+    jobClosed = FALSE;
+    filesTold = 0;
     result = options->dryRun
                  ? ReachPrinter()
                  : SendFiles(sendPortName, options->fileCount, (const LPCSTR *)options->files,
@@ -293,18 +331,25 @@ int SendToPrinter(const SENDPRINTER *printer, const PROGRAMOPTIONS *options, int
       std::string reason = heldNotes;
       for (size_t at; (at = reason.find('\n')) != std::string::npos;) reason.replace(at, 1, ": ");
       BOOL font = k < (int)unreachedFonts.size() && unreachedFonts[k];
-      std::string file = FileLine(k, font, 0, reason.c_str());
-      AppendField(&file, "");
-      WriteToParent(file);
+      WriteFileLine(ENDEDFILE{k, font, 0, reason, "", ""});
     }
   } else if (!heldNotes.empty()) {
     NoteSend(heldNotes.c_str());
   }
   FlushEndedFile();
+  WriteSentFiles();
   platform::SetFrontEnd(nullptr);
   FreeWorkBuffers();
   if (interrupted) return EXIT_INTERRUPTED;
   return result == 0 ? 0 : 1;
+}
+
+int SendToPrinter(const SENDPRINTER *printer, const PROGRAMOPTIONS *options, int fd) {
+  notePipe = fd;
+  int code = ServeOwnPrinter(printer, options);
+  // Without this line the parent knows the process stopped before its end.
+  WriteToParent("D");
+  return code;
 }
 
 // Copies standard input into a new file of the temporary directory, whose

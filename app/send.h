@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 #include "app/program.h"
 #include "printers/printers.h"
@@ -19,12 +20,16 @@
 //   F index             the file begins
 //   P done total        bytes of the file sent so far
 //   N text              a note: a file not sent, a printer's error, the count
-//   R index font bytes reason fontname messages   a file has ended
+//   R index font bytes reason fontname job messages   a file has ended
+//                       (job: the print server's name of its job, or empty)
 //   U reason            the printer could not be reached; nothing was sent
 //   T delay reason      it could not be reached and is tried again
+//   D                   the process has told everything; it ends
 #define SENDFIELD_LINES '\x1F'
 
 enum SENDSTATE { SEND_WAITING, SEND_RUNNING, SEND_ENDED };
+#define SENDFILE_SENT 1
+#define SENDFILE_FAILED 2
 
 // One printer of the run.
 struct SENDPRINTER {
@@ -40,6 +45,8 @@ struct SENDPRINTER {
   long long fileDone;  // bytes of it sent
   int filesEnded, filesSent;
   BOOL unreached;
+  BOOL finished;                // its process said "D"
+  std::vector<char> outcome;    // per file: 0 untold, SENDFILE_SENT, SENDFILE_FAILED
   BOOL toldWaiting;             // its wait for the printer before it on its target was shown
   char pending[SENDLINE_SIZE];  // a line not yet complete
   int pendingLength;
@@ -67,6 +74,9 @@ int PlanSend(const PROGRAMOPTIONS *options, SENDPRINTER *printers, int *count);
 // status of the run.
 int ServePrinters(const PROGRAMOPTIONS *options, SENDPRINTER *printers, int count,
                   const SENDFILES *files);
+// The line "R ..." of the file at path, index of the run.
+std::string FileEndLine(const char *path, int index, BOOL font, long long bytes, const char *reason,
+                        const char *job, const char *messages);
 // Runs in a printer's process: sends the files (or opens and closes the
 // port for a dry run) and writes its events to fd. Its exit code.
 int SendToPrinter(const SENDPRINTER *printer, const PROGRAMOPTIONS *options, int fd);

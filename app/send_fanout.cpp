@@ -11,6 +11,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <string>
+
+#include "base/ids.h"
+#include "base/state.h"
+#include "jobs/jobs.h"
 #include "send.h"
 
 // The signal handler's way into the parent's poll().
@@ -65,9 +70,81 @@ static BOOL StartPrinter(const PROGRAMOPTIONS *options, SENDPRINTER *printers, i
   return TRUE;
 }
 
+// Splits a line at its tabs, in place.
+static int SplitFields(char *line, char **fields, int most) {
+  int count = 0;
+  fields[count++] = line;
+  for (char *c = line; *c && count < most; ++c) {
+    if (*c != '\t') continue;
+    *c = '\0';
+    fields[count++] = c + 1;
+  }
+  return count;
+}
+
+// Takes one line of printer index, its own or one the parent makes for it.
+static void TakeLine(SENDPRINTER *printers, int index, char *line, const SENDFILES *files,
+                     const PROGRAMOPTIONS *options) {
+  SENDPRINTER &printer = printers[index];
+  char *fields[8];
+  int count = SplitFields(line, fields, 8);
+  if (fields[0][0] == 'D') printer.finished = TRUE;
+  if (fields[0][0] == 'R' && options->reportJson) ReportFile(&printer, files, fields, count);
+  ShowSendEvent(index, fields, count);
+}
+
+// Takes the complete lines that arrived from printer index.
+static void TakeLines(SENDPRINTER *printers, int index, const SENDFILES *files,
+                      const PROGRAMOPTIONS *options) {
+  SENDPRINTER &printer = printers[index];
+  char *end;
+  while ((end = (char *)memchr(printer.pending, '\n', printer.pendingLength)) != NULL) {
+    *end = '\0';
+    TakeLine(printers, index, printer.pending, files, options);
+    int used = (int)(end - printer.pending) + 1;
+    memmove(printer.pending, end + 1, printer.pendingLength - used);
+    printer.pendingLength -= used;
+  }
+  // A line longer than the buffer is dropped rather than kept in part.
+  if (printer.pendingLength == (int)sizeof printer.pending) printer.pendingLength = 0;
+}
+
+// How a process that did not finish ended, for "stopped unexpectedly".
+static std::string HowItStopped(int status) {
+  if (WIFSIGNALED(status))
+    return "killed by signal " + std::to_string(WTERMSIG(status)) + " (" +
+           strsignal(WTERMSIG(status)) + ")";
+  return "it exited with status " + std::to_string(WEXITSTATUS(status)) +
+         " before telling how its files went";
+}
+
+// Ends each file of printer index that has not ended as failed, with
+// reason, so that the report has a line for every file at every printer.
+static void EndUntoldFiles(SENDPRINTER *printers, int index, const char *reason,
+                           const SENDFILES *files, const PROGRAMOPTIONS *options) {
+  SENDPRINTER &printer = printers[index];
+  for (int k = 0; k < files->count && !files->dryRun; ++k) {
+    if (printer.outcome[k]) continue;
+    long long bytes = k == printer.fileIndex ? printer.fileDone : 0;
+    std::string line =
+        FileEndLine(files->paths[k], k, IsFontFile(files->paths[k]), bytes, reason, "", "");
+    TakeLine(printers, index, line.data(), files, options);
+  }
+}
+
+// A printer whose process stopped before its end: each file it did not
+// tell the end of failed, and the view says so.
+static void EndStoppedPrinter(SENDPRINTER *printers, int index, int status, const SENDFILES *files,
+                              const PROGRAMOPTIONS *options) {
+  std::string how = HowItStopped(status);
+  EndUntoldFiles(printers, index, ("stopped unexpectedly: " + how).c_str(), files, options);
+  ShowOwnEvent(index, "S", how.c_str());
+}
+
 // Starts every waiting printer that may start now: below the limit, and
 // once the printer before it on its target has ended.
-static void StartReady(const PROGRAMOPTIONS *options, SENDPRINTER *printers, int count) {
+static void StartReady(const PROGRAMOPTIONS *options, SENDPRINTER *printers, int count,
+                       const SENDFILES *files) {
   int running = 0;
   for (int i = 0; i < count; ++i) running += printers[i].state == SEND_RUNNING;
   for (int i = 0; i < count; ++i) {
@@ -84,40 +161,11 @@ static void StartReady(const PROGRAMOPTIONS *options, SENDPRINTER *printers, int
     } else {
       printer.state = SEND_ENDED;
       printer.exitCode = 1;
-      ShowOwnEvent(i, "U", "cannot start a process for it");
+      const char reason[] = "cannot start a process for it";
+      EndUntoldFiles(printers, i, reason, files, options);
+      ShowOwnEvent(i, "U", reason);
     }
   }
-}
-
-// Splits a line at its tabs, in place.
-static int SplitFields(char *line, char **fields, int most) {
-  int count = 0;
-  fields[count++] = line;
-  for (char *c = line; *c && count < most; ++c) {
-    if (*c != '\t') continue;
-    *c = '\0';
-    fields[count++] = c + 1;
-  }
-  return count;
-}
-
-// Takes the complete lines that arrived from printer index.
-static void TakeLines(SENDPRINTER *printers, int index, const SENDFILES *files,
-                      const PROGRAMOPTIONS *options) {
-  SENDPRINTER &printer = printers[index];
-  char *end;
-  while ((end = (char *)memchr(printer.pending, '\n', printer.pendingLength)) != NULL) {
-    *end = '\0';
-    char *fields[8];
-    int count = SplitFields(printer.pending, fields, 8);
-    if (fields[0][0] == 'R' && options->reportJson) ReportFile(&printer, files, fields, count);
-    ShowSendEvent(index, fields, count);
-    int used = (int)(end - printer.pending) + 1;
-    memmove(printer.pending, end + 1, printer.pendingLength - used);
-    printer.pendingLength -= used;
-  }
-  // A line longer than the buffer is dropped rather than kept in part.
-  if (printer.pendingLength == (int)sizeof printer.pending) printer.pendingLength = 0;
 }
 
 // Reads what printer index wrote; at the end of its pipe, its exit.
@@ -138,6 +186,10 @@ static void ReadPrinter(SENDPRINTER *printers, int index, const SENDFILES *files
   while (waitpid(printer.child, &status, 0) < 0 && errno == EINTR) {
   }
   printer.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+  if (!printer.finished || !WIFEXITED(status)) {
+    printer.exitCode = 1;
+    EndStoppedPrinter(printers, index, status, files, options);
+  }
   printer.state = SEND_ENDED;
   ShowOwnEvent(index, "E", "");
 }
@@ -145,10 +197,14 @@ static void ReadPrinter(SENDPRINTER *printers, int index, const SENDFILES *files
 int ServePrinters(const PROGRAMOPTIONS *options, SENDPRINTER *printers, int count,
                   const SENDFILES *files) {
   CatchInterrupts();
+  // The reason of the files of a printer that Ctrl+C kept from starting.
+  char cancelled[TEXTA_SIZE];
+  LoadString(AppState.hInstance, IDS_CANCELLED, cancelled, sizeof cancelled);
+  for (int i = 0; i < count; ++i) printers[i].outcome.assign(files->count, 0);
   StartSendView(printers, count, files);
   BOOL interrupted = FALSE;
   for (;;) {
-    if (!interrupted) StartReady(options, printers, count);
+    if (!interrupted) StartReady(options, printers, count, files);
     struct pollfd fds[SEND_MAXPRINTERS + 1];
     int owner[SEND_MAXPRINTERS + 1];
     int polled = 0;
@@ -174,6 +230,7 @@ int ServePrinters(const PROGRAMOPTIONS *options, SENDPRINTER *printers, int coun
           if (printers[i].state != SEND_WAITING) continue;
           printers[i].state = SEND_ENDED;
           printers[i].exitCode = EXIT_INTERRUPTED;
+          EndUntoldFiles(printers, i, cancelled, files, options);
           ShowOwnEvent(i, "I", "");
         }
       }

@@ -87,7 +87,7 @@ void CopyTargetWithoutPassword(const char *target, char *out, int size) {
 }
 
 void ReportFile(const SENDPRINTER *printer, const SENDFILES *files, char **fields, int fieldCount) {
-  if (fieldCount < 7) return;
+  if (fieldCount < 8) return;
   int index = atoi(fields[1]);
   if (index < 0 || index >= files->count) return;
   int kind = atoi(fields[2]);
@@ -110,9 +110,9 @@ void ReportFile(const SENDPRINTER *printer, const SENDFILES *files, char **field
   if (printer->target[0] && at != std::string::npos)
     said.replace(at, strlen(printer->target), target);
   AppendMember(&json, "reason", said.c_str());
-  AppendMember(&json, "job", NULL);
+  AppendMember(&json, "job", fields[6][0] ? fields[6] : NULL);
   json.append(",\"messages\":[");
-  std::string messages = fields[6];
+  std::string messages = fields[7];
   size_t start = 0;
   for (bool first = true; start < messages.size(); first = false) {
     size_t end = messages.find(SENDFIELD_LINES, start);

@@ -146,6 +146,21 @@ std::string NotSentText(int count) {
   return std::to_string(count) + (count == 1 ? " file" : " files") + " not sent";
 }
 
+// What a printer whose process stopped had sent: "; N of M files sent",
+// and the files not sent.
+std::string StoppedCount(const SENDPRINTER &printer) {
+  if (viewFiles->dryRun) return "";
+  std::string text = "; " + std::to_string(printer.filesSent) + " of " +
+                     std::to_string(viewFiles->count) + " files sent";
+  const char *before = "; not sent: ";
+  for (int k = 0; k < viewFiles->count; ++k) {
+    if (printer.outcome[k] == SENDFILE_SENT) continue;
+    text += before + Clean(viewFiles->paths[k]);
+    before = ", ";
+  }
+  return text;
+}
+
 }  // namespace
 
 void StartSendView(SENDPRINTER *printers, int count, const SENDFILES *files) {
@@ -181,8 +196,10 @@ void ShowSendEvent(int index, char **fields, int fieldCount) {
       return;
     case 'R':
       printer.filesEnded++;
+      if (file >= 0 && file < viewFiles->count) printer.outcome[file] = SENDFILE_FAILED;
       if (fieldCount > 4 && fields[4][0] == '\0') {
         printer.filesSent++;
+        if (file >= 0 && file < viewFiles->count) printer.outcome[file] = SENDFILE_SENT;
         if (!onTerminal && file >= 0 && file < viewFiles->count)
           Say(printer, "sent", Clean(viewFiles->paths[file]));
       }
@@ -203,6 +220,9 @@ void ShowSendEvent(int index, char **fields, int fieldCount) {
       return;
     case 'I':
       Say(printer, "interrupted", NotSentText(FilesNotSent(printer)));
+      return;
+    case 'S':
+      Say(printer, "stopped", "stopped unexpectedly: " + Clean(text) + StoppedCount(printer));
       return;
     case 'E':
       if (viewFiles->dryRun && printer.exitCode == 0 && !printer.unreached) {

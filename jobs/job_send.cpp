@@ -12,9 +12,7 @@
 // Room for a note: a file name and a reason.
 #define NOTE_SIZE (FILENAME_SIZE + JOBREASON_SIZE + 8)
 
-// TRUE when the file is to go as a font: its name or its first bytes say
-// it is one.
-static BOOL IsFontFile(LPCSTR path) {
+BOOL IsFontFile(LPCSTR path) {
   return FontKindOfName(path) != 0 || ReadFontKind(path) > 0;
 }
 
@@ -46,7 +44,7 @@ static void NoteFileReason(JOBNOTEPROC note, JOBFILEPROC fileDone, int index, LP
   int length = CopyCut(text, path, FILENAME_SIZE);
   wsprintf(text + length, ": %s", reason);
   note(text);
-  fileDone(index, IsFontFile(path), reason);
+  fileDone(index, IsFontFile(path), reason, NULL);
 }
 
 // The same with the reason from the string table.
@@ -77,7 +75,7 @@ int SendFiles(LPCSTR port, int count, const LPCSTR *paths, BOOL sample, JOBNOTEP
   if (StartWindowlessJob(&job, port, note) < 0) {
     char reason[TEXTA_SIZE];
     LoadString(AppState.hInstance, IDS_NOACCESS, reason, TEXTA_SIZE);
-    for (int k = 0; k < count; ++k) fileDone(k, IsFontFile(paths[k]), reason);
+    for (int k = 0; k < count; ++k) fileDone(k, IsFontFile(paths[k]), reason, NULL);
     return SENDFILES_UNREACHED;
   }
   for (; j < count && !AppState.cancelRequested; ++j) {
@@ -103,18 +101,20 @@ int SendFiles(LPCSTR port, int count, const LPCSTR *paths, BOOL sample, JOBNOTEP
     } else if (ended == SEND_OK) {
       sent++;
       if (jobName[0]) NoteJob(note, paths[j], jobName);
-      fileDone(j, font, NULL);
+      fileDone(j, font, NULL, jobName[0] ? jobName : NULL);
     } else {
       char reason[TEXTA_SIZE];
       LoadString(AppState.hInstance, IDS_JOBNOTDONE, reason, TEXTA_SIZE);
-      fileDone(j, font, reason);
+      fileDone(j, font, reason, NULL);
     }
   }
-  progress(j, count, NULL);
   delivered = FinishJob(&job);
+  progress(j, count, NULL);
   // A printer lost at the close (a socket printer that never ended the
-  // job) took none of the files for certain.
+  // job) took none of the files for certain: each file told sent is told
+  // again, with the loss as its reason.
   if (delivered < 0 && job.lost[0] && !job.givenUp) {
+    for (int k = 0; k < j; ++k) fileDone(k, IsFontFile(paths[k]), job.lost, NULL);
     note(job.lost);
     sent = 0;
   }

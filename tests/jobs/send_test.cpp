@@ -274,10 +274,20 @@ class SendToServerTest : public ::testing::Test {
 };
 
 TEST_F(SendToServerTest, EachFileIsAJobNamedAndNumbered) {
-  CommandRun run =
-      RunCommand(dir_, Profile({Uri("ps")}), {"--send", "SYMBOL.PFB", "gone.ps", "job.ps"});
+  CommandRun run = RunCommand(dir_, Profile({Uri("ps")}),
+                              {"--send", "--report", "json", "SYMBOL.PFB", "gone.ps", "job.ps"});
   EXPECT_EQ(run.exitCode, 1) << run.errors;
   EXPECT_NE(run.errors.find("\tSYMBOL.PFB: queued as ps-1\n"), std::string::npos) << run.errors;
+  // The report names each file's job.
+  EXPECT_NE(
+      run.output.find("\"file\":\"SYMBOL.PFB\",\"kind\":\"Type 1\",\"font\":\"StandardSymbolsPS\","
+                      "\"bytes\":31464,\"status\":\"sent\",\"reason\":\"\",\"job\":\"ps-1\""),
+      std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("\"file\":\"job.ps\",\"kind\":\"file\",\"font\":null,\"bytes\":30,"
+                            "\"status\":\"sent\",\"reason\":\"\",\"job\":\"ps-2\""),
+            std::string::npos)
+      << run.output;
   // A file that cannot be read is said with its reason before any is sent.
   EXPECT_NE(run.errors.find("pagelark: gone.ps: No such file or directory\n"), std::string::npos)
       << run.errors;
@@ -548,13 +558,14 @@ TEST(SendSiteTest, InterruptEndsEveryJobAfterItsFileWithASummary) {
   std::string profile =
       "[devices]\nP1=PSCRIPT,LPT1:\nP2=PSCRIPT,LPT2:\n[targets]\nLPT1:=" + printer.Target() +
       "\nLPT2:=" + printer.Target() + "\n";
-  CommandRun run =
-      RunCommand(dir, profile,
-                 {"--send", "--printer", "P1", "--printer", "P2", "one.ps", "two.ps", "three.ps"},
-                 [&printer](pid_t pid) {
-                   for (int i = 0; i < 200 && printer.Received() < 2000; ++i) usleep(20000);
-                   kill(pid, SIGINT);
-                 });
+  CommandRun run = RunCommand(dir, profile,
+                              {"--send", "--report", "json", "--printer", "P1", "--printer", "P2",
+                               "one.ps", "two.ps", "three.ps"},
+                              [&printer](pid_t pid) {
+                                for (int i = 0; i < 200 && printer.Received() < 2000; ++i)
+                                  usleep(20000);
+                                kill(pid, SIGINT);
+                              });
   EXPECT_EQ(run.exitCode, 130) << run.errors;
   EXPECT_NE(run.errors.find("P1 on LPT1:\tsent\tone.ps\n"), std::string::npos) << run.errors;
   EXPECT_NE(run.errors.find("P1 on LPT1:\tnote\ttwo.ps: cancelled\n"), std::string::npos)
@@ -563,6 +574,15 @@ TEST(SendSiteTest, InterruptEndsEveryJobAfterItsFileWithASummary) {
       << run.errors;
   EXPECT_NE(run.errors.find("P2 on LPT2:\tinterrupted\t3 files not sent\n"), std::string::npos)
       << run.errors;
+  // The report has every file at both printers: one sent, the others
+  // cancelled.
+  std::vector<std::string> lines = ParsedReport(dir, run.output);
+  ASSERT_EQ(lines.size(), 6u) << run.output;
+  int cancelled = 0;
+  for (const std::string &line : lines)
+    cancelled +=
+        line.find("\"reason\": \"cancelled\", \"status\": \"failed\"") != std::string::npos;
+  EXPECT_EQ(cancelled, 5) << run.output;
 }
 
 // --retry tries a busy printer again, waiting longer each time, until it
@@ -722,6 +742,134 @@ TEST(SendTest, APrinterThatDoesNotTakeTheJobIsNamedWithTheTrueReason) {
     EXPECT_NE(run.errors.find(target + ": " + c.reason), std::string::npos) << run.errors;
     EXPECT_NE(run.errors.find("P1 on LPT1:\tnote\t0 of 1 files sent"), std::string::npos)
         << run.errors;
+  }
+}
+
+// Socket printers lost at the close of the job: one reads everything and
+// then resets the connection, one reads everything and never closes. The
+// count, the events, the report and the exit status all say that neither
+// file was sent.
+TEST(SendTest, APrinterLostAtTheCloseTookNoFileByEveryAccount) {
+  enum class Does { Resets, NeverCloses };
+  struct Case {
+    Does does;
+    const char *reason;
+  } cases[] = {
+      {Does::Resets, "The printer reset the connection"},
+      {Does::NeverCloses, "The printer took the connection but did not read the job"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.reason);
+    TempDir dir;
+    CopyFont("StandardSymbolsPS.pfb", dir.Path(), "SYMBOL.PFB");
+    dir.Write("job.ps", kMacro);
+    // Told when the program has ended, so that the printer that never
+    // closes holds on until then.
+    int ended[2];
+    ASSERT_EQ(pipe(ended), 0);
+    LoopbackPeer printer({}, [&c, &ended](int fd) {
+      char buffer[65536];
+      while (read(fd, buffer, sizeof buffer) > 0) {
+      }
+      if (c.does == Does::Resets) {
+        linger reset{1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        return;
+      }
+      pollfd done{ended[0], POLLIN, 0};
+      poll(&done, 1, 30000);
+    });
+    CommandRun run =
+        RunCommand(dir, Profile({printer.Target()}, "[windows]\nTransmissionRetryTimeout=1\n"),
+                   {"--send", "--report", "json", "SYMBOL.PFB", "job.ps"});
+    close(ended[1]);
+    printer.Join();
+    close(ended[0]);
+    EXPECT_EQ(run.exitCode, 1) << run.errors;
+    EXPECT_NE(run.errors.find(printer.Target() + ": " + c.reason), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("P1 on LPT1:\tnote\t0 of 2 files sent\n"), std::string::npos)
+        << run.errors;
+    EXPECT_EQ(run.errors.find("\tsent\t"), std::string::npos) << run.errors;
+    std::vector<std::string> lines = ParsedReport(dir, run.output);
+    ASSERT_EQ(lines.size(), 2u) << run.output;
+    for (const std::string &line : lines) {
+      EXPECT_NE(line.find("\"status\": \"failed\""), std::string::npos) << line;
+      EXPECT_NE(line.find("\"reason\": \"" + printer.Target() + ": " + c.reason + "\""),
+                std::string::npos)
+          << line;
+    }
+  }
+}
+
+// A printer whose process dies part way, killed or crashed, while another
+// printer is served: the other gets its files; the dead one is named as
+// stopped unexpectedly with the files it did not send, in the events and
+// the report, and the exit status is 1.
+TEST(SendTest, APrinterWhoseProcessDiesIsNamedWithTheFilesItDidNotSend) {
+  struct Case {
+    int signal;
+    const char *how;  // how it stopped, where the signal always says the same
+  } cases[] = {{SIGKILL, "killed by signal 9 (Killed)"}, {SIGSEGV, ""}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.signal);
+    TempDir dir;
+    // More than the pty's buffers hold: the slow printer is still in it.
+    dir.Write("one.ps", kMacro + std::string(300000, '%') + "\n");
+    CopyFont("StandardSymbolsPS.pfb", dir.Path(), "SYMBOL.PFB");
+    VirtualPrinter::Options options;
+    options.pages = VirtualPrinter::Pages::None;
+    options.rate = 100000;
+    VirtualPrinter survivor(options);
+    options.link = VirtualPrinter::Link::Pty;
+    options.rate = 2000;
+    VirtualPrinter victim(options);
+    CommandRun run = RunCommand(dir, Profile({survivor.Address(), victim.Address()}),
+                                {"--send", "--report", "json", "--printer", "P1", "--printer", "P2",
+                                 "one.ps", "SYMBOL.PFB"},
+                                [&](pid_t pid) {
+                                  pid_t child = -1;
+                                  EXPECT_TRUE(Eventually([&] {
+                                    child = ChildWithOpenFile(pid, victim.Address());
+                                    return child > 0 && victim.Received().size() > 100;
+                                  }));
+                                  if (child > 0) kill(child, c.signal);
+                                });
+    EXPECT_EQ(run.exitCode, 1) << run.errors;
+    EXPECT_NE(run.errors.find("P1 on LPT1:\tnote\t2 of 2 files sent\n"), std::string::npos)
+        << run.errors;
+    std::smatch stopped;
+    ASSERT_TRUE(std::regex_search(
+        run.errors, stopped,
+        std::regex("P2 on LPT2:\tstopped\tstopped unexpectedly: ([^;\n]+); 0 of 2 files sent; "
+                   "not sent: one\\.ps, SYMBOL\\.PFB\n")))
+        << run.errors;
+    if (c.how[0]) {
+      EXPECT_EQ(stopped[1], c.how);
+    }
+    std::vector<std::string> lines = ParsedReport(dir, run.output);
+    ASSERT_EQ(lines.size(), 4u) << run.output;
+    int failed = 0;
+    for (const std::string &line : lines) {
+      bool dead = line.find("\"printer\": \"P2\"") != std::string::npos;
+      EXPECT_NE(line.find(dead ? "\"status\": \"failed\"" : "\"status\": \"sent\""),
+                std::string::npos)
+          << line;
+      if (dead) {
+        EXPECT_NE(line.find("\"reason\": \"stopped unexpectedly: " + stopped[1].str() + "\""),
+                  std::string::npos)
+            << line;
+        failed++;
+      }
+      // The font it did not get is named as the font it is.
+      if (dead && line.find("SYMBOL.PFB") != std::string::npos) {
+        EXPECT_NE(line.find("\"bytes\": 0, \"file\": \"SYMBOL.PFB\", \"font\": "
+                            "\"StandardSymbolsPS\", \"job\": null, \"kind\": \"Type 1\""),
+                  std::string::npos)
+            << line;
+      }
+    }
+    EXPECT_EQ(failed, 2) << run.output;
+    ASSERT_TRUE(survivor.WaitForJobs(2));
   }
 }
 

@@ -33,14 +33,20 @@ BOOL InterruptJob(void);
 // separated by '\n').
 typedef void (*JOBNOTEPROC)(LPCSTR text);
 // Told how many of the files have been dealt with, and the one sent next
-// (NULL once the last is done).
+// (NULL once the last is done and the job has closed).
 typedef void (*JOBPROGRESSPROC)(int done, int total, LPCSTR next);
 // Told how each file ended, in order: font when it went as a font (by its
-// name or first bytes), reason NULL when it was sent, else why not.
-typedef void (*JOBFILEPROC)(int index, BOOL font, LPCSTR reason);
+// name or first bytes), reason NULL when it was sent, else why not, and
+// job the print server's name of the file's job, NULL when it made none. A
+// printer lost at the close took none: every file dealt with is then told
+// again, with the loss as its reason (one told not sent keeps its own).
+typedef void (*JOBFILEPROC)(int index, BOOL font, LPCSTR reason, LPCSTR job);
 // 1 when a message of the lines (each "%%[ ... ]%%") begins with "Error:"
 // or "PrinterError:", else -1.
 int HoldsPrinterError(LPCSTR messages);
+// TRUE when SendFiles sends the file as a font: its name or its first
+// bytes say it is one.
+BOOL IsFontFile(LPCSTR path);
 // What SendFiles returns beyond 0 and 1: the printer could not be reached
 // and was sent nothing.
 #define SENDFILES_UNREACHED 2

@@ -5,6 +5,11 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "support/eventually.h"
 
@@ -25,6 +30,25 @@ std::vector<char *> PagelarkCommand::Argv() {
   for (std::string &word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   return argv;
+}
+
+pid_t ChildWithOpenFile(pid_t parent, const std::string &path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  for (const fs::directory_entry &process : fs::directory_iterator("/proc", error)) {
+    // The parent's pid is the second field after the name in parentheses.
+    std::ifstream stat(process.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
+    std::istringstream fields(line.substr(line.rfind(')') + 1));
+    std::string state;
+    pid_t ppid = 0;
+    if (!(fields >> state >> ppid) || ppid != parent) continue;
+    for (const fs::directory_entry &fd : fs::directory_iterator(process.path() / "fd", error)) {
+      if (fs::read_symlink(fd.path(), error) == path) return std::stoi(process.path().filename());
+    }
+  }
+  return -1;
 }
 
 CommandRun RunCommand(const TempDir &dir, const std::string &profile,

@@ -36,4 +36,8 @@ CommandRun RunCommand(const TempDir &dir, const std::string &profile,
                       const std::function<void(pid_t)> &whileRunning = nullptr,
                       const std::string &input = "");
 
+// The child process of parent that has path open (a printer's process on
+// its port's target), or -1 when none has.
+pid_t ChildWithOpenFile(pid_t parent, const std::string &path);
+
 }  // namespace pagelark::test
