@@ -431,7 +431,12 @@ int RunSend(const PROGRAMOPTIONS *options) {
   if (readable.fileCount > 0 || options->dryRun) {
     // The bars count the bytes of the files, as the system has them now.
     std::vector<long long> sizes(readable.fileCount > 0 ? readable.fileCount : 1, 0);
-    SENDFILES files = {readable.fileCount, readable.files, sizes.data(), 0, readable.dryRun};
+    // A copy of standard input is named as the user named it.
+    std::vector<const char *> names(readable.files, readable.files + readable.fileCount);
+    for (const char *&name : names)
+      if (name == stdinCopy) name = "-";
+    SENDFILES files = {readable.fileCount, readable.files, names.data(), sizes.data(), 0,
+                       readable.dryRun};
     for (int i = 0; i < readable.fileCount; ++i) {
       struct stat info;
       if (stat(readable.files[i], &info) == 0 && S_ISREG(info.st_mode)) sizes[i] = info.st_size;

@@ -56,9 +56,10 @@ struct SENDPRINTER {
 struct SENDFILES {
   int count;
   const char *const *paths;
-  long long *sizes;      // count entries
-  long long totalBytes;  // of all files
-  BOOL dryRun;           // the printers are only reached
+  const char *const *names;  // as the lines and the report give them: "-" for standard input
+  long long *sizes;          // count entries
+  long long totalBytes;      // of all files
+  BOOL dryRun;               // the printers are only reached
 };
 
 // The start of a run without a window: the password setting and the

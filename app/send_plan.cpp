@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "app/app.h"
 #include "base/ids.h"
 #include "base/state.h"
 #include "platform/comm.h"
@@ -70,7 +71,10 @@ int PlanSend(const PROGRAMOPTIONS *options, SENDPRINTER *printers, int *count) {
     const char *name = named > 0 ? options->printers[i] : NULL;
     SENDPRINTER *printer = &printers[*count];
     *printer = SENDPRINTER{};
-    if (FindPrinter(section, name, &printer->pair) < 0) {
+    // The print servers are asked only for a name the profile lacks.
+    BOOL found = FindPrinter(section, name, &printer->pair) > 0;
+    BOOL queue = !found && name && FindServerQueue(name, &printer->pair) > 0;
+    if (!found && !queue) {
       if (name)
         ReportUnknownPrinter(section, name);
       else
@@ -80,8 +84,12 @@ int PlanSend(const PROGRAMOPTIONS *options, SENDPRINTER *printers, int *count) {
     BOOL again = FALSE;
     for (int k = 0; k < *count; ++k) again = again || SamePair(printers[k].pair, printer->pair);
     if (again) continue;
-    snprintf(printer->label, sizeof printer->label, "%s on %s", printer->pair.device,
-             printer->pair.field);
+    // A server's queue is named as the server names it.
+    if (queue)
+      snprintf(printer->label, sizeof printer->label, "%s", printer->pair.device);
+    else
+      snprintf(printer->label, sizeof printer->label, "%s on %s", printer->pair.device,
+               printer->pair.field);
     GetCommTarget(printer->pair.port, printer->target, sizeof printer->target);
     printer->after = -1;
     for (int k = 0; k < *count; ++k) {

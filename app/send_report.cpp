@@ -99,7 +99,7 @@ void ReportFile(const SENDPRINTER *printer, const SENDFILES *files, char **field
   AppendMember(&json, "printer", printer->pair.device);
   AppendMember(&json, "port", printer->pair.port);
   AppendMember(&json, "target", target);
-  AppendMember(&json, "file", files->paths[index]);
+  AppendMember(&json, "file", files->names[index]);
   AppendMember(&json, "kind", ReportedKind(kind));
   AppendMember(&json, "font", font ? fields[5] : NULL);
   json.append(",\"bytes\":").append(fields[3]);

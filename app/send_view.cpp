@@ -78,7 +78,7 @@ std::string Bars(int *lines) {
   const char kWaiting[] = "waiting";
   int fileWidth = (int)strlen(kWaiting);
   for (int i = 0; i < viewFiles->count; ++i)
-    fileWidth = std::max(fileWidth, (int)strlen(viewFiles->paths[i]));
+    fileWidth = std::max(fileWidth, (int)strlen(viewFiles->names[i]));
   int width = cols - 1;
   labelWidth = std::min(labelWidth, width / 3);
   fileWidth = std::min(fileWidth, width / 4);
@@ -95,7 +95,7 @@ std::string Bars(int *lines) {
     int filled = total > 0 ? (int)(done * barWidth / total) : 0;
     std::string file = printer.state == SEND_WAITING ? kWaiting
                        : printer.fileIndex >= 0 && printer.fileIndex < viewFiles->count
-                           ? Clean(viewFiles->paths[printer.fileIndex])
+                           ? Clean(viewFiles->names[printer.fileIndex])
                            : "";
     char cent[8];
     snprintf(cent, sizeof cent, "%3d%%", perCent);
@@ -155,7 +155,7 @@ std::string StoppedCount(const SENDPRINTER &printer) {
   const char *before = "; not sent: ";
   for (int k = 0; k < viewFiles->count; ++k) {
     if (printer.outcome[k] == SENDFILE_SENT) continue;
-    text += before + Clean(viewFiles->paths[k]);
+    text += before + Clean(viewFiles->names[k]);
     before = ", ";
   }
   return text;
@@ -185,7 +185,7 @@ void ShowSendEvent(int index, char **fields, int fieldCount) {
       else if (file >= 0 && file < viewFiles->count)
         Say(printer, "file",
             std::to_string(file + 1) + " of " + std::to_string(viewFiles->count) + ": " +
-                Clean(viewFiles->paths[file]));
+                Clean(viewFiles->names[file]));
       return;
     case 'P':
       printer.fileDone = atoll(text);
@@ -201,7 +201,7 @@ void ShowSendEvent(int index, char **fields, int fieldCount) {
         printer.filesSent++;
         if (file >= 0 && file < viewFiles->count) printer.outcome[file] = SENDFILE_SENT;
         if (!onTerminal && file >= 0 && file < viewFiles->count)
-          Say(printer, "sent", Clean(viewFiles->paths[file]));
+          Say(printer, "sent", Clean(viewFiles->names[file]));
       }
       if (onTerminal) Redraw("");
       return;

@@ -1,6 +1,7 @@
 // The entry of the program: one copy only, the main window's class, the
 // main dialog and the message loop.
 #include "app/app.h"
+#include "app/app_resources.h"
 #include "base/state.h"
 
 // The class of the main window; its dialog template names it, so the
@@ -46,12 +47,15 @@ int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR commandLine, int
   AppState.hInstance = hInstance;
 
   HWND hwndMain = CreateDialog(hInstance, className, 0, NULL);
+  HACCEL hAccel = CreateAcceleratorTable(MAIN_ACCELERATORS, MAIN_ACCELERATOR_COUNT);
   MSG msg = {};
   while (GetMessage(&msg, 0, 0, 0)) {
+    if (TranslateAccelerator(hwndMain, hAccel, &msg)) continue;
     if (!IsDialogMessage(hwndMain, &msg)) {
       TranslateMessage(&msg);
       DispatchMessage(&msg);
     }
   }
+  DestroyAcceleratorTable(hAccel);
   return msg.wParam;
 }

@@ -45,6 +45,7 @@ static int SetUpMainWindow(HWND hwnd) {
 static LRESULT ReactToProfileChange(HWND hwnd, LPCSTR section) {
   UINT chosen = BuildPrinterMenu(hwnd, section);
   if (!chosen) return 0;
+  AddServerQueueItems(hwnd);
   AddPrinterFontsItem(hwnd);
   SelectPrinter(hwnd, chosen);
   MarkHeldFonts(hwnd);
@@ -93,6 +94,8 @@ static LRESULT DoCommand(HWND hwnd, WPARAM command, LPARAM lParam) {
       return ToggleRunMode(hwnd);
     case IDM_ABOUT:
       return ShowAboutBox(hwnd);
+    case IDM_PATHLINE:
+      return Remarked(hwnd, ShowPathLine(hwnd));
     case IDM_PRINTERFONTS:
       return ShowPrinterFonts(hwnd);
   }

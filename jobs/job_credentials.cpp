@@ -1,6 +1,7 @@
 // Passwords for print servers that want one: from the URL (the driver
-// tries that itself), the user's credentials file, or a prompt on the
-// terminal. Never from the command line; a password is never shown.
+// tries that itself), the user's credentials file, or asked of the user:
+// in the password box for a job of the window, else on the terminal.
+// Never from the command line; a password is never shown.
 //
 // The credentials file, $XDG_CONFIG_HOME/pagelark/credentials (else
 // ~/.config/pagelark/credentials), holds one server a line:
@@ -23,6 +24,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "base/boxes.h"
+#include "base/ids.h"
 #include "job_frame.h"
 #include "platform/comm.h"
 
@@ -68,6 +71,15 @@ static BOOL SplitLine(char *line, char **server, char **user, char **password) {
   return **password != '\0';
 }
 
+// A line longer than CREDENTIALS_LINE is passed over whole: what is past
+// the buffer is the rest of that line, not a line of its own.
+static void SkipRestOfLine(FILE *file) {
+  int c;
+  do {
+    c = getc(file);
+  } while (c != EOF && c != '\n');
+}
+
 // Looks the server up in the credentials file: the line for the user asked
 // for, else the first for the server (whose user is then taken). 1 found,
 // 0 not there, -1 when the file may not be used (reported).
@@ -104,6 +116,10 @@ static int FindInFile(LPCSTR server, LPSTR user, int userSize, LPSTR password, i
   int found = 0;
   while (found < 2 && fgets(line, sizeof line, file)) {
     char *field, *name, *secret;
+    if (!strchr(line, '\n') && !feof(file)) {
+      SkipRestOfLine(file);
+      continue;
+    }
     if (!SplitLine(line, &field, &name, &secret) || !SameServer(field, server)) continue;
     BOOL exact = strcmp(name, user) == 0;
     if (exact || found == 0) {
@@ -151,6 +167,52 @@ static BOOL PromptOnTerminal(LPCSTR server, LPCSTR user, LPSTR password, int pas
   return got > 0;
 }
 
+// What the password box asks for, while it is open: the server, the user
+// and the caller's buffer the password goes straight into.
+struct PASSWORDREQUEST {
+  LPCSTR server;
+  LPCSTR user;
+  LPSTR password;
+  int size;
+};
+static PASSWORDREQUEST *request;
+
+static BOOL PASSWORDDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
+  (void)lParam;
+  switch (message) {
+    case WM_INITDIALOG: {
+      AppState.hBox = hDlg;
+      char format[TEXTA_SIZE];
+      char text[1024];
+      LoadString(AppState.hInstance, IDS_PASSWORDFOR, format, sizeof format);
+      wsprintf(text, format, request->server, request->user);
+      SetDlgItemText(hDlg, IDC_PASSWORDUSER, text);
+      SendDlgItemMessage(hDlg, IDC_PASSWORDEDIT, EM_LIMITTEXT, (WPARAM)(request->size - 1), 0);
+      return TRUE;
+    }
+    case WM_COMMAND:
+      if (wParam == IDOK) {
+        GetDlgItemText(hDlg, IDC_PASSWORDEDIT, request->password, request->size);
+        EndDialog(hDlg, 1);
+        return TRUE;
+      }
+      return EndBoxOnOkOrCancel(hDlg, wParam);
+  }
+  return FALSE;
+}
+
+// Asks in the password box over the job's window. FALSE when the user
+// cancels or gives none.
+static BOOL AskInPasswordBox(HWND hwnd, LPCSTR server, LPCSTR user, LPSTR password,
+                             int passwordSize) {
+  PASSWORDREQUEST asked = {server, user, password, passwordSize};
+  password[0] = '\0';
+  request = &asked;
+  int answer = RunBox(hwnd, "PasswordBox", PASSWORDDLGPROC);
+  request = NULL;
+  return answer == 1 && password[0] != '\0';
+}
+
 void UseKnownServersFile(void) {
   const char *state = getenv("XDG_STATE_HOME");
   const char *home = getenv("HOME");
@@ -160,6 +222,12 @@ void UseKnownServersFile(void) {
   else
     snprintf(path, sizeof path, "%s/.local/state/pagelark/known-servers", home ? home : "");
   SetCommKnownServers(path);
+}
+
+void UseTrustedCertificatesFile(void) {
+  char path[4096];
+  GetProfileString("Pagelark", "TrustedCertificates", "", path, sizeof path);
+  SetCommTrustFile(path);
 }
 
 BOOL ProvideServerPassword(LPCSTR server, LPSTR user, int userSize, LPSTR password,
@@ -176,7 +244,8 @@ BOOL ProvideServerPassword(LPCSTR server, LPSTR user, int userSize, LPSTR passwo
   } else if (lastFromFile) {
     return FALSE;  // the file's password was refused: it is not asked again
   }
-  // A window has no prompt of its own: it takes the file's password only.
-  if (!RunningJobIsWindowless() || prompts++ >= PROMPT_TRIES) return FALSE;
-  return PromptOnTerminal(server, user, password, passwordSize);
+  if (prompts++ >= PROMPT_TRIES) return FALSE;
+  HWND hwnd = RunningJobWindow();
+  if (hwnd) return AskInPasswordBox(hwnd, server, user, password, passwordSize);
+  return RunningJobIsWindowless() && PromptOnTerminal(server, user, password, passwordSize);
 }

@@ -99,6 +99,10 @@ BOOL RunningJobIsWindowless(void) {
   return runningJob && !runningJob->hwnd;
 }
 
+HWND RunningJobWindow(void) {
+  return runningJob ? runningJob->hwnd : 0;
+}
+
 // What the status line says while the printer takes nothing.
 static const char STALLED_TEXT[] = "The printer is not taking data";
 // The stall box while it is open, so that the printer taking bytes again
@@ -208,6 +212,7 @@ static int OpenJob(PRINTJOB *job, BOOL keepCancel, LPCSTR caption) {
   runningJob = job;
   SetCommPasswordProc(ProvideServerPassword);
   UseKnownServersFile();
+  UseTrustedCertificatesFile();
   for (;;) {
     job->port = OpenComm(job->portName, INQUEUE_SIZE, OUTQUEUE_SIZE);
     if (job->port >= 0) break;

@@ -77,8 +77,13 @@ int CopyCut(LPSTR buffer, LPCSTR text, int size);
 // what its port's open asks of the program.
 void ReportToRunningJob(LPCSTR text);
 BOOL RunningJobIsWindowless(void);
+// The running job's window; 0 when no job runs or it has none.
+HWND RunningJobWindow(void);
 // Where the ports keep the certificates of ipps servers (credentials.cpp).
 void UseKnownServersFile(void);
+// The authorities that [Pagelark] TrustedCertificates= adds to the system's
+// for ipps servers' certificates (credentials.cpp).
+void UseTrustedCertificatesFile(void);
 // The password procedure of the job's ports (credentials.cpp).
 BOOL ProvideServerPassword(LPCSTR server, LPSTR user, int userSize, LPSTR password,
                            int passwordSize, BOOL refused);

@@ -5,9 +5,10 @@
 #include "printers/printers.h"
 
 // The port name comes from the port field after the item text's last
-// blank (PortNameOfField). A command for no item while a printer item is
-// checked (one posted from outside) changes nothing. Without any item (or a
-// blank) portName stays empty, so no port is ever named from a missing text.
+// blank (PortNameOfField); an item without a blank is a print server's
+// queue, whose name is its port. A command for no item while a printer item
+// is checked (one posted from outside) changes nothing. Without any item
+// portName stays empty, so no port is ever named from a missing text.
 LRESULT SelectPrinter(HWND hwnd, UINT id) {
   HMENU menu = GetMenu(hwnd);
   if (GetMenuString(menu, id, textA, TEXTA_SIZE, MF_BYCOMMAND) <= 0 &&
@@ -27,8 +28,12 @@ LRESULT SelectPrinter(HWND hwnd, UINT id) {
   }
   SetDlgItemText(hwnd, IDC_PRINTER, textA);
 
+  // The driver maps a queue's name to the queue.
   LPSTR blank = FindLastChar(textA, ' ');
-  if (blank == NULL) return 0;
+  if (blank == NULL) {
+    for (int i = 0; i < PORTNAME_SIZE - 1 && textA[i] != '\0'; i++) portName[i] = textA[i];
+    return 0;
+  }
   PortNameOfField(blank + 1, portName);
   return 0;
 }

@@ -1,5 +1,5 @@
-// Dialog templates: the main window, the About box, the cancel box and the
-// Printer Fonts box.
+// Dialog templates: the main window, the About box, the cancel box, the
+// Printer Fonts box, the path line and the print server's password box.
 // Positions and sizes are dialog units.
 #include "app/app_resources.h"
 #include "base/ids.h"
@@ -48,6 +48,20 @@ static const DIALOGITEMRESOURCE PRINTERFONTS_ITEMS[] = {
     {"BUTTON", "&Ok", IDOK, CHILD | BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, 55, 128, 40, 14},
 };
 
+static const DIALOGITEMRESOURCE PATH_ITEMS[] = {
+    {"EDIT", "", IDC_PATHEDIT, CHILD | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 4, 4, 292, 12},
+    {"STATIC", "Enter changes to it, Tab completes a name, Esc closes", NO_ID, CHILD | SS_LEFT, 8,
+     18, 284, 8},
+};
+
+static const DIALOGITEMRESOURCE PASSWORD_ITEMS[] = {
+    {"STATIC", "", IDC_PASSWORDUSER, CHILD | SS_LEFT, 8, 4, 184, 16},
+    {"EDIT", "", IDC_PASSWORDEDIT,
+     CHILD | ES_PASSWORD | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, 4, 22, 192, 12},
+    {"BUTTON", "&Ok", IDOK, CHILD | BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, 44, 38, 40, 14},
+    {"BUTTON", "&Cancel", IDCANCEL, CHILD | BS_PUSHBUTTON | WS_GROUP | WS_TABSTOP, 116, 38, 40, 14},
+};
+
 #define COUNT(items) (int)(sizeof(items) / sizeof((items)[0]))
 
 const DIALOGRESOURCE DIALOG_TABLE[] = {
@@ -60,6 +74,10 @@ const DIALOGRESOURCE DIALOG_TABLE[] = {
      "", "Helv", 8, CANCEL_ITEMS, COUNT(CANCEL_ITEMS)},
     {"PrinterFontsBox", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 5, 10, 150, 148, NULL,
      NULL, "", "Helv", 8, PRINTERFONTS_ITEMS, COUNT(PRINTERFONTS_ITEMS)},
+    {"PathBox", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 40, 300, 28, NULL, NULL,
+     "Change Directory", "Helv", 8, PATH_ITEMS, COUNT(PATH_ITEMS)},
+    {"PasswordBox", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 40, 200, 56, NULL, NULL,
+     "Print Server Password", "Helv", 8, PASSWORD_ITEMS, COUNT(PASSWORD_ITEMS)},
 };
 
 const int DIALOG_COUNT = COUNT(DIALOG_TABLE);

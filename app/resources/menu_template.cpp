@@ -1,4 +1,4 @@
-// The menu bar of the main window. "&About" starts with a backspace so that
+// The menu bar of the main window, and its keys. "&About" starts with a backspace so that
 // it stands at the right end of the bar.
 #include "app/app_resources.h"
 #include "base/ids.h"
@@ -15,6 +15,13 @@ static const MENUITEMRESOURCE MAIN_MENU_ITEMS[] = {
     {MF_STRING | MF_END, IDM_RUNMODE, "&Run Windowed"},
     {MF_STRING | MF_END, IDM_ABOUT, "\b&About"},
 };
+
+// The keys of the main window's commands that no menu item names.
+const ACCEL MAIN_ACCELERATORS[] = {
+    {FVIRTKEY | FCONTROL, 'L', IDM_PATHLINE},
+    {0, '/', IDM_PATHLINE},
+};
+const int MAIN_ACCELERATOR_COUNT = sizeof(MAIN_ACCELERATORS) / sizeof(MAIN_ACCELERATORS[0]);
 
 const MENURESOURCE MENU_TABLE[] = {
     {"Pagelark", MAIN_MENU_ITEMS, sizeof(MAIN_MENU_ITEMS) / sizeof(MAIN_MENU_ITEMS[0])},

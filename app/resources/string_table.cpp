@@ -50,6 +50,7 @@ const STRINGRESOURCE STRING_TABLE[] = {
     {IDS_MEMORYWARNING,
      "The selected fonts take %lu bytes, more than the %lu bytes the printer had free when "
      "last asked. Download them anyway?"},
+    {IDS_PASSWORDFOR, "The print server %s asks for the password of %s:"},
     {IDM_PRINTERFONTS, "Asking Printer"},
     {IDM_PSHEADER, "Downloading PS Header"},
     {IDM_INITPRINTER, "Initializing Printer"},

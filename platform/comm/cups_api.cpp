@@ -1,14 +1,11 @@
 #include "cups_api.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
+
+#include "library_calls.h"
 
 namespace platform::comm {
 namespace {
-
-// The soname of the libcups whose header the calls are declared by.
-constexpr const char *kLibrary = "libcups.so.2";
 
 struct Loaded {
   CupsCalls calls;
@@ -16,29 +13,14 @@ struct Loaded {
   std::string reason;
 };
 
-void Bind(void *library, const char *name, void **slot, Loaded *loaded) {
-  *slot = dlsym(library, name);
-  if (!*slot && loaded->ok) {
-    loaded->ok = false;
-    loaded->reason = std::string(kLibrary) + " has no " + name;
-  }
-}
-
 Loaded *Load() {
   auto *loaded = new Loaded;
-  // Kept for the rest of the run: the port's threads may outlive any user.
-  void *library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
-  if (!library) {
-    const char *why = dlerror();
-    loaded->reason =
-        std::string("libcups cannot be loaded (the libcups2 package): ") + (why ? why : kLibrary);
-    return loaded;
-  }
-  loaded->ok = true;
-#define PAGELARK_CUPS_BIND(name) \
-  Bind(library, #name, reinterpret_cast<void **>(&loaded->calls.name), loaded);
-  PAGELARK_CUPS_CALLS(PAGELARK_CUPS_BIND)
-#undef PAGELARK_CUPS_BIND
+#define PAGELARK_CUPS_SLOT(name) {#name, reinterpret_cast<void **>(&loaded->calls.name)},
+  const LibraryCall calls[] = {PAGELARK_CUPS_CALLS(PAGELARK_CUPS_SLOT)};
+#undef PAGELARK_CUPS_SLOT
+  // The soname of the libcups whose header the calls are declared by.
+  loaded->ok = LoadLibraryCalls("libcups.so.2", "libcups2", calls, sizeof calls / sizeof *calls,
+                                &loaded->reason);
   return loaded;
 }
 

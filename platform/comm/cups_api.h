@@ -11,6 +11,7 @@ namespace platform::comm {
 
 #define PAGELARK_CUPS_CALLS(X) \
   X(cupsArrayFirst)            \
+  X(cupsArrayNext)             \
   X(cupsDoRequest)             \
   X(cupsEncryption)            \
   X(cupsFinishDocument)        \
@@ -36,6 +37,7 @@ namespace platform::comm {
   X(ippAddStrings)             \
   X(ippDelete)                 \
   X(ippFindAttribute)          \
+  X(ippFindNextAttribute)      \
   X(ippGetBoolean)             \
   X(ippGetCount)               \
   X(ippGetInteger)             \

@@ -14,6 +14,7 @@
 #include "platform/kernel.h"
 #include "platform/loop.h"
 #include "port.h"
+#include "tls_trust.h"
 
 namespace platform::comm {
 namespace {
@@ -149,7 +150,20 @@ void SetPortStandIn(PortStandIn *replacement) {
   standIn.store(replacement);
 }
 
-bool ParsePortName(const char *text, size_t length, PortName *name) {
+namespace {
+
+// A port of another name than LPTn: or COMn:, under its key in upper case.
+void NameOtherPort(const std::string &key, PortName *name) {
+  name->lpt = false;
+  name->number = 0;
+  name->named = true;
+  name->key = key;
+  for (char &c : name->key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+
+}  // namespace
+
+bool ParseProfilePortName(const char *text, size_t length, PortName *name) {
   if (length > 0 && text[length - 1] == ':') --length;
   std::string given(text, length);
   std::string upper = given;
@@ -174,14 +188,19 @@ bool ParsePortName(const char *text, size_t length, PortName *name) {
   for (const std::string &key : {given + ":", given}) {
     char value[2];
     if (GetProfileString("targets", key.c_str(), "", value, sizeof value) == 0) continue;
-    name->lpt = false;
-    name->number = 0;
-    name->named = true;
-    name->key = key;
-    for (char &c : name->key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    NameOtherPort(key, name);
     return true;
   }
   return false;
+}
+
+bool ParsePortName(const char *text, size_t length, PortName *name) {
+  if (ParseProfilePortName(text, length, name)) return true;
+  std::string key(text, length);
+  std::string target;
+  if (!ListedQueueTarget(key, &target)) return false;
+  NameOtherPort(key, name);
+  return true;
 }
 
 // Ports past LPT128: and COM128:, and ports of other names, share the ids
@@ -462,6 +481,10 @@ void SetCommPasswordProc(COMMPASSWORDPROC proc) {
 
 void SetCommKnownServers(LPCSTR path) {
   SetPrintQueueKnownServers(path ? path : "");
+}
+
+void SetCommTrustFile(LPCSTR path) {
+  SetExtraTrustFile(path ? path : "");
 }
 
 int StartCommDoc(int16_t port, LPCSTR name) {

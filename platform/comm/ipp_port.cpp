@@ -24,6 +24,7 @@
 #include "cups_api.h"
 #include "platform/loop.h"
 #include "port.h"
+#include "tls_trust.h"
 
 namespace platform::comm {
 namespace {
@@ -355,8 +356,9 @@ void KeepFingerprint(const std::string &path, const std::string &server,
   close(fd);
 }
 
-// An encrypted connection's certificate: trusted on first use, its
-// fingerprint kept; one that differs from the fingerprint kept is refused.
+// An encrypted connection's certificate: one the system trusts for the host
+// passes as it is; any other is trusted on first use, its fingerprint kept,
+// and one that differs from the fingerprint kept is refused.
 // 0, or IE_HARDWARE with *reason saying both and how to take the new one.
 int CheckCertificate(const Job &job, http_t *http, std::string *reason) {
   std::string path;
@@ -366,6 +368,7 @@ int CheckCertificate(const Job &job, http_t *http, std::string *reason) {
   }
   if (path.empty()) return 0;
   const CupsCalls &cups = *job.cups;
+  if (IsTrustedServer(cups, http, job.queue.host)) return 0;
   std::string server = ServerName(job.queue, cups);
   std::string seen = Fingerprint(cups, http);
   if (seen.empty()) {

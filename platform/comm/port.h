@@ -50,10 +50,6 @@ class Port {
   virtual int AbortDoc() { return 0; }
 };
 
-// A socket's first send buffer, set at the open; the queued port sizes it
-// to the printer's pace from there.
-constexpr int kSocketSendBufferStart = 16384;
-
 // "LPTn:" or "COMn:" (any case, the colon optional), n from 1 on, of at
 // most kPortNumberDigits digits; or a port of another name that the
 // [targets] section maps.
@@ -65,6 +61,10 @@ struct PortName {
   std::string key;     // upper case, with the colon for LPTn: and COMn:
 };
 bool ParsePortName(const char *text, size_t length, PortName *name);
+// ParsePortName without the queues that EnumCommQueues listed.
+bool ParseProfilePortName(const char *text, size_t length, PortName *name);
+// The target of a queue that EnumCommQueues listed under the port key.
+bool ListedQueueTarget(const std::string &key, std::string *target);
 BYTE PortId(const PortName &name);
 
 // The time-outs of the [windows] section, in milliseconds.
@@ -103,9 +103,10 @@ struct Channel {
   termios saved{};  // a tty's settings before the open
 };
 
-// The target of a port: the [targets] entry, else the default device.
+// The target of a port: the [targets] entry, a listed queue, else the
+// default device.
 std::string TargetOf(const PortName &name);
-// Whether the [targets] section maps the port.
+// Whether the [targets] section maps the port, or it is a listed queue.
 bool HasTarget(const PortName &name);
 bool DeviceExists(const std::string &path);
 

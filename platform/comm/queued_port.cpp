@@ -63,13 +63,9 @@ constexpr char kNotRead[] = "The printer took the connection but did not read th
 // slower of the last two spans counts, so that those buffers filling at
 // the start do not pass for the printer's pace.
 constexpr size_t kSocketQueueMin = 512;
-// Before the pace is known: few enough bytes ahead that a slow printer's
-// progress is told within seconds, enough that a fast one's first
-// megabyte does not go a few hundred bytes a wake.
-constexpr size_t kSocketQueueStart = 4096;
 constexpr int kSendBufferMin = 4096;
 constexpr int kSendBufferMax = 4 * 1024 * 1024;
-constexpr int kPaceSpanMs = 2;
+constexpr int kPaceSpanMs = 10;
 constexpr uint64_t kPaceSpanBytes = 256 * 1024;
 constexpr int kPaceSpanLongMs = 250;
 
@@ -87,7 +83,7 @@ class QueuedPort final : public Port {
         timeouts_(timeouts),
         id_(id),
         ring_(outQueue),
-        limit_(channel.kind == TargetKind::Socket ? std::min<size_t>(kSocketQueueStart, outQueue)
+        limit_(channel.kind == TargetKind::Socket ? std::min<size_t>(kSocketQueueMin, outQueue)
                                                   : outQueue),
         inCapacity_(inQueue),
         countsKernel_(channel.kind == TargetKind::Socket || channel.tty) {
@@ -175,7 +171,7 @@ class QueuedPort final : public Port {
   Clock::time_point paceStart_{};
   uint64_t paceFrom_ = 0;
   long long lastPace_ = -1;
-  int sendBuffer_ = kSocketSendBufferStart;
+  int sendBuffer_ = kSendBufferMin;
 
   const bool countsKernel_;
   // The program's thread: the first write is the test; what the last

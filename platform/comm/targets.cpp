@@ -28,6 +28,8 @@ namespace {
 
 constexpr int kDefaultSocketPort = 9100;
 constexpr int kDefaultIppPort = 631;
+// A socket's first send buffer; the port sizes it to the printer's pace.
+constexpr int kSendBuffer = 4096;
 // A socket is writable once no byte waits unsent, so that its poll tells
 // when everything written has left.
 constexpr int kUnsentLow = 1;
@@ -180,7 +182,7 @@ int OpenSocket(const std::string &address, const Timeouts &timeouts, Channel *ch
     // this machine few, so that the queue's level follows the printer; the
     // last bytes of a job go at once rather than wait for an acknowledgement.
     const int on = 1;
-    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSocketSendBufferStart, sizeof kSocketSendBufferStart);
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSendBuffer, sizeof kSendBuffer);
     setsockopt(fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &kUnsentLow, sizeof kUnsentLow);
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     error = connect(fd, each->ai_addr, each->ai_addrlen) == 0 ? 0 : errno;
@@ -392,13 +394,17 @@ bool DeviceExists(const std::string &path) {
 
 bool HasTarget(const PortName &name) {
   char value[2];
-  return GetProfileString("targets", name.key.c_str(), "", value, sizeof value) > 0;
+  std::string listed;
+  return GetProfileString("targets", name.key.c_str(), "", value, sizeof value) > 0 ||
+         ListedQueueTarget(name.key, &listed);
 }
 
 std::string TargetOf(const PortName &name) {
   char value[256];
   GetProfileString("targets", name.key.c_str(), "", value, sizeof value);
-  if (value[0] || name.named) return value;
+  if (value[0]) return value;
+  std::string listed;
+  if (name.named) return ListedQueueTarget(name.key, &listed) ? listed : "";
   std::string number = std::to_string(name.number - 1);
   if (!name.lpt) return "/dev/ttyS" + number;
   std::string usb = "/dev/usb/lp" + number;

@@ -106,6 +106,10 @@ bool HeadlessFrontEnd::IsReverse(int row, int col) const {
   return (state_->screen.grid().At(row, col).attrs & screen::kReverse) != 0;
 }
 
+bool HeadlessFrontEnd::Cursor(int *row, int *col) const {
+  return state_->screen.grid().Cursor(row, col);
+}
+
 int HeadlessFrontEnd::beeps() const {
   return state_->beeps;
 }

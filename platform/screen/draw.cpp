@@ -46,6 +46,9 @@ class Painter {
     }
     return n;
   }
+  void Cursor(int row, int col) {
+    if (clip_.Contains(row, col)) grid_->SetCursor(row, col);
+  }
   void Text(int row, int col, const std::u32string &s, uint16_t attrs, Role role) {
     for (size_t i = 0; i < s.size(); ++i) Put(row, col + static_cast<int>(i), s[i], attrs, role);
   }
@@ -268,6 +271,38 @@ void DrawListBox(Painter *p, const ControlView &c, const ControlBox &b, const Re
     p->Put(r.row + 1 + caretRow, r.col, U'\u25BA', kBold | kFocus, Role::ListBox);
 }
 
+// An edit's row: its text from the first character shown, the selection
+// reversed while it has the focus, and, with a border, a bracket at either
+// end that turns into an arrow where text lies beyond it. The focused edit
+// of the active window holds the cursor.
+void DrawEdit(Painter *p, const WindowView &w, const ControlView &c, const Rect &r) {
+  uint16_t base = c.enabled ? kNormal : kGray;
+  int left = r.col + (c.border ? 1 : 0);
+  int right = r.Right() - (c.border ? 1 : 0);
+  int cols = std::max(0, right - left + 1);
+  Line text = ShapeLine(c.text, false);
+  int first = std::clamp(c.topIndex, 0, static_cast<int>(text.size()));
+  for (int i = 0; i < cols; ++i) {
+    int index = first + i;
+    bool selected = c.focused && index >= c.selStart && index < c.selEnd;
+    uint16_t attrs = base | (selected ? kReverse : kNormal);
+    if (index >= static_cast<int>(text.size())) {
+      p->Put(r.row, left + i, U' ', attrs, Role::ListBox);
+      continue;
+    }
+    const Glyph &g = text[index];
+    p->Put(r.row, left + i, g.ch, attrs | (g.placeholder ? kPlaceholder : 0), Role::ListBox);
+  }
+  if (c.border) {
+    uint16_t edge = base | (c.focused ? kBold | kFocus : kNormal);
+    bool before = first > 0, after = first + cols < static_cast<int>(text.size());
+    p->Put(r.row, r.col, before ? U'◄' : U'[', edge, Role::ListBox);
+    p->Put(r.row, r.Right(), after ? U'►' : U']', edge, Role::ListBox);
+  }
+  int caret = c.caretIndex - first;
+  if (c.focused && w.active && caret >= 0 && caret < cols) p->Cursor(r.row, left + caret);
+}
+
 void KeepPicture(Painter *p, const Grid &previous, const Rect &r) {
   for (int row = r.row; row <= r.Bottom(); ++row) {
     for (int col = r.col; col <= r.Right(); ++col) {
@@ -311,6 +346,9 @@ void DrawControls(Painter *p, const WindowView &w, const WindowBox &box, const G
       case ControlKind::PushButton:
       case ControlKind::DefPushButton:
         DrawButton(p, c, r);
+        break;
+      case ControlKind::Edit:
+        DrawEdit(p, w, c, r);
         break;
       case ControlKind::ListBox:
         if (!c.redraw) {
@@ -467,6 +505,8 @@ void DrawDesktop(const DesktopView &view, const DesktopLayout &layout, const Gri
                   Role::MenuBar);
   }
   if (layout.popup.open) DrawPopup(&desktop, view.menu, layout.popup);
+  // While a menu is open the keys go to it, not to the edit.
+  if (view.menu.active) grid->SetCursor(-1, -1);
 }
 
 }  // namespace platform::screen

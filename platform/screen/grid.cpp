@@ -6,10 +6,25 @@ void Grid::Resize(int cols, int rows) {
   cols_ = cols > 0 ? cols : 0;
   rows_ = rows > 0 ? rows : 0;
   cells_.assign(static_cast<size_t>(cols_) * rows_, Cell{});
+  cursorRow_ = cursorCol_ = -1;
 }
 
 void Grid::Clear(Role role) {
   for (Cell &c : cells_) c = Cell{U' ', kNormal, role};
+  cursorRow_ = cursorCol_ = -1;
+}
+
+void Grid::SetCursor(int row, int col) {
+  bool inside = Inside(row, col);
+  cursorRow_ = inside ? row : -1;
+  cursorCol_ = inside ? col : -1;
+}
+
+bool Grid::Cursor(int *row, int *col) const {
+  if (cursorRow_ < 0) return false;
+  *row = cursorRow_;
+  *col = cursorCol_;
+  return true;
 }
 
 const Cell &Grid::At(int row, int col) const {

@@ -248,6 +248,13 @@ Rect ControlCells(const ControlView &c) {
     r.col = FloorDiv(c.x, 4);
     r.rows = std::max(1, FloorDiv(c.y + c.cy, 8) - r.row);
     r.cols = std::max(1, CeilDiv(c.x + c.cx, 4) - r.col);
+  } else if (c.kind == ControlKind::Edit) {
+    // One row, the one its middle falls in, as wide as the edit takes its
+    // width to be.
+    r.row = FloorDiv(c.y + c.cy / 2, 8);
+    r.col = FloorDiv(c.x, 4);
+    r.rows = 1;
+    r.cols = std::max(1, c.cx / 4);
   } else {  // push buttons: one row, the one their middle falls in
     r.row = FloorDiv(c.y + c.cy / 2, 8);
     r.col = FloorDiv(c.x, 4);

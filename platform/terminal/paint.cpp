@@ -57,6 +57,7 @@ char AsciiStandIn(char32_t ch) {
     case U'\u2713':
       return '*';
     case U'\u00AB':
+    case U'\u25C4':
       return '<';
     case U'\u00BB':
     case U'\u25BA':
@@ -91,7 +92,7 @@ void Painter::SetUp() {
   init_pair(kPairGray, gray, COLOR_WHITE);
 }
 
-void Painter::Paint(const screen::Grid &grid) const {
+void Painter::Paint(const screen::Grid &grid) {
   for (int row = 0; row < grid.rows() && row < LINES; ++row) {
     for (int col = 0; col < grid.cols() && col < COLS; ++col) {
       const Cell &cell = grid.At(row, col);
@@ -130,6 +131,13 @@ void Painter::Paint(const screen::Grid &grid) const {
       mvadd_wch(row, col, &cc);
     }
   }
+  // The terminal's own cursor stands where the user types, and is hidden
+  // everywhere else.
+  int row, col;
+  bool cursor = grid.Cursor(&row, &col) && row < LINES && col < COLS;
+  if (cursor) move(row, col);
+  if (cursor != cursorShown_) curs_set(cursor ? 1 : 0);
+  cursorShown_ = cursor;
 }
 
 }  // namespace platform::terminal

@@ -12,12 +12,14 @@ class Painter {
  public:
   // Call once ncurses runs.
   void SetUp();
-  void Paint(const screen::Grid &grid) const;
+  // Also shows the terminal's cursor at the grid's cursor, or hides it.
+  void Paint(const screen::Grid &grid);
 
  private:
   bool colour_ = false;
   bool utf8_ = false;
   bool underline_ = false;
+  bool cursorShown_ = false;
 };
 
 // What a character becomes where only ASCII can be shown.

@@ -225,6 +225,9 @@ class TerminalFrontEnd : public FrontEnd {
     terminal::InputEvent event;
     while (decoder_->Next(&event, delayOver)) {
       if (event.kind == terminal::InputEvent::Key) {
+        // A key between two presses on one cell makes them two clicks: the
+        // second press may come after a whole command, on another screen.
+        ForgetPress();
         InjectKey(event.key);
         injected_ = true;
       } else {
@@ -233,15 +236,20 @@ class TerminalFrontEnd : public FrontEnd {
     }
   }
 
+  // The next press starts a click of its own, never a double click.
+  void ForgetPress() { lastPressMs_ = -kDoubleClickMs - 1; }
+
   // A press goes to what the screen showed under it when it was last drawn.
   void Mouse(const terminal::MouseReport &m) {
     MouseAction action;
     switch (m.kind) {
       case terminal::MouseReport::WheelUp:
         action = MouseAction::WheelUp;
+        ForgetPress();  // the cell shows another entry now
         break;
       case terminal::MouseReport::WheelDown:
         action = MouseAction::WheelDown;
+        ForgetPress();
         break;
       case terminal::MouseReport::LeftPress: {
         long now = NowMs();

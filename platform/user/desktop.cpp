@@ -15,6 +15,7 @@ namespace {
 
 ControlKind KindOf(const Window *w) {
   if (w->kind == Kind::ListBox) return ControlKind::ListBox;
+  if (w->kind == Kind::Edit) return ControlKind::Edit;
   if (w->kind == Kind::Button) {
     DWORD type = w->style & 0xF;
     if (type == BS_GROUPBOX) return ControlKind::GroupBox;
@@ -52,6 +53,13 @@ ControlView ViewOfControl(const Window *c, HWND defaultButton) {
   for (int i = c->list.top; i < v.itemCount && i < c->list.top + rows; ++i) {
     const ListEntry &e = c->list.items[i];
     v.items.push_back({e.Text(), e.selected, e.Note()});
+  }
+  if (c->kind == Kind::Edit) {
+    v.text = EditShownText(c);
+    v.caretIndex = (int)c->edit.caret;
+    v.topIndex = (int)c->edit.scroll;
+    v.selStart = (int)std::min(c->edit.caret, c->edit.anchor);
+    v.selEnd = (int)std::max(c->edit.caret, c->edit.anchor);
   }
   return v;
 }
@@ -182,6 +190,7 @@ void ResetDesktop() {
   for (HWND h : rest) DestroyWindow(h);
   while (!d.menus.empty()) FreeMenu(d.menus.begin()->first);
   d.classes.clear();
+  d.accelerators.clear();
   d.queue.clear();
   d.peerQueue.clear();
   d.pendingSends.clear();

@@ -49,6 +49,7 @@ LRESULT DefDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 Kind ControlKindOf(LPCSTR className) {
   if (className && lstrcmpi(className, "BUTTON") == 0) return Kind::Button;
   if (className && lstrcmpi(className, "LISTBOX") == 0) return Kind::ListBox;
+  if (className && lstrcmpi(className, "EDIT") == 0) return Kind::Edit;
   return Kind::Static;
 }
 
@@ -69,6 +70,7 @@ void AddControl(Window *dialog, const DIALOGITEMRESOURCE &item) {
   c->disabled = (item.style & WS_DISABLED) != 0;
   c->proc = c->kind == Kind::Button    ? ButtonProc
             : c->kind == Kind::ListBox ? ListBoxProc
+            : c->kind == Kind::Edit    ? EditProc
                                        : StaticProc;
   dialog->children.push_back(c->hwnd);
   Send(c->hwnd, WM_CREATE, 0, 0);

@@ -1,5 +1,6 @@
 // The dialog keyboard: Tab and Shift+Tab over tab stops, arrows within a
-// group, Enter for the default button, Escape for Cancel, and mnemonics.
+// group, Enter for the default button, Escape for Cancel, and mnemonics;
+// a control keeps the Tab or arrow keys its WM_GETDLGCODE asks for.
 // A disabled control is skipped and a disabled button is never pressed.
 #include <cctype>
 
@@ -77,18 +78,21 @@ void SendCommand(HWND dialog, int id) {
 // Returns true when the key was the dialog's own.
 bool DialogKey(HWND dialog, const MSG *msg) {
   Window *d = Find(dialog);
-  Window *focus = Find(GetFocus());
-  bool inList = focus && focus->kind == Kind::ListBox && IsWithin(focus->hwnd, dialog);
+  // The focused control keeps the keys it asks for (WM_GETDLGCODE).
+  HWND focus = GetFocus();
+  LRESULT wants = focus != dialog && IsWithin(focus, dialog)
+                      ? Send(focus, WM_GETDLGCODE, msg->wParam, (LPARAM)msg)
+                      : 0;
   switch (msg->wParam) {
     case VK_TAB:
-      if (KeyCtrl(msg->lParam)) return false;
+      if (KeyCtrl(msg->lParam) || (wants & DLGC_WANTTAB)) return false;
       MoveTab(d, KeyShift(msg->lParam));
       return true;
     case VK_LEFT:
     case VK_UP:
     case VK_RIGHT:
     case VK_DOWN:
-      if (inList) return false;
+      if (wants & DLGC_WANTARROWS) return false;
       MoveInGroup(d, msg->wParam == VK_LEFT || msg->wParam == VK_UP);
       return true;
     case VK_RETURN: {

@@ -84,7 +84,7 @@ const ClassRecord *FindClass(LPCSTR name) {
 
 bool CanTakeFocus(const Window *w) {
   if (!w || !w->visible || w->disabled) return false;
-  if (w->kind == Kind::ListBox) return true;
+  if (w->kind == Kind::ListBox || w->kind == Kind::Edit) return true;
   return w->kind == Kind::Button && (w->style & 0xF) != BS_GROUPBOX;
 }
 
@@ -160,6 +160,24 @@ BOOL RegisterClass(const WNDCLASS *wc) {
   c.wc.lpszMenuName = nullptr;
   D().classes.push_back(c);
   return TRUE;
+}
+
+LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
+  Window *w = Find(hwnd);
+  if (!w || w->kind == Kind::Proxy || index != GWLP_WNDPROC) return 0;
+  return (LONG_PTR)w->proc;
+}
+
+LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
+  Window *w = Find(hwnd);
+  if (!w || w->kind == Kind::Proxy || index != GWLP_WNDPROC || !value) return 0;
+  WINDOWPROC old = w->proc;
+  w->proc = (WINDOWPROC)value;
+  return (LONG_PTR)old;
+}
+
+LRESULT CallWindowProc(WINDOWPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return proc && Find(hwnd) ? proc(hwnd, message, wParam, lParam) : 0;
 }
 
 BOOL DestroyWindow(HWND hwnd) {
@@ -310,6 +328,11 @@ BOOL BringWindowToTop(HWND hwnd) {
 void SetWindowText(HWND hwnd, LPCSTR text) {
   Window *w = Find(hwnd);
   if (!w || w->kind == Kind::Proxy) return;
+  // An edit keeps its caret and its password's buffer itself.
+  if (w->kind == Kind::Edit) {
+    Send(hwnd, WM_SETTEXT, 0, (LPARAM)text);
+    return;
+  }
   w->text = text ? text : "";
   Touch();
 }

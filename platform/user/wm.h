@@ -17,7 +17,7 @@
 
 namespace platform::wm {
 
-enum class Kind { TopLevel, Button, Static, ListBox, Proxy };
+enum class Kind { TopLevel, Button, Static, ListBox, Edit, Proxy };
 
 // An entry's text and its note (LB_SETITEMNOTE) share one block, the text
 // ended by its NUL and followed by the note, so that a list of 100,000
@@ -86,6 +86,15 @@ struct ListState {
   DWORD typedTime = 0;  // when the last of them came
 };
 
+// An edit's caret and selection (positions in its text), the first
+// character it shows and the most characters the user may type.
+struct EditState {
+  size_t caret = 0;
+  size_t anchor = 0;  // the selection's other end
+  size_t scroll = 0;
+  size_t limit = 30000;
+};
+
 struct Window {
   HWND hwnd = 0;
   Kind kind = Kind::TopLevel;
@@ -117,6 +126,7 @@ struct Window {
   HMENU menu = 0;
   HMENU sysMenu = 0;
   ListState list;
+  EditState edit;
   std::string peerSocket;  // proxies: the socket of the other copy
   DWORD peerProcess = 0;   // proxies: the process of the other copy
 };
@@ -177,6 +187,8 @@ struct Desktop {
   ProgressView progress;
   DWORD progressStart = 0;  // MessageTime when the progress began
   bool watchersStarted = false;
+  std::map<HACCEL, std::vector<ACCEL>> accelerators;
+  WORD nextAccelerator = 1;
 };
 
 Desktop &D();
@@ -218,6 +230,11 @@ char Mnemonic(const std::string &text);
 LRESULT ButtonProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT StaticProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ListBoxProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT EditProc(HWND, UINT, WPARAM, LPARAM);
+// The characters an edit shows across (its border's cells left out).
+size_t EditColumns(const Window *w);
+// What an edit shows of its text: a password as '*'s.
+std::string EditShownText(const Window *w);
 void ListClick(Window *w, int row, bool shift, bool ctrl, bool doubleClick);
 void ListWheel(Window *w, bool up);
 

@@ -698,6 +698,49 @@ TEST(PagelarkKeysTest, EscapeAloneIsNotTakenAsTheStartOfAnAltKey) {
   EXPECT_EQ(s.ExitCode(), 0);
 }
 
+// The path line through the real terminal at 80 x 24: Ctrl+L opens it on
+// the current directory with the terminal's cursor after it, Tab completes
+// the names, Enter enters the directory; the cursor shows only while an
+// edit has the focus, and "/" opens the line again.
+TEST(PagelarkPathLineTest, CtrlLOpensTheLineWithTheCursorAndTabCompletes) {
+  pagelark::test::TempDir root;
+  std::string fonts = std::filesystem::canonical(root.Path()).string() + "/fonts/type1";
+  std::filesystem::create_directories(fonts);
+  std::filesystem::copy_file(kDebianFonts + "/NimbusSans-Regular.pfb", fonts + "/nsr.pfb");
+  StartOptions options;
+  options.dir = root.Path();
+  Session s(options);
+  ASSERT_TRUE(s.Shows("Fonts Selected:0")) << s.Screen();
+  EXPECT_EQ(s.tmux().Format("#{cursor_flag}"), "0\n") << "no edit, no cursor";
+  s.Keys({"C-l"});
+  ASSERT_TRUE(s.Shows("Change Directory")) << s.Screen();
+  std::string here = std::filesystem::canonical(root.Path()).string() + "/";
+  int row, col;
+  ASSERT_TRUE(s.Find(here, &row, &col)) << s.Screen();
+  EXPECT_TRUE(Eventually([&] {
+    return s.tmux().Format("#{cursor_flag} #{cursor_x} #{cursor_y}") ==
+           "1 " + std::to_string(col + here.size()) + " " + std::to_string(row) + "\n";
+  })) << s.tmux().Format("#{cursor_flag} #{cursor_x} #{cursor_y}");
+  s.tmux().Bytes("fo");
+  s.Keys({"Tab"});
+  ASSERT_TRUE(s.Shows(here + "fonts/ ")) << s.Screen();
+  s.tmux().Bytes("t");
+  s.Keys({"Tab"});
+  ASSERT_TRUE(s.Shows(here + "fonts/type1/ ")) << s.Screen();
+  s.Keys({"Enter"});
+  EXPECT_TRUE(s.Hides("Change Directory")) << s.Screen();
+  EXPECT_TRUE(s.Shows("NimbusSans-Regular")) << s.Screen();
+  EXPECT_TRUE(Eventually([&] { return s.tmux().Format("#{cursor_flag}") == "0\n"; }));
+
+  s.tmux().Bytes("/");
+  ASSERT_TRUE(s.Shows(fonts + "/ ")) << s.Screen();
+  s.Keys({"Escape"});
+  EXPECT_TRUE(s.Hides("Change Directory")) << s.Screen();
+  s.Keys({"Escape"});
+  EXPECT_EQ(s.ExitCode(), 0);
+  EXPECT_EQ(s.TerminalLeftBehind(), "");
+}
+
 // Every way out ends the program and gives the terminal back, whatever box
 // is open: Alt+F4 (the Close item), Ctrl+C (SIGINT), the signals that
 // would end a process at once, and a terminal that goes away. The Cancel

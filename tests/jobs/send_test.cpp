@@ -184,6 +184,9 @@ TEST(SendTest, WhatIsNotSentIsNamedAndTheExitCodeSaysSo) {
 
   run = RunCommand(dir, profile, {"--send", "-"}, nullptr, kMacro);
   EXPECT_EQ(run.exitCode, 0) << run.errors;
+  // The lines name it as the user did, not by the copy the program keeps.
+  EXPECT_NE(run.errors.find("P1 on LPT1:\tsent\t-\n"), std::string::npos) << run.errors;
+  EXPECT_EQ(run.errors.find("pagelark-stdin"), std::string::npos) << run.errors;
   ASSERT_TRUE(printer.WaitForJobs(2));
   EXPECT_TRUE(printer.Received() == "\x04\x04" + kMacro + "\x04" + "\x04" + kMacro + "\x04");
 
@@ -343,8 +346,15 @@ TEST_F(SendToServerTest, ThePasswordComesFromTheUrlOrTheFileAndIsNeverShown) {
   EXPECT_NE(run.errors.find("can be read by other users or is not yours: it is not used"),
             std::string::npos)
       << run.errors;
+  // The rest of a line too long to read is no line of its own: the wrong
+  // password at the end of a long comment is not taken.
+  std::string comment = "#" + std::string(1022, 'x');
+  WriteCredentials(
+      server_.Address() + " alice s3cret\n" + comment + server_.Address() + " alice wr0ng", 0600);
+  run = RunCommand(dir_, Profile({Uri("private")}), {"--send", "job.ps"});
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
   std::vector<PrintServer::Job> jobs = server_.Jobs("private");
-  ASSERT_EQ(jobs.size(), 2u);
+  ASSERT_EQ(jobs.size(), 3u);
   for (const PrintServer::Job &job : jobs) EXPECT_EQ(job.user, "alice");
 }
 

@@ -16,6 +16,8 @@ extern const STRINGRESOURCE STRING_TABLE[];
 extern const int STRING_COUNT;
 extern const MENURESOURCE MENU_TABLE[];
 extern const int MENU_COUNT;
+extern const ACCEL MAIN_ACCELERATORS[];
+extern const int MAIN_ACCELERATOR_COUNT;
 extern const DIALOGRESOURCE DIALOG_TABLE[];
 extern const int DIALOG_COUNT;
 extern const ICONRESOURCE ICON_TABLE[];

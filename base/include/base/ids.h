@@ -21,7 +21,10 @@
 // number below it.
 #define IDM_PRINTER_FIRST 39
 
-// Controls of the main window and the two boxes.
+// Opens the path line (Ctrl+L or "/" in the main window).
+#define IDM_PATHLINE 24
+
+// Controls of the main window and the boxes.
 #define IDC_CANCELTEXT 10
 #define IDC_COUNT 13
 #define IDC_PATH 14
@@ -33,6 +36,11 @@
 #define IDC_HOLDSPRODUCT 21
 #define IDC_HOLDSMEMORY 22
 #define IDC_HOLDSFONTS 23
+// The path line's edit; the password box's line naming the user and the
+// server, and its edit.
+#define IDC_PATHEDIT 25
+#define IDC_PASSWORDUSER 26
+#define IDC_PASSWORDEDIT 27
 
 // String table. Strings 31 to 36 share their numbers with the commands
 // that load them (job captions, file patterns).
@@ -96,3 +104,5 @@
 #define IDS_ONDISK 78
 // Fonts larger than the printer's free memory, before a download.
 #define IDS_MEMORYWARNING 79
+// The password box's line: the user and the print server.
+#define IDS_PASSWORDFOR 80

@@ -29,6 +29,13 @@ WORD FontEntryFace(LPCSTR entry);
 // Lists the macro files of the current directory by file name; pathTextId
 // is IDC_PATH to show the path again, or 0.
 void ListMacroFiles(HWND hwnd, int pathTextId);
+// A directory as the user types it, with the file pattern after it.
+#define PATHLINE_SIZE 1024
+// Makes the directory that spec names (a prefix ending in '/', then the
+// pattern of the file mode) current and lists it in both lists: 1, or -1
+// once a box has said why it cannot be entered (the lists stay as they
+// were).
+int EnterDirectory(HWND hwnd, LPSTR spec);
 // Command handlers; each returns the window procedure's result.
 LRESULT ChangeDirectory(HWND hwnd);               // IDC_DIRLIST, LBN_DBLCLK
 LRESULT SwitchFileMode(HWND hwnd, UINT command);  // IDM_TYPE1, IDM_MACRO

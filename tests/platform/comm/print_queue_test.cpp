@@ -440,4 +440,37 @@ TEST_F(PrintQueueTest, AnIppsCertificateIsTrustedOnFirstUseAndAChangeIsRefused) 
   SetCommKnownServers(nullptr);
 }
 
+// A certificate signed by an authority the trust holds passes and is not
+// kept; without that authority the same certificate is kept on first use,
+// and a certificate of the server's own, which no authority signed, is
+// refused once another was kept, whatever the trust holds.
+TEST_F(PrintQueueTest, AnIppsCertificateTheTrustVouchesForIsNotKept) {
+  VirtualPrinter::Options options;
+  options.pages = VirtualPrinter::Pages::None;
+  VirtualPrinter printer(options);
+  ASSERT_TRUE(server_.AddRawQueue("ps", printer.Address())) << server_.Log();
+  const std::string authority = server_.UseOwnAuthority();
+  ASSERT_FALSE(authority.empty()) << server_.Log();
+  TempDir state;
+  const std::string known = state.Join("pagelark/known-servers");
+  SetCommKnownServers(known.c_str());
+  UseTargets("LPT1:=ipps://" + server_.Address() + "/printers/ps\n", 5, 5);
+  char reason[1024] = "";
+  for (const char *trust : {authority.c_str(), static_cast<const char *>(nullptr)}) {
+    SetCommTrustFile(trust);
+    int16_t port = OpenComm("LPT1:", 2, 512);
+    GetCommOpenError(reason, sizeof reason);
+    ASSERT_GE(port, 0) << reason << server_.Log();
+    EXPECT_EQ(CloseComm(port), 0);
+    EXPECT_EQ(ReadFile(known).empty(), trust != nullptr) << ReadFile(known);
+  }
+  SetCommTrustFile(authority.c_str());
+  ASSERT_TRUE(server_.RenewCertificate()) << server_.Log();
+  EXPECT_EQ(OpenComm("LPT1:", 2, 512), IE_HARDWARE);
+  GetCommOpenError(reason, sizeof reason);
+  EXPECT_THAT(reason, HasSubstr("has changed"));
+  SetCommTrustFile(nullptr);
+  SetCommKnownServers(nullptr);
+}
+
 }  // namespace

@@ -348,7 +348,7 @@ TEST(Targets, TheOutputQueueFitsTheLink) {
   const struct {
     const char *name;
     int taken;  // of one write of 40,000 bytes after the test write
-  } kCases[] = {{"LPT1:", 32768}, {"LPT2:", 4096}, {"LPT3:", 512}};
+  } kCases[] = {{"LPT1:", 32768}, {"LPT2:", 512}, {"LPT3:", 512}};
   const std::string job = Pattern(40000);
   for (const auto &c : kCases) {
     SCOPED_TRACE(c.name);

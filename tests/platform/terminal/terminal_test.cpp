@@ -124,6 +124,24 @@ TEST_P(TerminalTest, MouseClicksDoubleClicksAndTheWheelReachTheList) {
   tmux_.Bytes(pagelark::test::MouseBytes(Sgr(), 0, row + 1, col));
   EXPECT_TRUE(LogHas("down id=12 row=3 col=3")) << ReadFile(log_);
   EXPECT_TRUE(LogHas("double id=12 row=3")) << ReadFile(log_);
+  // A key or a turn of the wheel between two quick presses on one cell
+  // makes them two clicks: the second may follow a whole command. Each case
+  // presses a row of its own, so that no press pairs with the last case's.
+  const std::string between[] = {"x", pagelark::test::MouseBytes(Sgr(), 65, row, col)};
+  for (int i = 0; i < 2; ++i) {
+    MarkLog();
+    const std::string press = pagelark::test::MouseBytes(Sgr(), 0, row + 2 + i, col);
+    std::string bytes = press;
+    bytes.append(between[i]).append(press);
+    tmux_.Bytes(bytes);
+    const std::string down = "down id=12 row=" + std::to_string(4 + i) + " col=3\n";
+    EXPECT_TRUE(Eventually([&] {
+      std::string log = LogSinceMark();
+      size_t first = log.find(down);
+      return first != std::string::npos && log.find(down, first + 1) != std::string::npos;
+    })) << LogSinceMark();
+    EXPECT_EQ(LogSinceMark().find("double"), std::string::npos) << LogSinceMark();
+  }
   tmux_.Bytes(pagelark::test::MouseBytes(Sgr(), 65, row, col));
   EXPECT_TRUE(LogHas("wheel id=12 delta=-120")) << ReadFile(log_);
   tmux_.Bytes(pagelark::test::MouseBytes(Sgr(), 64, row, col));

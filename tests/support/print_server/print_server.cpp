@@ -32,6 +32,8 @@ constexpr int kRetrySliceMs = 20;
 constexpr int kPortAttempts = 3;
 // Bound of each command run against the server, in seconds.
 constexpr const char *kCommandTimeout = "30";
+// The server's name, which names its certificate's files in ssl/.
+constexpr const char *kServerName = "pagelark-test";
 
 bool Accepts(int port) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -111,13 +113,41 @@ void PrintServer::Launch() {
 }
 
 bool PrintServer::RenewCertificate() {
+  if (!Stop()) return false;
+  std::filesystem::remove_all(dir_.Join("ssl"));
+  return Start(std::stoi(address_.substr(address_.rfind(':') + 1)));
+}
+
+std::string PrintServer::UseOwnAuthority() {
+  const std::string authority = dir_.Join("authority.pem");
+  const std::string key = dir_.Join("authority.key");
+  const std::string ssl = dir_.Join("ssl/") + kServerName;
+  // The server's certificate names the address the tests connect to, and
+  // serves a TLS server alone.
+  bool made = Run({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                   "-subj", "/CN=Pagelark test authority", "-keyout", key, "-out", authority}) &&
+              Stop() && Run({"openssl",  "req",
+                             "-x509",    "-newkey",
+                             "rsa:2048", "-nodes",
+                             "-days",    "2",
+                             "-subj",    "/CN=127.0.0.1",
+                             "-CA",      authority,
+                             "-CAkey",   key,
+                             "-addext",  "subjectAltName=IP:127.0.0.1",
+                             "-addext",  "extendedKeyUsage=serverAuth",
+                             "-addext",  "basicConstraints=critical,CA:FALSE",
+                             "-keyout",  ssl + ".key",
+                             "-out",     ssl + ".crt"}) &&
+              Start(std::stoi(address_.substr(address_.rfind(':') + 1)));
+  return made ? authority : "";
+}
+
+bool PrintServer::Stop() {
   kill(pid_, SIGTERM);
   int status;
   if (!AwaitExit(pid_, kStopTimeout, &status)) return false;
   pid_ = -1;
-  std::filesystem::remove_all(dir_.Join("ssl"));
-  int port = std::stoi(address_.substr(address_.rfind(':') + 1));
-  return Start(port);
+  return true;
 }
 
 PrintServer::~PrintServer() {
@@ -138,7 +168,7 @@ bool PrintServer::Start(int port) {
   address_ = "127.0.0.1:" + std::to_string(port);
   dir_.Write(
       "cupsd.conf",
-      "Listen " + address_ +
+      "Listen " + address_ + "\nServerName " + kServerName +
           "\n"
           "Browsing Off\n"
           "WebInterface No\n"

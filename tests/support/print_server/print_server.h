@@ -60,6 +60,10 @@ class PrintServer {
   std::vector<Job> Jobs(const std::string &queue) const;
   // Starts the server again on its port with a new certificate of its own.
   bool RenewCertificate();
+  // Makes a certificate authority of the test's own and starts the server
+  // again on its port with a certificate for 127.0.0.1 that it signed.
+  // Returns the authority's PEM file, "" when it could not be made.
+  std::string UseOwnAuthority();
   // Stops the server (it takes no more data) or lets it go on.
   void Pause(bool paused);
   // The server's log, for failure messages.
@@ -68,6 +72,7 @@ class PrintServer {
  private:
   void Launch();
   bool Start(int port);
+  bool Stop();
   bool Run(const std::vector<std::string> &command) const;
 
   TempDir dir_;

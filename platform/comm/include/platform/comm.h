@@ -239,10 +239,34 @@ typedef BOOL (*COMMPASSWORDPROC)(LPCSTR server, LPSTR user, int userSize, LPSTR 
 void SetCommPasswordProc(COMMPASSWORDPROC proc);
 // The file that keeps the SHA-256 fingerprints of ipps servers'
 // certificates, one "host:port FINGERPRINT" a line. A server seen for the
-// first time has its certificate trusted and kept; one whose certificate
+// first time whose certificate the system does not trust (SetCommTrustFile)
+// has its certificate trusted and kept; one whose certificate
 // differs from the kept one is refused, the reason showing both and how to
 // accept the new one. NULL or "": certificates are not checked.
 void SetCommKnownServers(LPCSTR path);
+// A certificate that the system's trust store vouches for (the chain valid
+// and naming the server's host) passes without being kept. path: a PEM file
+// of further authorities trusted so, such as an organisation's own; NULL or
+// "": the system's alone.
+void SetCommTrustFile(LPCSTR path);
+// A queue's name, as EnumCommQueues takes it, is shorter than this.
+#define QUEUENAME_SIZE 32
+// Told one queue of a print server (failure NULL), or that the server could
+// not be asked (queue NULL, failure saying why, in plain text); server as
+// given, without a URL's password. FALSE ends the telling.
+typedef BOOL (*COMMQUEUEPROC)(LPCSTR server, LPCSTR queue, LPCSTR failure, LPVOID data);
+// Asks each print server (ipp://host[:port] or ipps://host[:port], port 631
+// by default) for its queues, all of them at once, within timeoutMs, and
+// sleeps in the platform's wait meanwhile without dispatching. Every queue
+// listed is then a port of its own name (without regard to case), whose
+// target is that queue on that server, until the next call; a name is taken
+// only when it is printable ASCII without blanks and /#?%:\"' , shorter
+// than QUEUENAME_SIZE, and not already a port (LPTn:, COMn:, one [targets]
+// maps) nor listed by an earlier server. proc is told the queues in the
+// servers' order, each server's in the order it lists them. Returns the
+// number of servers that could not be asked.
+int EnumCommQueues(const LPCSTR *servers, int count, int timeoutMs, COMMQUEUEPROC proc,
+                   LPVOID data);
 // Starts a document named name: 1 when the port makes a job of it (a print
 // server's queue), 0 when the port takes its bytes as they come, IE_OPEN
 // while one is open, a negative IE_ value for a port that is not open.

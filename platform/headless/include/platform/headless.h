@@ -44,6 +44,8 @@ class HeadlessFrontEnd : public FrontEnd {
   // highlighted).
   bool IsGray(int row, int col) const;
   bool IsReverse(int row, int col) const;
+  // Where the cursor stands (the focused edit's caret); false when hidden.
+  bool Cursor(int *row, int *col) const;
 
   int beeps() const;
   void Resize(int columns, int rows);

@@ -127,6 +127,30 @@ struct find_t {
 unsigned _dos_findfirst(const char *pattern, unsigned attrib, find_t *found);
 unsigned _dos_findnext(find_t *found);
 
+// ---- Directories by their real names -------------------------------------
+// The current directory, absolute: its length, or the size (NUL included)
+// that buffer needs when size is too small; 0 on failure (GetLastError).
+DWORD GetCurrentDirectory(DWORD size, LPSTR buffer);
+
+#define MAX_PATH 260
+#define FILE_ATTRIBUTE_DIRECTORY 0x00000010
+#define INVALID_HANDLE_VALUE ((HANDLE)0xFFFF)
+struct WIN32_FIND_DATA {
+  DWORD dwFileAttributes;  // FILE_ATTRIBUTE_DIRECTORY, or 0 for anything else
+  char cFileName[MAX_PATH];
+};
+// One search, by real names, over the directory written before the
+// pattern's last '/' (else the current one): every entry but "." and ".."
+// whose name matches the pattern's last part ('*' and '?'; case counts, as
+// in the names), hidden ones too, in the order of the names; a name too
+// long for cFileName is left out. A link to a directory is a directory.
+// INVALID_HANDLE_VALUE when the directory cannot be read or nothing
+// matches (GetLastError: the system's error, ENOENT for no match).
+HANDLE FindFirstFile(LPCSTR pattern, WIN32_FIND_DATA *found);
+// FALSE after the last match.
+BOOL FindNextFile(HANDLE search, WIN32_FIND_DATA *found);
+BOOL FindClose(HANDLE search);
+
 // ---- Profile (WIN.INI) ---------------------------------------------------
 // Sections and keys are found without regard to case; blanks around keys
 // and values are dropped, and so are quotes that enclose a whole value.

@@ -60,6 +60,11 @@ class Grid {
   void Put(int row, int col, char32_t ch, uint16_t attrs, Role role);
   void AddAttrs(int row, int col, uint16_t attrs);
 
+  // The cursor, where the user types: at most one cell, none by default.
+  void SetCursor(int row, int col);
+  // False when no cell shows the cursor.
+  bool Cursor(int *row, int *col) const;
+
   // One row as UTF-8, every cell included.
   std::string RowText(int row) const;
   // Finds UTF-8 text within a row: the position of its first cell, the
@@ -71,6 +76,7 @@ class Grid {
   int cols_ = 0;
   int rows_ = 0;
   std::vector<Cell> cells_;
+  int cursorRow_ = -1, cursorCol_ = -1;
 };
 
 void AppendUtf8(std::string *out, char32_t ch);

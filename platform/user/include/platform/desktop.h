@@ -14,7 +14,7 @@
 namespace platform {
 
 // ---- View ------------------------------------------------------------------
-enum class ControlKind { PushButton, DefPushButton, GroupBox, Text, CenteredText, ListBox };
+enum class ControlKind { PushButton, DefPushButton, GroupBox, Text, CenteredText, ListBox, Edit };
 
 // A list entry may carry a note (LB_SETITEMNOTE): its detail, drawn in a
 // column at the rows' right end where the list has room for it, and named
@@ -47,6 +47,12 @@ struct ControlView {
   std::string caretNote;  // the note of the entry at the caret
   bool multiSelect;
   bool redraw;  // WM_SETREDRAW state; a front end keeps the old picture while off
+  // Edits: text is what the edit shows (a password as one '*' a
+  // character), caretIndex the character the caret stands before,
+  // topIndex the first character shown, and the selection runs from
+  // selStart up to selEnd.
+  int selStart;
+  int selEnd;
 };
 
 struct MenuItemView {

@@ -29,6 +29,7 @@
 #endif
 #define WM_SETCURSOR 0x0020
 #define WM_NCDESTROY 0x0082
+#define WM_GETDLGCODE 0x0087
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
 #define WM_CHAR 0x0102
@@ -166,6 +167,29 @@ struct WNDCLASS {
 #define BS_DEFPUSHBUTTON 0x00000001L
 #define BS_GROUPBOX 0x00000007L
 
+// Edit styles, messages and notifications. A single-line edit: typed
+// characters go in at the caret (control characters never), Backspace,
+// Delete, Left, Right, Home and End edit and move. Without ES_AUTOHSCROLL
+// the text is no longer than the control shows; ES_PASSWORD shows each
+// character as '*' and wipes the text when it is replaced or destroyed.
+// WM_SETTEXT puts the caret at the end, and is not held to the limit.
+#define ES_LEFT 0x0000L
+#define ES_PASSWORD 0x0020L
+#define ES_AUTOHSCROLL 0x0080L
+
+// lParam: MAKELPARAM(start, end) of the selection, end the caret; a value
+// past the text's end means its end.
+#define EM_GETSEL 0x0400  // MAKELONG(start, end) of the selection
+#define EM_SETSEL 0x0401
+// wParam: the most characters the user may type, 0 for the default 30000.
+#define EM_LIMITTEXT 0x0415
+#define EN_CHANGE 0x0300
+
+// WM_GETDLGCODE: the keys a control keeps from the dialog manager.
+#define DLGC_WANTARROWS 0x0001
+#define DLGC_WANTTAB 0x0002
+#define DLGC_WANTCHARS 0x0080
+
 // Static styles.
 #define SS_LEFT 0x00000000L
 #define SS_CENTER 0x00000001L
@@ -222,6 +246,14 @@ struct WNDCLASS {
 #define SW_RESTORE 9
 
 BOOL RegisterClass(const WNDCLASS *wc);
+// Subclassing: GWLP_WNDPROC swaps a window's procedure (the old one
+// returned); the new one passes what it leaves to the old through
+// CallWindowProc.
+typedef intptr_t LONG_PTR;
+#define GWLP_WNDPROC (-4)
+LONG_PTR GetWindowLongPtr(HWND hwnd, int index);
+LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value);
+LRESULT CallWindowProc(WINDOWPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Finds a top-level window of the class, in this process or, for a window
 // of a copy of the program that this user already runs, a proxy handle
@@ -302,6 +334,27 @@ int DlgDirList(HWND dialog, LPSTR spec, int listId, int pathTextId, UINT attribu
 // Writes the selection as a prefix for a pattern ("name/", "../", "/",
 // "~/") or a file's name: at most 52 bytes with the NUL.
 BOOL DlgDirSelect(HWND dialog, LPSTR out, int listId);
+
+// ---- Accelerators ----------------------------------------------------------
+// A key that gives a command: with FVIRTKEY, key is a virtual key taken
+// from WM_KEYDOWN (WM_SYSKEYDOWN with FALT) with exactly the FSHIFT and
+// FCONTROL given; without it, a character taken from WM_CHAR.
+#define FVIRTKEY 0x01
+#define FSHIFT 0x04
+#define FCONTROL 0x08
+#define FALT 0x10
+typedef HANDLE HACCEL;
+struct ACCEL {
+  BYTE fVirt;
+  WORD key;
+  WORD cmd;
+};
+HACCEL CreateAcceleratorTable(const ACCEL *entries, int count);
+BOOL DestroyAcceleratorTable(HACCEL table);
+// A key message for hwnd or its controls that the table names becomes
+// WM_COMMAND cmd (lParam MAKELPARAM(0, 1)) sent to hwnd, while hwnd's
+// window is enabled: TRUE, and the message is not to be dispatched.
+int TranslateAccelerator(HWND hwnd, HACCEL table, LPMSG msg);
 
 // ---- Menus -----------------------------------------------------------------------
 #define MF_INSERT 0x0000
