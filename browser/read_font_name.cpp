@@ -9,7 +9,7 @@ namespace {
 
 // Where the first segment's text starts in the PFB layout, how much of it
 // holds the first line, and how much is searched for /FontName when that
-// line names none.
+// line names none (a page, read as cheaply as the line).
 const LONG kTextOffset = 6;
 const UINT kLineRead = 80;
 const UINT kClearTextRead = 4096;
@@ -67,25 +67,19 @@ int CopyFontNameKey(LPCSTR text, UINT length, LPSTR name) {
   return 0;
 }
 
-// The first line comes from a small buffer; the larger one for the clear
-// text is only taken for a font whose first line names nothing.
+// One read takes both the first line and the clear text that is searched
+// when that line names nothing: a font file is read once, in one call.
 void ReadNameAt(LPCSTR path, LONG textOffset, LPSTR name) {
   HFILE file = _lopen(path, READ);
   if (file == HFILE_ERROR) return;
   _llseek(file, textOffset, 0);
   char found[FONTNAME_SIZE];
   int copied = 0;
-  LPSTR line = (LPSTR)LocalAlloc(LPTR, kLineRead);
-  if (line != NULL) {
-    _lread(file, line, kLineRead);
-    copied = CopySecondWord(line, kLineRead, found);
-    LocalFree(line);
-  }
-  LPSTR text = line != NULL && copied == 0 ? (LPSTR)LocalAlloc(LPTR, kClearTextRead) : NULL;
+  LPSTR text = (LPSTR)LocalAlloc(LPTR, kClearTextRead);
   if (text != NULL) {
-    _llseek(file, textOffset, 0);
     _lread(file, text, kClearTextRead);
-    copied = CopyFontNameKey(text, kClearTextRead, found);
+    copied = CopySecondWord(text, kLineRead, found);
+    if (copied == 0) copied = CopyFontNameKey(text, kClearTextRead, found);
     LocalFree(text);
   }
   _lclose(file);

@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace platform::dos {
@@ -64,11 +65,50 @@ std::string AliasPart(const std::string &part, size_t maxLength) {
   return result;
 }
 
-// The first alias "BASIS~N.EXT" not yet taken, the basis cut so that the
-// name part keeps to eight characters. nextNumber remembers, for each basis
-// and extension, the number to try first, so that a directory of many
-// similar names is named in linear time.
-std::string MakeAlias(const std::string &name, const std::unordered_set<std::string> &taken,
+// Compares two names as their capitals.
+int CompareCapitals(const std::string &a, const std::string &b) {
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char x = static_cast<unsigned char>(UpperAscii(a[i]));
+    unsigned char y = static_cast<unsigned char>(UpperAscii(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+// The range of positions in index whose names (key(position)) compare
+// equal to name under compare, which returns <0, 0 or >0.
+template <typename Key, typename Compare>
+std::pair<std::vector<uint32_t>::const_iterator, std::vector<uint32_t>::const_iterator> EqualRange(
+    const std::vector<uint32_t> &index, const std::string &name, Key key, Compare compare) {
+  struct Less {
+    Key key;
+    Compare compare;
+    bool operator()(uint32_t at, const std::string &n) const { return compare(key(at), n) < 0; }
+    bool operator()(const std::string &n, uint32_t at) const { return compare(n, key(at)) < 0; }
+  };
+  return std::equal_range(index.begin(), index.end(), name, Less{key, compare});
+}
+
+int CompareBytes(const std::string &a, const std::string &b) {
+  return a.compare(b);
+}
+
+// The positions 0 .. count - 1 sorted (stably) by less.
+template <typename Less>
+std::vector<uint32_t> SortedPositions(size_t count, Less less) {
+  std::vector<uint32_t> positions(count);
+  for (size_t i = 0; i < count; ++i) positions[i] = static_cast<uint32_t>(i);
+  std::stable_sort(positions.begin(), positions.end(), less);
+  return positions;
+}
+
+// The first alias "BASIS~N.EXT" that taken(alias) refuses not, the basis
+// cut so that the name part keeps to eight characters. nextNumber
+// remembers, for each basis and extension, the number to try first, so
+// that a directory of many similar names is named in linear time.
+template <typename Taken>
+std::string MakeAlias(const std::string &name, Taken taken,
                       std::unordered_map<std::string, unsigned> *nextNumber) {
   size_t dot = name.rfind('.');
   bool hasExtension = dot != std::string::npos && dot > 0;
@@ -81,7 +121,7 @@ std::string MakeAlias(const std::string &name, const std::unordered_set<std::str
     size_t keep = suffix.size() < 8 ? 8 - suffix.size() : 1;
     std::string candidate = basis.substr(0, std::min(basis.size(), keep)) + suffix;
     if (!extension.empty()) candidate += "." + extension;
-    if (!taken.count(candidate)) return candidate;
+    if (!taken(candidate)) return candidate;
   }
 }
 
@@ -89,17 +129,23 @@ struct ScannedEntry {
   std::string name;
   bool ordinary;
   ino_t inode;
+  bool link;
 };
 
 // Whether the entry is an ordinary file, or a link to one; a link's inode
 // becomes its target's. Only links and entries of unknown type are looked
 // at: the type of the others comes with the directory's entries.
-bool IsOrdinary(int directoryFd, const dirent *entry, ino_t *inode) {
+bool IsOrdinary(int directoryFd, const dirent *entry, ino_t *inode, bool *link) {
   *inode = entry->d_ino;
+  *link = false;
   if (entry->d_type == DT_REG) return true;
   if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) return false;
   struct stat info {};
-  if (fstatat(directoryFd, entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode)) return false;
+  bool unknown = entry->d_type == DT_UNKNOWN;
+  if (unknown && fstatat(directoryFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  *link = !unknown || S_ISLNK(info.st_mode);
+  if (*link && fstatat(directoryFd, entry->d_name, &info, 0) != 0) return false;
+  if (!S_ISREG(info.st_mode)) return false;
   *inode = info.st_ino;
   return true;
 }
@@ -111,8 +157,9 @@ bool ScanDirectory(const std::string &directory, std::vector<ScannedEntry> *entr
     std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
     ino_t inode = 0;
-    bool ordinary = name[0] != '.' && IsOrdinary(dirfd(stream), entry, &inode);
-    entries->push_back({name, ordinary, inode});
+    bool link = false;
+    bool ordinary = name[0] != '.' && IsOrdinary(dirfd(stream), entry, &inode, &link);
+    entries->push_back({name, ordinary, inode, link});
   }
   closedir(stream);
   std::sort(entries->begin(), entries->end(),
@@ -120,70 +167,116 @@ bool ScanDirectory(const std::string &directory, std::vector<ScannedEntry> *entr
   return true;
 }
 
-// The 8.3 names a directory has given: each file's by its real name, and
-// every name ever given (those of files that have gone included), which no
-// other file may take.
+// The 8.3 names a directory has given, those of files that have gone
+// included: none of them may pass to another file. Sorted vectors rather
+// than hash tables keep it to a few bytes a name beyond the names.
 struct NameBook {
-  std::unordered_map<std::string, std::string> byRealName;
-  std::unordered_set<std::string> given;
+  std::vector<std::pair<std::string, std::string>> names;  // real name, 8.3 name; by real name
+  std::vector<uint32_t> byShortName;                       // positions in names, by 8.3 name
 };
+
+// The 8.3 name the book holds for a real name, or null.
+const std::string *BookedName(const NameBook &book, const std::string &realName) {
+  auto found = std::lower_bound(book.names.begin(), book.names.end(), realName,
+                                [](const std::pair<std::string, std::string> &a,
+                                   const std::string &n) { return a.first < n; });
+  return found != book.names.end() && found->first == realName ? &found->second : nullptr;
+}
+
+bool IsGiven(const NameBook &book, const std::string &shortName) {
+  auto range = EqualRange(
+      book.byShortName, shortName,
+      [&](uint32_t at) -> const std::string & { return book.names[at].second; }, CompareBytes);
+  return range.first != range.second;
+}
+
+// Adds the names the listing gives that the book does not hold yet (at
+// the positions fresh, in the order of the real names).
+void AddToBook(NameBook *book, const Listing &listing, const std::vector<uint32_t> &fresh) {
+  if (fresh.empty()) return;
+  size_t held = book->names.size();
+  book->names.reserve(held + fresh.size());
+  for (uint32_t at : fresh) {
+    book->names.emplace_back(listing.entries[at].realName, listing.entries[at].shortName);
+  }
+  std::inplace_merge(book->names.begin(), book->names.begin() + static_cast<long>(held),
+                     book->names.end(),
+                     [](const auto &x, const auto &y) { return x.first < y.first; });
+  book->byShortName = SortedPositions(book->names.size(), [&](uint32_t x, uint32_t y) {
+    return book->names[x].second < book->names[y].second;
+  });
+}
 
 // Gives each ordinary file its 8.3 name: the one the book holds for it;
 // else, for a valid 8.3 name, its capitals, unless another file took them
 // or another new entry has the same capitals (then only the one already
 // written in capitals keeps them); else the first free alias, in the order
 // of the sorted names. New names go into the book.
-Listing AssignShortNames(const std::vector<ScannedEntry> &scanned, NameBook *book) {
-  // Every table is reserved to the directory's size, so that none grows
-  // entry by entry.
-  std::unordered_map<std::string, int> capitals;
-  capitals.reserve(scanned.size());
-  std::unordered_set<std::string> taken;
-  taken.reserve(book->given.size() + 2 * scanned.size());
-  taken.insert(book->given.begin(), book->given.end());
-  book->byRealName.reserve(book->byRealName.size() + scanned.size());
-  book->given.reserve(book->given.size() + scanned.size());
-  for (const ScannedEntry &entry : scanned) {
-    std::string upper = UpperAscii(entry.name);
-    if (!book->byRealName.count(entry.name)) ++capitals[upper];
-    taken.insert(upper);
-  }
+// The scanned entries go once the names are given, before the book and the
+// indexes grow.
+Listing AssignShortNames(std::vector<ScannedEntry> scanned, NameBook *book) {
+  // Every scanned name, by its capitals: those an alias may not take, and
+  // the new names a valid 8.3 name shares its capitals with.
+  std::vector<uint32_t> byCapitals = SortedPositions(scanned.size(), [&](uint32_t a, uint32_t b) {
+    return CompareCapitals(scanned[a].name, scanned[b].name) < 0;
+  });
+  auto scannedName = [&](uint32_t at) -> const std::string & { return scanned[at].name; };
+  std::vector<const std::string *> booked(scanned.size());
+  for (size_t i = 0; i < scanned.size(); ++i) booked[i] = BookedName(*book, scanned[i].name);
+
   Listing listing;
-  listing.entries.reserve(scanned.size());
-  listing.byShortName.reserve(scanned.size());
-  listing.byExactName.reserve(scanned.size());
-  listing.byRealName.reserve(scanned.size());
-  for (const ScannedEntry &entry : scanned) {
+  listing.entries.reserve(static_cast<size_t>(std::count_if(
+      scanned.begin(), scanned.end(), [](const ScannedEntry &e) { return e.ordinary; })));
+  std::vector<uint32_t> fresh;  // the entries the book does not hold
+  for (size_t i = 0; i < scanned.size(); ++i) {
+    const ScannedEntry &entry = scanned[i];
     if (!entry.ordinary) continue;
-    auto booked = book->byRealName.find(entry.name);
     std::string shortName;
-    if (booked != book->byRealName.end()) {
-      shortName = booked->second;
-    } else {
+    if (!booked[i]) fresh.push_back(static_cast<uint32_t>(listing.entries.size()));
+    if (booked[i]) {
+      shortName = *booked[i];
+    } else if (IsValidShortName(entry.name)) {
       std::string upper = UpperAscii(entry.name);
-      bool keeps = IsValidShortName(entry.name) && !book->given.count(upper) &&
-                   (capitals[upper] == 1 || upper == entry.name);
-      if (keeps) shortName = upper;
+      auto same = EqualRange(byCapitals, upper, scannedName, CompareCapitals);
+      long newOnes =
+          std::count_if(same.first, same.second, [&](uint32_t at) { return !booked[at]; });
+      if (!IsGiven(*book, upper) && (newOnes == 1 || upper == entry.name)) shortName = upper;
     }
-    listing.entries.push_back({entry.name, shortName, entry.inode});
+    listing.entries.push_back({entry.name, shortName, entry.inode, entry.link});
   }
+
+  std::unordered_set<std::string> aliases;  // given in this listing
+  auto taken = [&](const std::string &alias) {
+    auto same = EqualRange(byCapitals, alias, scannedName, CompareCapitals);
+    return same.first != same.second || IsGiven(*book, alias) || aliases.count(alias) > 0;
+  };
   std::unordered_map<std::string, unsigned> nextNumber;
-  for (size_t i = 0; i < listing.entries.size(); ++i) {
-    Entry &entry = listing.entries[i];
+  for (uint32_t at : fresh) {
+    Entry &entry = listing.entries[at];
     if (entry.shortName.empty()) {
       entry.shortName = MakeAlias(entry.realName, taken, &nextNumber);
-      taken.insert(entry.shortName);
+      aliases.insert(entry.shortName);
     }
-    if (book->byRealName.emplace(entry.realName, entry.shortName).second) {
-      book->given.insert(entry.shortName);
-    }
-    listing.byShortName.emplace(entry.shortName, i);
-    listing.byExactName.emplace(entry.realName, i);
-    listing.byRealName.emplace(UpperAscii(entry.realName), i);
   }
-  for (const std::string &given : book->given) {
-    if (!listing.byShortName.count(given)) listing.retired.insert(given);
+  std::vector<ScannedEntry>().swap(scanned);
+  std::vector<uint32_t>().swap(byCapitals);
+  std::vector<const std::string *>().swap(booked);
+  std::unordered_set<std::string>().swap(aliases);
+  AddToBook(book, listing, fresh);
+
+  const std::vector<Entry> &entries = listing.entries;
+  listing.byShortName = SortedPositions(entries.size(), [&](uint32_t a, uint32_t b) {
+    return entries[a].shortName < entries[b].shortName;
+  });
+  listing.byRealName = SortedPositions(entries.size(), [&](uint32_t a, uint32_t b) {
+    return CompareCapitals(entries[a].realName, entries[b].realName) < 0;
+  });
+  auto shortOf = [&](uint32_t at) -> const std::string & { return entries[at].shortName; };
+  for (const auto &[realName, shortName] : book->names) {
+    auto same = EqualRange(listing.byShortName, shortName, shortOf, CompareBytes);
+    if (same.first == same.second) listing.retired.push_back(shortName);
   }
+  std::sort(listing.retired.begin(), listing.retired.end());
   return listing;
 }
 
@@ -261,17 +354,21 @@ std::string JoinPath(const std::string &directory, const std::string &name) {
 }
 
 const Entry *Listing::Find(const std::string &name) const {
-  if (retired.count(name)) return nullptr;
-  for (const auto *index : {&byShortName, &byExactName}) {
-    auto found = index->find(name);
-    if (found != index->end()) return &entries[found->second];
-  }
-  std::string upper = UpperAscii(name);
-  for (const auto *index : {&byRealName, &byShortName}) {
-    auto found = index->find(upper);
-    if (found != index->end()) return &entries[found->second];
-  }
-  return nullptr;
+  if (std::binary_search(retired.begin(), retired.end(), name)) return nullptr;
+  auto shortOf = [&](uint32_t at) -> const std::string & { return entries[at].shortName; };
+  auto realOf = [&](uint32_t at) -> const std::string & { return entries[at].realName; };
+  auto first = [&](auto range) {
+    return range.first != range.second ? &entries[*range.first] : nullptr;
+  };
+  if (const Entry *found = first(EqualRange(byShortName, name, shortOf, CompareBytes)))
+    return found;
+  auto exact =
+      std::lower_bound(entries.begin(), entries.end(), name,
+                       [](const Entry &e, const std::string &n) { return e.realName < n; });
+  if (exact != entries.end() && exact->realName == name) return &*exact;
+  if (const Entry *found = first(EqualRange(byRealName, name, realOf, CompareCapitals)))
+    return found;
+  return first(EqualRange(byShortName, UpperAscii(name), shortOf, CompareBytes));
 }
 
 std::shared_ptr<const Listing> ListDirectory(const std::string &directory) {
@@ -305,7 +402,7 @@ std::shared_ptr<const Listing> ListDirectory(const std::string &directory) {
   if (cache.books.size() >= kKeptBooks && !cache.books.count(key)) {
     std::erase_if(cache.books, [&](const auto &book) { return book.first != key; });
   }
-  Listing made = AssignShortNames(scanned, &cache.books[key]);
+  Listing made = AssignShortNames(std::move(scanned), &cache.books[key]);
   made.device = key.device;
   auto listing = std::make_shared<const Listing>(std::move(made));
   RememberLast(cache, directory, listing);
@@ -326,6 +423,13 @@ std::shared_ptr<const Listing> LastListing(const std::string &directory) {
   return found == cache.last.end() ? nullptr : found->second;
 }
 
+void ForgetRelativeListings() {
+  ListingCache &cache = TheCache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  std::erase_if(cache.last,
+                [](const auto &last) { return last.first.empty() || last.first[0] != '/'; });
+}
+
 bool ResolveName(const std::string &name, std::string *path) {
   std::string directory;
   std::string last;
@@ -334,7 +438,9 @@ bool ResolveName(const std::string &name, std::string *path) {
   auto listing = ListDirectory(directory);
   if (!listing) return false;
   const Entry *entry = listing->Find(last);
-  if (!entry && listing->retired.count(UpperAscii(last))) return false;
+  if (!entry &&
+      std::binary_search(listing->retired.begin(), listing->retired.end(), UpperAscii(last)))
+    return false;
   *path = JoinPath(directory, entry ? entry->realName : last);
   return true;
 }

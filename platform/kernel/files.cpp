@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -82,26 +83,52 @@ int OpenOrdinaryFile(const std::string &path, bool lookFirst, struct stat *info,
   return fd;
 }
 
-// Opens the file that the directory's last listing gives the name, when it
-// is still the file listed (same device and inode): a name from a listing
-// just made opens with no further look at the directory. -1 otherwise.
-int OpenFromLastListing(const std::string &name, std::string *path) {
+// The path of the file that the directory's last listing gives the name,
+// without a look at the directory; false when that listing has no such
+// name.
+bool FindInLastListing(const std::string &name, std::string *path,
+                       std::shared_ptr<const platform::dos::Listing> *listing,
+                       const platform::dos::Entry **entry) {
   std::string directory;
   std::string last;
   platform::dos::SplitPath(name, &directory, &last);
-  auto listing = platform::dos::LastListing(directory);
-  const platform::dos::Entry *entry = listing ? listing->Find(last) : nullptr;
-  if (!entry) return -1;
-  std::string listed = platform::dos::JoinPath(directory, entry->realName);
-  struct stat info {};
-  WORD error = 0;
-  int fd = OpenOrdinaryFile(listed, false, &info, &error);
-  if (fd < 0) return -1;
-  if (info.st_dev != listing->device || info.st_ino != entry->inode) {
-    close(fd);
-    return -1;
+  *listing = platform::dos::LastListing(directory);
+  *entry = *listing ? (*listing)->Find(last) : nullptr;
+  if (!*entry) return false;
+  *path = platform::dos::JoinPath(directory, (*entry)->realName);
+  return true;
+}
+
+// Opens the file that the directory's last listing gives the name: a name
+// from a listing just made opens with no further look at the directory.
+// An entry listed as an ordinary file opens only as no link (so nothing
+// but what now stands under its name opens), without a look at the open
+// file: what else could stand there now, a FIFO, a socket or a directory,
+// neither blocks nor reads. A link's target may have become anything, so
+// it opens only while it is still the file listed (same device and inode).
+// -1 otherwise.
+int OpenFromLastListing(const std::string &name, std::string *path) {
+  std::shared_ptr<const platform::dos::Listing> listing;
+  const platform::dos::Entry *entry = nullptr;
+  std::string listed;
+  if (!FindInLastListing(name, &listed, &listing, &entry)) return -1;
+  int fd = -1;
+  if (!entry->link) {
+    fd = open(listed.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd > INT16_MAX) {
+      close(fd);
+      fd = -1;
+    }
+  } else {
+    struct stat info {};
+    WORD error = 0;
+    fd = OpenOrdinaryFile(listed, false, &info, &error);
+    if (fd >= 0 && (info.st_dev != listing->device || info.st_ino != entry->inode)) {
+      close(fd);
+      fd = -1;
+    }
   }
-  *path = listed;
+  if (fd >= 0) *path = listed;
   return fd;
 }
 
@@ -176,10 +203,16 @@ HFILE OpenFile(LPCSTR name, OFSTRUCT *info, UINT style) {
   return file;
 }
 
+// A name the directory's last listing holds is answered from it, with no
+// look at the disk, as it opens.
 DWORD GetLongPathName(LPCSTR shortPath, LPSTR longPath, DWORD size) {
+  if (!shortPath) return 0;
   std::string path;
+  std::shared_ptr<const platform::dos::Listing> listing;
+  const platform::dos::Entry *entry = nullptr;
   struct stat info;
-  if (!shortPath || !platform::dos::ResolveName(shortPath, &path) || stat(path.c_str(), &info) != 0)
+  if (!FindInLastListing(shortPath, &path, &listing, &entry) &&
+      (!platform::dos::ResolveName(shortPath, &path) || stat(path.c_str(), &info) != 0))
     return 0;
   if (longPath && size > 0) {
     size_t n = std::min<size_t>(path.size(), size - 1);

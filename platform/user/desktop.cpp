@@ -46,13 +46,13 @@ ControlView ViewOfControl(const Window *c, HWND defaultButton) {
   v.redraw = c->list.redraw;
   v.itemCount = c->list.items.size();
   if (v.caretIndex >= 0 && v.caretIndex < v.itemCount) {
-    v.caretText = c->list.items[v.caretIndex].text;
-    v.caretNote = c->list.items[v.caretIndex].note;
+    v.caretText = c->list.items[v.caretIndex].Text();
+    v.caretNote = c->list.items[v.caretIndex].Note();
   }
   int rows = c->list.visibleRows > 0 ? c->list.visibleRows : std::max(1, c->cy / 8);
   for (int i = c->list.top; i < v.itemCount && i < c->list.top + rows; ++i) {
     const ListEntry &e = c->list.items[i];
-    v.items.push_back({e.text, e.selected, e.note});
+    v.items.push_back({e.Text(), e.selected, e.Note()});
   }
   if (c->kind == Kind::Edit) {
     v.text = EditShownText(c);

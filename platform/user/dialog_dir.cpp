@@ -170,6 +170,7 @@ bool ChangeDirectoryTo(const std::string &prefix) {
     SetLastError((DWORD)errno);
     return false;
   }
+  platform::dos::ForgetRelativeListings();
   return true;
 }
 

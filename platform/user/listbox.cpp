@@ -49,6 +49,9 @@ void ListEntries::insert(int index, ListEntry entry) {
     std::vector<ListEntry> back(std::make_move_iterator(into.begin() + kRun),
                                 std::make_move_iterator(into.end()));
     into.resize(kRun);
+    // The half kept gives back the room it grew into, so that runs hold
+    // at most about twice their entries.
+    into.shrink_to_fit();
     runs_.insert(runs_.begin() + (long)run + 1, std::move(back));
   }
   Restart(run);
@@ -69,8 +72,8 @@ void ListEntries::clear() {
   count_ = 0;
 }
 
-int ListEntries::SortedPlace(const std::string &text) const {
-  auto after = [&](const ListEntry &e) { return lstrcmpi(e.text.c_str(), text.c_str()) > 0; };
+int ListEntries::SortedPlace(const char *text) const {
+  auto after = [&](const ListEntry &e) { return lstrcmpi(e.Text(), text) > 0; };
   // The first run whose last entry sorts after text holds the place.
   size_t lo = 0, hi = runs_.size();
   while (lo < hi) {
@@ -157,11 +160,11 @@ void SelectRange(Window *w, int from, int to, bool clearOthers) {
 // else at the end. Any other index inserts it there, sorted list or not.
 int Insert(Window *w, int index, LPCSTR text) {
   ListEntry e;
-  e.text = text ? text : "";
+  e.SetText(text ? text : "");
   ListEntries &items = w->list.items;
   bool add = index < 0;
   if (index < 0 || index > Count(w)) index = Count(w);
-  if (add && (w->style & LBS_SORT)) index = items.SortedPlace(e.text);
+  if (add && (w->style & LBS_SORT)) index = items.SortedPlace(e.Text());
   // While nothing is selected the caret stays on the top entry as the list
   // fills; otherwise caret and anchor stay with their entries. (The
   // selection is only looked at when an entry goes in before them.)
@@ -292,7 +295,7 @@ int FindPrefix(const Window *w, int after, const std::string &prefix) {
   int n = Count(w);
   for (int step = 1; step <= n; ++step) {
     int i = (after + step + n) % n;
-    if (StartsWith(w->list.items[i].text, prefix)) return i;
+    if (StartsWith(w->list.items[i].Text(), prefix)) return i;
   }
   return -1;
 }
@@ -390,11 +393,11 @@ LRESULT Message(Window *w, UINT message, WPARAM wParam, LPARAM lParam) {
       }
     case LB_GETTEXT:
       if (index < 0 || index >= n || !lParam) return LB_ERR;
-      memcpy((char *)lParam, l.items[index].text.c_str(), l.items[index].text.size() + 1);
-      return (LRESULT)l.items[index].text.size();
+      memcpy((char *)lParam, l.items[index].Text(), l.items[index].TextLength() + 1);
+      return (LRESULT)l.items[index].TextLength();
     case LB_GETTEXTLEN:
       if (index < 0 || index >= n) return LB_ERR;
-      return (LRESULT)l.items[index].text.size();
+      return (LRESULT)l.items[index].TextLength();
     case LB_GETCOUNT:
       return n;
     case LB_GETTOPINDEX:
@@ -430,7 +433,7 @@ LRESULT Message(Window *w, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case LB_SETITEMNOTE:
       if (index < 0 || index >= n) return LB_ERR;
-      l.items[index].note = lParam ? (LPCSTR)lParam : "";
+      l.items[index].SetNote(lParam ? (LPCSTR)lParam : "");
       Touch();
       return 0;
     case LB_SETCARETINDEX:

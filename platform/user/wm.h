@@ -19,11 +19,20 @@ namespace platform::wm {
 
 enum class Kind { TopLevel, Button, Static, ListBox, Edit, Proxy };
 
+// An entry's text and its note (LB_SETITEMNOTE) share one block, the text
+// ended by its NUL and followed by the note, so that a list of 100,000
+// entries holds one allocation an entry.
 struct ListEntry {
-  std::string text;
   LPARAM data = 0;
   bool selected = false;
-  std::string note;  // LB_SETITEMNOTE
+  const char *Text() const { return texts.c_str(); }
+  size_t TextLength() const { return texts.find('\0'); }
+  const char *Note() const { return texts.c_str() + TextLength() + 1; }
+  void SetText(const char *text) { texts.replace(0, TextLength(), text); }
+  void SetNote(const char *note) { texts.replace(TextLength() + 1, std::string::npos, note); }
+
+ private:
+  std::string texts = std::string(1, '\0');
 };
 
 // The entries of a list box, in runs of at most kRun entries, so that an
@@ -54,7 +63,7 @@ class ListEntries {
   }
   // The index after the last entry that does not sort after text: where a
   // sorted list inserts it, behind its equals.
-  int SortedPlace(const std::string &text) const;
+  int SortedPlace(const char *text) const;
 
  private:
   static constexpr size_t kRun = 512;

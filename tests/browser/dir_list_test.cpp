@@ -190,4 +190,33 @@ TEST_F(DirListTest, PatternsWithADirectoryMakeItCurrent) {
   EXPECT_TRUE(DirEntries().count("[b]"));
 }
 
+// A name the directory search handed out before a directory change is
+// taken as the new current directory names its files: there the same
+// alias is another file's.
+TEST_F(DirListTest, NamesFoundBeforeADirectoryChangeAreTakenInTheNewDirectory) {
+  fs::create_directories(dir_ / "a");
+  fs::create_directories(dir_ / "b");
+  Put("a/Long font name.pfb", "a: long font name");
+  Put("b/Long font earlier.pfb", "b: long font earlier");
+  Put("b/Long font name.pfb", "b: long font name");
+  auto read = [](const char *name) {
+    char text[32] = {};
+    HFILE file = _lopen(name, READ);
+    if (file == HFILE_ERROR) return std::string("(cannot open)");
+    _lread(file, text, sizeof text - 1);
+    _lclose(file);
+    return std::string(text);
+  };
+  char into[16] = "a/*.PFB";
+  ASSERT_TRUE(DlgDirList(window(), into, IDC_DIRLIST, IDC_PATH, AppState.dirListAttr));
+  find_t found{};
+  ASSERT_EQ(_dos_findfirst("*.PFB", _A_NORMAL, &found), 0u);
+  EXPECT_STREQ(found.name, "LONGFO~1.PFB");
+  EXPECT_EQ(read("LONGFO~1.PFB"), "a: long font name");
+  char over[16] = "../b/*.PFB";
+  ASSERT_TRUE(DlgDirList(window(), over, IDC_DIRLIST, IDC_PATH, AppState.dirListAttr));
+  EXPECT_EQ(read("LONGFO~1.PFB"), "b: long font earlier");
+  EXPECT_EQ(read("LONGFO~2.PFB"), "b: long font name");
+}
+
 }  // namespace

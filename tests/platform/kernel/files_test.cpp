@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/kernel.h"
@@ -104,6 +106,44 @@ TEST_F(FilesTest, SeeksFromEachOriginAndReadsWhatIsThere) {
   EXPECT_EQ(_lread(file, buffer, 4), static_cast<UINT>(HFILE_ERROR)) << "a closed handle";
   EXPECT_EQ(_llseek(file, 0, 0), HFILE_ERROR);
   EXPECT_EQ(_lclose(0), HFILE_ERROR) << "a descriptor the kernel did not open";
+}
+
+// A listed file put aside for something else before it is opened: a FIFO,
+// a directory or a link to a device in its place neither blocks nor
+// reads; a link to a file opens as the file the new listing finds.
+TEST_F(FilesTest, AListedFileReplacedBeforeItOpensReadsNothingElse) {
+  CurrentDir here(dir_.Path());
+  dir_.Write("Target.BIN", "target");
+  struct Case {
+    const char *what;
+    std::function<void()> replace;
+    std::string read;
+  } cases[] = {
+      {"a FIFO", [] { ASSERT_EQ(mkfifo("Data.BIN", 0600), 0); }, "(nothing)"},
+      {"a directory", [] { std::filesystem::create_directory("Data.BIN"); }, "(nothing)"},
+      {"a link to a device", [] { std::filesystem::create_symlink("/dev/zero", "Data.BIN"); },
+       "(nothing)"},
+      {"a link to a file", [] { std::filesystem::create_symlink("Target.BIN", "Data.BIN"); },
+       "target"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    dir_.Write("Data.BIN", "0123456789");
+    find_t found{};
+    ASSERT_EQ(_dos_findfirst("DATA.BIN", _A_NORMAL, &found), 0u);
+    std::filesystem::remove("Data.BIN");
+    c.replace();
+    std::string read = "(nothing)";
+    HFILE file = _lopen("DATA.BIN", READ);
+    if (file != HFILE_ERROR) {
+      char buffer[16] = {};
+      UINT got = _lread(file, buffer, sizeof buffer - 1);
+      if (got != static_cast<UINT>(HFILE_ERROR) && got > 0) read = buffer;
+      EXPECT_EQ(_lclose(file), 0);
+    }
+    EXPECT_EQ(read, c.read);
+    std::filesystem::remove("Data.BIN");
+  }
 }
 
 }  // namespace

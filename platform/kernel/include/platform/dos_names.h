@@ -6,10 +6,9 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace platform::dos {
@@ -18,6 +17,7 @@ struct Entry {
   std::string realName;   // the name on disk, bytes unchanged
   std::string shortName;  // its 8.3 name in capitals, or its alias
   ino_t inode;            // the file's (a link's: its target's) inode
+  bool link;              // a link to an ordinary file, not the file itself
 };
 
 // The ordinary files of a directory (links to ordinary files included; no
@@ -26,16 +26,17 @@ struct Entry {
 // directory gains or loses, and a name once given never passes to another
 // file, so that a name handed out opens the file it was found for or none.
 struct Listing {
-  std::vector<Entry> entries;
+  std::vector<Entry> entries;  // sorted by real name, byte by byte
   dev_t device = 0;
-  // Positions in entries: by 8.3 name, by real name as it stands, and by
-  // real name in capitals (the first of names that differ only in case).
-  std::unordered_map<std::string, size_t> byShortName;
-  std::unordered_map<std::string, size_t> byExactName;
-  std::unordered_map<std::string, size_t> byRealName;
-  // 8.3 names given to files that have gone: they designate nothing, not
-  // even a file that now has such a name as its real name.
-  std::unordered_set<std::string> retired;
+  // Positions in entries, sorted by 8.3 name and by real name in capitals
+  // (names that differ only in case in the order of entries): sorted
+  // positions rather than hash tables, so that a directory of 100,000 files
+  // costs a few bytes a file beyond its names.
+  std::vector<uint32_t> byShortName;
+  std::vector<uint32_t> byRealName;
+  // 8.3 names given to files that have gone, sorted: they designate
+  // nothing, not even a file that now has such a name as its real name.
+  std::vector<std::string> retired;
   // The entry a DOS-style name designates, tried in this order: an 8.3
   // name as the search hands it out, a real name as it stands, a real name
   // and then an 8.3 name without regard to case. Null when none matches.
@@ -45,8 +46,11 @@ struct Listing {
 // Null when the directory cannot be read.
 std::shared_ptr<const Listing> ListDirectory(const std::string &directory);
 // The listing last made of directory (as the caller named it), without
-// looking at the directory again; null when there is none.
+// looking at the directory again; null when there is none. Names are
+// opened from it with no look at the directory, so whoever changes the
+// current directory forgets the listings of relative directories.
 std::shared_ptr<const Listing> LastListing(const std::string &directory);
+void ForgetRelativeListings();
 
 // Splits "dir/name" into its directory ("" for the current one) and name.
 void SplitPath(const std::string &path, std::string *directory, std::string *name);

@@ -85,7 +85,9 @@ HFILE OpenFile(LPCSTR name, OFSTRUCT *info, UINT style);
 // The name as it stands on disk of the file a DOS-style name designates
 // (looked up as OpenFile does), with the directory written before it kept:
 // "TRUNCA~1.PFB" gives "truncated.pfb". Copies it cut to size - 1 and
-// returns its whole length; 0 when no such file is found.
+// returns its whole length; 0 when no such file is found. A name from the
+// directory's last listing is answered from that listing, without a look
+// at the disk.
 DWORD GetLongPathName(LPCSTR shortPath, LPSTR longPath, DWORD size);
 HFILE _lopen(LPCSTR name, int mode);
 // Reads until count bytes are in or the file ends; returns the bytes read,
