@@ -186,7 +186,7 @@ TEST(PagelarkDownloadTest, FontsGoToThePrinterWhileCaptionAndStatusLineTellThePr
   std::filesystem::create_directory(root.Path() + "/fonts");
   CopyTwoFonts(root.Path() + "/fonts");
   VirtualPrinter::Options slow;
-  slow.rate = 60000;  // about a second a font, long enough to watch
+  slow.rate = 20000;  // two or three seconds a font, long enough to watch
   slow.pages = VirtualPrinter::Pages::None;
   VirtualPrinter printer(slow);
   StartOptions options;
