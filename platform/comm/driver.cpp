@@ -231,6 +231,21 @@ void PresentState(BYTE id, DCB *dcb) {
   DefaultState(id, dcb);
 }
 
+// The target of a port and the entry of its kind; IE_HARDWARE for a port
+// with no device and no target, IE_DEFAULT (the reason noted) for a
+// target of no known kind.
+static int16_t FindPortTarget(const PortName &name, std::string *target,
+                              const TargetKindEntry **kind) {
+  *target = TargetOf(name);
+  if (LacksDevice(name, *target)) return IE_HARDWARE;
+  *kind = FindTargetKind(*target);
+  if (!*kind) {
+    NoteOpenFailure(*target, UnknownTargetReason(*target));
+    return IE_DEFAULT;
+  }
+  return 0;
+}
+
 }  // namespace platform::comm
 
 using namespace platform;
@@ -256,13 +271,9 @@ int16_t OpenComm(LPCSTR port, UINT inQueue, UINT outQueue) {
   if (served == 0) {
     // Opening may take a while (a connect); other calls need not wait.
     lock.unlock();
-    std::string target = TargetOf(name);
-    if (LacksDevice(name, target)) return IE_HARDWARE;
-    const TargetKindEntry *kind = FindTargetKind(target);
-    if (!kind) {
-      NoteOpenFailure(target, UnknownTargetReason(target));
-      return IE_DEFAULT;
-    }
+    std::string target;
+    const TargetKindEntry *kind = nullptr;
+    if (int16_t error = FindPortTarget(name, &target, &kind); error < 0) return error;
     PortRequest request{name.key,       target,      inQueue, std::max(outQueue, kind->linkQueue),
                         ReadTimeouts(), PortId(name)};
     std::string reason;
@@ -305,13 +316,9 @@ int ProbeComm(LPCSTR port) {
       return IE_OPEN;
     }
   }
-  std::string target = TargetOf(name);
-  if (LacksDevice(name, target)) return IE_HARDWARE;
-  const TargetKindEntry *kind = FindTargetKind(target);
-  if (!kind) {
-    NoteOpenFailure(target, UnknownTargetReason(target));
-    return IE_DEFAULT;
-  }
+  std::string target;
+  const TargetKindEntry *kind = nullptr;
+  if (int16_t error = FindPortTarget(name, &target, &kind); error < 0) return error;
   PortRequest request{name.key, target, 0, 0, ReadTimeouts(), PortId(name)};
   std::string reason;
   int error = kind->probe(request, &reason);
