@@ -3,9 +3,11 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 
 #include "app/program.h"
+#include "base/clean_text.h"
 #include "base/state.h"
 #include "jobs/printer_query.h"
 #include "send.h"
@@ -17,19 +19,16 @@ static void NoteAsking(LPCSTR text) {
   fputs("pagelark: ", stderr);
   PrintClean(askingPrinter);
   fputs(": ", stderr);
-  for (LPCSTR c = text; *c; ++c) {
-    unsigned char ch = (unsigned char)*c;
-    fputc(ch == '\n' ? ' ' : ch < 0x20 || ch == 0x7F ? '?' : ch, stderr);
-  }
+  // The lines of a reason stand apart by blanks in one line.
+  std::string reason = text;
+  std::replace(reason.begin(), reason.end(), '\n', ' ');
+  fputs(CleanText(reason.c_str()).c_str(), stderr);
   fputc('\n', stderr);
 }
 
 // A profile's printer name on standard output, never a control character.
 static void PrintPlain(const char *text) {
-  for (const char *c = text; *c; ++c) {
-    unsigned char ch = (unsigned char)*c;
-    putchar(ch < 0x20 || ch == 0x7F ? '?' : ch);
-  }
+  fputs(CleanText(text).c_str(), stdout);
 }
 
 // One line a font: the name (after the printer's and a tab when prefix is

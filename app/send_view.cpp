@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/clean_text.h"
 #include "send.h"
 
 namespace {

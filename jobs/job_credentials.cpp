@@ -24,7 +24,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "base/boxes.h"
+#include "base/clean_text.h"
 #include "base/ids.h"
 #include "job_frame.h"
 #include "platform/comm.h"
@@ -137,23 +140,15 @@ static int FindInFile(LPCSTR server, LPSTR user, int userSize, LPSTR password, i
 static BOOL PromptOnTerminal(LPCSTR server, LPCSTR user, LPSTR password, int passwordSize) {
   int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty < 0) return FALSE;
-  char prompt[512];
-  int length = 0;
   // The server's and the user's names may come from outside: no control
   // character reaches the terminal.
-  const char *parts[] = {"Password for ", user, " on ", server, ": "};
-  for (const char *part : parts) {
-    for (const char *c = part; *c && length < (int)sizeof prompt - 1; ++c) {
-      unsigned char ch = (unsigned char)*c;
-      prompt[length++] = ch < 0x20 || ch == 0x7F ? '?' : (char)ch;
-    }
-  }
+  std::string prompt = "Password for " + CleanText(user) + " on " + CleanText(server) + ": ";
   struct termios saved, quiet;
   BOOL restore = tcgetattr(tty, &saved) == 0;
   quiet = saved;
   quiet.c_lflag &= ~(tcflag_t)(ECHO | ECHONL);
   if (restore) tcsetattr(tty, TCSAFLUSH, &quiet);
-  ssize_t ignored = write(tty, prompt, (size_t)length);
+  ssize_t ignored = write(tty, prompt.data(), prompt.size());
   int got = 0;
   char c;
   while (read(tty, &c, 1) == 1 && c != '\n' && c != '\r') {

@@ -1,10 +1,10 @@
 // What the program writes to a terminal of a text from outside: printable
 // characters kept, every form of control character shown as '?'.
+#include "base/clean_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "app/program.h"
 
 namespace {
 

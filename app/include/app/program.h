@@ -2,8 +2,6 @@
 // to the running copy, and the run itself with a given front end.
 #pragma once
 
-#include <string>
-
 #include "platform/desktop.h"
 
 #define EXIT_STARTFAILED 1    // cannot start: terminal, profile, setting, memory
@@ -61,11 +59,6 @@ int RunPrinterFonts(const PROGRAMOPTIONS *options);
 // Loads the password setting and installs the resources with it; -1 after
 // saying on stderr why not.
 int PrepareRun(void);
-// Text from outside (a path, a name, a message) as it may go to a
-// terminal: its UTF-8 characters kept, each control character (C0, DEL,
-// C1 whether as a byte or as UTF-8) and each byte that is not UTF-8 shown
-// as '?'.
-std::string CleanText(const char *text);
 // Writes text to stderr as CleanText makes it.
 void PrintClean(const char *text);
 // Runs Pagelark on the front end and returns its exit code. Checks the
