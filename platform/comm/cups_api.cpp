@@ -35,4 +35,8 @@ const CupsCalls *LoadCups(std::string *reason) {
   return nullptr;
 }
 
+const char *NoPassword(const char *, http_t *, const char *, const char *, void *) {
+  return nullptr;
+}
+
 }  // namespace platform::comm

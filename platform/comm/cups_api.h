@@ -58,4 +58,9 @@ struct CupsCalls {
 // with *reason saying why. Safe from any thread.
 const CupsCalls *LoadCups(std::string *reason);
 
+// A password procedure for libcups that gives none, where libcups's own
+// would ask on the terminal.
+const char *NoPassword(const char *prompt, http_t *http, const char *method, const char *resource,
+                       void *data);
+
 }  // namespace platform::comm

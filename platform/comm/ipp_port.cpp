@@ -162,11 +162,6 @@ const char *AskPassword(const char *, http_t *, const char *, const char *, void
   return job.password.c_str();
 }
 
-// Never asks for a password: libcups's own asks on the terminal.
-const char *NoPassword(const char *, http_t *, const char *, const char *, void *) {
-  return nullptr;
-}
-
 // The request's target and user, as every request of the job names them.
 ipp_t *NewRequest(const Job &job, ipp_op_t operation) {
   const CupsCalls &cups = *job.cups;

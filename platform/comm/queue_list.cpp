@@ -50,11 +50,6 @@ int BeforeDeadline(http_t *, void *data) {
   return Clock::now() < static_cast<Listing *>(data)->deadline;
 }
 
-// A listing asks for no password: libcups's own would ask on the terminal.
-const char *NoPassword(const char *, http_t *, const char *, const char *, void *) {
-  return nullptr;
-}
-
 // Runs on the listing's own thread: connects, asks for the queues' names.
 void ListQueues(const std::shared_ptr<Listing> &listing) {
   std::string reason;
