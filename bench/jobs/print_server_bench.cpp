@@ -6,9 +6,7 @@
 //   cmake -S . -B build-rel -DCMAKE_BUILD_TYPE=Release -DPAGELARK_TESTS=ON -DPAGELARK_BENCH=ON
 //   cmake --build build-rel -j4
 //   build-rel/bench/jobs/pagelark_print_server_bench build-rel 3.3
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
 #include <stdio.h>
@@ -24,6 +22,7 @@
 #include <vector>
 
 #include "clock.h"
+#include "support/comm/loopback.h"
 #include "support/print_server/print_server.h"
 #include "support/temp_dir.h"
 
@@ -37,18 +36,11 @@ const int kRuns = 5;
 class FastPrinter {
  public:
   FastPrinter() {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-        listen(listener_, 4) != 0) {
+    listener_ = pagelark::test::ListenOnLoopback(&port_);
+    if (listener_ < 0) {
       perror("printer socket");
       exit(1);
     }
-    socklen_t size = sizeof address;
-    getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &size);
-    port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] { Serve(); });
   }
   ~FastPrinter() {

@@ -527,35 +527,27 @@ TEST(SendSiteTest, TheReportCarriesEveryFieldOfEachFile) {
 // A loopback printer that takes bytesPerSecond and counts them.
 class SlowPrinter {
  public:
-  explicit SlowPrinter(int bytesPerSecond) {
-    listener_ = pagelark::test::ListenOnLoopback(&port_, 4096);
-    thread_ = std::thread([this, bytesPerSecond] {
-      pollfd entry{listener_, POLLIN, 0};
-      if (poll(&entry, 1, 20000) <= 0) return;
-      int fd = accept(listener_, nullptr, nullptr);
-      char buffer[4096];
-      for (;;) {
-        size_t step = std::min<size_t>(sizeof buffer, bytesPerSecond / 20);
-        ssize_t n = read(fd, buffer, step);
-        if (n <= 0) break;
-        received_ += n;
-        usleep(50000);
-      }
-      close(fd);
-    });
-  }
-  ~SlowPrinter() {
-    shutdown(listener_, SHUT_RDWR);
-    thread_.join();
-    close(listener_);
-  }
-  std::string Target() const { return "socket://127.0.0.1:" + std::to_string(port_); }
+  explicit SlowPrinter(int bytesPerSecond)
+      : bytesPerSecond_(bytesPerSecond), peer_({20000, 4096}, [this](int fd) { Serve(fd); }) {}
+
+  std::string Target() const { return peer_.Target(); }
   long Received() const { return received_; }
 
  private:
-  int listener_ = -1, port_ = 0;
+  void Serve(int fd) {
+    char buffer[4096];
+    for (;;) {
+      size_t step = std::min<size_t>(sizeof buffer, bytesPerSecond_ / 20);
+      ssize_t n = read(fd, buffer, step);
+      if (n <= 0) break;
+      received_ += n;
+      usleep(50000);
+    }
+  }
+
+  int bytesPerSecond_;
   std::atomic<long> received_{0};
-  std::thread thread_;
+  pagelark::test::LoopbackPeer peer_;  // last: it serves from the construction on
 };
 
 // Ctrl+C ends each printer's job after the file being sent and prints the
